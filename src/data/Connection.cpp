@@ -1,0 +1,324 @@
+#include "data/Connection.h"
+
+#include "data/DatabaseError.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QThread>
+#include <QUrl>
+
+#include <chrono>
+#include <random>
+#include <sqlite3.h>
+#include <thread>
+
+namespace varko {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// How long one attempt waits for another process's write lock, and how many attempts
+// are made before the user is told the database is busy.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyAttempts = 12;
+
+// While another process holds the write lock, SQLite calls this before each new try.
+// Short, jittered naps keep several waiting copies taking turns; SQLite's own busy
+// timeout backs off to long sleeps, so a copy that writes row after row keeps the lock
+// for itself while the others sleep.
+int busyHandler(void*, int count)
+{
+    thread_local std::chrono::steady_clock::time_point start;
+    thread_local std::minstd_rand jitter(std::random_device{}());
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        start = now;
+    if (now - start > std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(100 + jitter() % 400));
+    return 1;
+}
+
+bool isBusy(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == "5" || code == "6" || e.databaseText().contains("locked", Qt::CaseInsensitive)
+           || e.databaseText().contains("busy", Qt::CaseInsensitive);
+}
+
+QString errorText(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    return t;
+}
+
+} // namespace
+
+Connection::Connection() : m_name(QString("varko-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+QString Connection::defaultConnectionString(const QString& sqlitePath)
+{
+    return "sqlite:" + sqlitePath;
+}
+
+void Connection::open(const QString& url, OpenMode mode)
+{
+    close();
+    if (url.startsWith("sqlite:", Qt::CaseInsensitive)) {
+        const QString path = url.mid(7);
+        m_engine = Engine::SQLite;
+        m_display = url;
+        if (path.isEmpty())
+            throw DatabaseError("O caminho do banco de dados não foi informado.");
+        const QFileInfo fi(path);
+        if (mode == OpenMode::Existing) {
+            if (!fi.exists())
+                throw DatabaseError(
+                    QString("O banco de dados \"%1\" não foi encontrado.").arg(path));
+            if (!fi.isFile() || !fi.isReadable())
+                throw DatabaseError(
+                    QString("O banco de dados \"%1\" não pode ser lido.").arg(path));
+        }
+        m_db = QSqlDatabase::addDatabase("QSQLITE", m_name);
+        m_db.setDatabaseName(path);
+        if (!m_db.open()) {
+            const QString t = errorText(m_db.lastError());
+            close();
+            throw DatabaseError(
+                QString("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, t));
+        }
+        const QVariant handle = m_db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            if (sqlite3* h = *static_cast<sqlite3* const*>(handle.data()))
+                sqlite3_busy_handler(h, busyHandler, nullptr);
+        }
+        try {
+            // A file that is not a database fails here, on its first read.
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=FULL");
+            select("SELECT count(*) FROM sqlite_master").next();
+        } catch (const DatabaseError& e) {
+            close();
+            throw DatabaseError(
+                QString("O arquivo \"%1\" não é um banco de dados válido: %2").arg(path, e.message()));
+        }
+        return;
+    }
+
+    if (url.startsWith("postgresql://", Qt::CaseInsensitive)
+        || url.startsWith("postgres://", Qt::CaseInsensitive)) {
+        QUrl u(url);
+        m_engine = Engine::PostgreSQL;
+        QUrl shown = u;
+        if (!shown.password().isEmpty())
+            shown.setPassword("****");
+        m_display = shown.toString();
+        if (!u.isValid() || u.host().isEmpty() || u.path().size() < 2)
+            throw DatabaseError(QString("Endereço de banco de dados inválido: %1").arg(m_display));
+        m_db = QSqlDatabase::addDatabase("QPSQL", m_name);
+        m_db.setHostName(u.host());
+        if (u.port() > 0)
+            m_db.setPort(u.port());
+        m_db.setDatabaseName(u.path().mid(1));
+        m_db.setUserName(u.userName());
+        if (!u.password().isEmpty())
+            m_db.setPassword(u.password());
+        m_db.setConnectOptions("connect_timeout=10");
+        if (!m_db.open()) {
+            const QString t = errorText(m_db.lastError());
+            close();
+            throw DatabaseError(QString("Não foi possível conectar ao banco de dados %1: %2")
+                                    .arg(m_display, t));
+        }
+        m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        exec("SET DateStyle = 'ISO, DMY'");
+        exec("SET TimeZone = 'UTC'");
+        exec("SET client_min_messages = warning");
+        return;
+    }
+    throw DatabaseError(QString("Endereço de banco de dados não reconhecido: %1").arg(url));
+}
+
+void Connection::close()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_depth = 0;
+    m_rollbackOnly = false;
+}
+
+void Connection::fail(const QString& what, const QSqlQuery& q) const
+{
+    throw DatabaseError(QString("Erro no banco de dados ao %1: %2").arg(what, errorText(q.lastError())));
+}
+
+QSqlQuery Connection::exec(const QString& sql, const QVariantList& values)
+{
+    if (!m_db.isOpen())
+        throw DatabaseError("Não há conexão com o banco de dados.");
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(m_db);
+        bool ok = values.isEmpty() ? q.exec(sql) : false;
+        if (!values.isEmpty()) {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (int i = 0; i < values.size(); ++i)
+                    q.bindValue(i, values[i]);
+                ok = q.exec();
+            }
+        }
+        if (ok)
+            return q;
+        // Outside a transaction a busy file is waited for; inside one we already hold the
+        // write lock, so busy there is a real error.
+        if (m_engine == Engine::SQLite && m_depth == 0 && isBusy(q.lastError())
+            && attempt + 1 < kBusyAttempts)
+            continue;
+        fail("executar o comando", q);
+    }
+}
+
+QSqlQuery Connection::select(const QString& sql, const QVariantList& values)
+{
+    if (!m_db.isOpen())
+        throw DatabaseError("Não há conexão com o banco de dados.");
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values[i]);
+            ok = q.exec();
+        }
+        if (ok)
+            return q;
+        if (m_engine == Engine::SQLite && isBusy(q.lastError()) && attempt + 1 < kBusyAttempts)
+            continue;
+        fail("ler os dados", q);
+    }
+}
+
+void Connection::execControl(const QString& sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        fail("controlar a transação", q);
+}
+
+void Connection::begin()
+{
+    if (!m_db.isOpen())
+        throw DatabaseError("Não há conexão com o banco de dados.");
+    if (m_depth++ > 0)
+        return;
+    m_rollbackOnly = false;
+    if (m_engine == Engine::PostgreSQL) {
+        try {
+            execControl("BEGIN");
+        } catch (...) {
+            m_depth = 0;
+            throw;
+        }
+        return;
+    }
+    // BEGIN IMMEDIATE takes the write lock now, waiting up to the busy timeout each time;
+    // a deferred BEGIN would fail at its first write when another process is writing.
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(m_db);
+        if (q.exec("BEGIN IMMEDIATE"))
+            return;
+        if (isBusy(q.lastError()) && attempt + 1 < kBusyAttempts) {
+            QThread::msleep(5);
+            continue;
+        }
+        m_depth = 0;
+        if (isBusy(q.lastError()))
+            throw DatabaseError("O banco de dados está ocupado por outro usuário. Tente novamente.");
+        fail("iniciar a transação", q);
+    }
+}
+
+void Connection::commit()
+{
+    if (m_depth <= 0)
+        return;
+    if (--m_depth > 0)
+        return;
+    if (m_rollbackOnly) {
+        m_rollbackOnly = false;
+        execControl("ROLLBACK");
+        throw DatabaseError("A transação foi desfeita por causa de um erro anterior.");
+    }
+    QSqlQuery q(m_db);
+    if (!q.exec("COMMIT")) {
+        const QSqlError e = q.lastError();
+        QSqlQuery r(m_db);
+        r.exec("ROLLBACK");
+        throw DatabaseError(QString("Erro no banco de dados ao gravar: %1").arg(errorText(e)));
+    }
+}
+
+void Connection::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    if (--m_depth > 0) {
+        m_rollbackOnly = true;
+        return;
+    }
+    m_rollbackOnly = false;
+    execControl("ROLLBACK");
+}
+
+bool Connection::hasAnyVarkoTable()
+{
+    const QStringList existing = m_db.tables(QSql::Tables);
+    for (const TableDef& t : schema::tables())
+        for (const QString& e : existing)
+            if (e.compare(t.name, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+bool Connection::hasSchema()
+{
+    const QStringList existing = m_db.tables(QSql::Tables);
+    for (const TableDef& t : schema::tables()) {
+        bool found = false;
+        for (const QString& e : existing)
+            found = found || e.compare(t.name, Qt::CaseInsensitive) == 0;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+void Connection::createSchema()
+{
+    if (hasAnyVarkoTable())
+        throw DatabaseError(QString("O banco de dados %1 já contém as tabelas do VARKO; nada foi "
+                                    "alterado.")
+                                .arg(m_display));
+    Transaction tx(*this);
+    for (const QString& sql : schema::createStatements(m_engine))
+        exec(sql);
+    tx.commit();
+}
+
+} // namespace varko

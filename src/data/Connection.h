@@ -1,0 +1,98 @@
+// The one database connection of a process (the splash form's `Conect`): opens a SQLite
+// file or a PostgreSQL server from a connection string, runs statements with bound values
+// only, and groups writes into transactions that other copies of the program never see
+// half done.
+#pragma once
+
+#include "data/Schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+namespace varko {
+
+class Connection
+{
+public:
+    enum class OpenMode {
+        Existing, // the database must exist; a missing file is an error, never created
+        Create,   // a SQLite file may be created (init-db and first run)
+    };
+
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // "sqlite:PATH" or "postgresql://user@host:port/dbname". A PostgreSQL password comes
+    // from PGPASSWORD or the user's pgpass file. Throws DatabaseError.
+    void open(const QString& url, OpenMode mode = OpenMode::Existing);
+    void close();
+    bool isOpen() const { return m_db.isOpen(); }
+    Engine engine() const { return m_engine; }
+    QSqlDatabase& database() { return m_db; }
+    // The connection string with any password masked, for messages.
+    QString displayName() const { return m_display; }
+
+    // Whether the five tables are there (all of them), or none of them.
+    bool hasSchema();
+    bool hasAnyVarkoTable();
+    // Creates the five tables in one transaction; refuses when any of them exists.
+    void createSchema();
+
+    // Runs one statement with bound values; throws DatabaseError with a Portuguese message.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    // A forward-only query for reading, ready to be stepped with next().
+    QSqlQuery select(const QString& sql, const QVariantList& values = {});
+
+    // Write transactions. begin() takes the write lock at once on SQLite (BEGIN IMMEDIATE)
+    // and waits while another process holds it. Nested calls join the outer transaction.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    static QString defaultConnectionString(const QString& sqlitePath);
+
+private:
+    void execControl(const QString& sql);
+    [[noreturn]] void fail(const QString& what, const QSqlQuery& q) const;
+
+    QSqlDatabase m_db;
+    QString m_name;
+    QString m_display;
+    Engine m_engine = Engine::SQLite;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// RAII write transaction: commits on commit(), rolls back if left without it.
+class Transaction
+{
+public:
+    explicit Transaction(Connection& c) : m_conn(c) { m_conn.begin(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                m_conn.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        m_done = true;
+        m_conn.commit();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& m_conn;
+    bool m_done = false;
+};
+
+} // namespace varko

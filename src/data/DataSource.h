@@ -1,0 +1,60 @@
+// A data link: joins one table object to its bound controls and to detail tables.
+// Its automatic edit switch puts a browse table into edit state when a control is typed
+// into. Before a row is posted, it asks every control to write the text it holds.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <vector>
+
+namespace varko {
+
+class Table;
+class Field;
+
+// What a bound control is to its data link.
+class DataLink
+{
+public:
+    virtual ~DataLink() = default;
+    // Write any text typed but not yet written into the field. May throw ConversionError.
+    virtual void updateRecord() = 0;
+};
+
+class DataSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataSource(QObject* parent = nullptr);
+    DataSource(Table* table, QObject* parent = nullptr);
+    ~DataSource() override;
+
+    void setTable(Table* table);
+    Table* table() const { return m_table; }
+    bool autoEdit() const { return m_autoEdit; }
+    void setAutoEdit(bool on) { m_autoEdit = on; }
+
+    // The automatic edit switch: a browse table goes into edit state. Returns whether the
+    // table is now in insert or edit state (false when closed).
+    bool edit();
+
+    void addLink(DataLink* link);
+    void removeLink(DataLink* link);
+    // Asks every control to write its pending text (before Post and before a settle).
+    void updateRecord();
+
+signals:
+    void stateChanged();
+    void dataSetChanged();
+    void currentRowChanged();
+    void fieldChanged(int column);
+
+private:
+    friend class Table;
+    QPointer<Table> m_table;
+    bool m_autoEdit = true;
+    std::vector<DataLink*> m_links;
+    bool m_updating = false;
+};
+
+} // namespace varko

@@ -1,0 +1,31 @@
+// The one error type of the data layer: database failures and values a field refuses.
+// The handler guard of the forms catches it and shows its text in the standard error box.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace varko {
+
+class DatabaseError : public std::runtime_error
+{
+public:
+    explicit DatabaseError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString& message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A typed text that does not suit its column ("'31/02/2026' não é uma data válida para
+// Data_Cad"). It is a DatabaseError so that the same guard reports it.
+class ConversionError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+} // namespace varko

@@ -1,0 +1,952 @@
+#include "data/Table.h"
+
+#include "data/Collation.h"
+#include "data/Connection.h"
+#include "data/DataSource.h"
+#include "data/DatabaseError.h"
+#include "data/Values.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <unordered_map>
+
+namespace varko {
+
+namespace {
+
+QStringView textOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    return {};
+}
+
+QString quoted(const QString& name)
+{
+    return '"' + name + '"';
+}
+
+} // namespace
+
+Table::Table(Connection& connection, const QString& tableName, QObject* parent)
+    : QObject(parent), m_conn(connection), m_def(schema::table(tableName))
+{
+    if (!m_def)
+        throw DatabaseError(QString("A tabela \"%1\" não existe no banco de dados.").arg(tableName));
+    setObjectName(tableName);
+}
+
+Table::~Table()
+{
+    for (DataSource* ds : m_sources)
+        ds->m_table = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Declarations
+
+Field& Table::addField(const QString& column)
+{
+    const int col = m_def->indexOf(column);
+    if (col < 0)
+        throw DatabaseError(
+            QString("A coluna \"%1\" não existe na tabela %2.").arg(column, m_def->name));
+    if (Field* f = findField(column))
+        return *f;
+    if (active())
+        throw DatabaseError("Não é possível declarar campos com a tabela aberta.");
+    m_fields.push_back(std::make_unique<Field>(*this, col));
+    Field& f = *m_fields.back();
+    const ColumnDef& d = m_def->columns[size_t(col)];
+    if (d.type == ColumnType::Counter)
+        f.setReadOnly(true);
+    if (d.type == ColumnType::Currency)
+        f.setCurrency(true);
+    if (d.type == ColumnType::Counter || d.type == ColumnType::Integer
+        || d.type == ColumnType::Currency || d.type == ColumnType::Double)
+        f.setAlignment(Qt::AlignRight);
+    return f;
+}
+
+void Table::addAllFields()
+{
+    for (const ColumnDef& c : m_def->columns)
+        addField(c.name);
+}
+
+Field* Table::findField(const QString& column) const
+{
+    for (const auto& f : m_fields)
+        if (f->name().compare(column, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Field& Table::fieldByName(const QString& column) const
+{
+    if (Field* f = findField(column))
+        return *f;
+    throw DatabaseError(QString("%1: campo \"%2\" não encontrado.").arg(objectName(), column));
+}
+
+int Table::columnIndex(const QString& column) const
+{
+    return fieldByName(column).column();
+}
+
+void Table::setIndexFieldNames(const QString& column)
+{
+    if (column.isEmpty()) {
+        m_orderColumn = -1;
+        return;
+    }
+    const int col = m_def->indexOf(column);
+    if (col < 0)
+        throw DatabaseError(
+            QString("A coluna \"%1\" não existe na tabela %2.").arg(column, m_def->name));
+    m_orderColumn = col;
+    if (active()) {
+        resortAll();
+        notifyMoved();
+    }
+}
+
+QString Table::indexFieldNames() const
+{
+    return m_orderColumn < 0 ? QString() : m_def->columns[size_t(m_orderColumn)].name;
+}
+
+// ---------------------------------------------------------------------------------------
+// Filters and master link
+
+void Table::setFilter(const QString& text)
+{
+    if (m_master)
+        throw DatabaseError("Filter property cannot be used for detail tables");
+    std::vector<FilterTerm> terms = parseFilter(text, *m_def);
+    m_filterText = text;
+    m_filterTerms = std::move(terms);
+    if (active() && m_filtered) {
+        settle();
+        readRows();
+    }
+}
+
+void Table::setFiltered(bool on)
+{
+    if (m_master) {
+        // A detail table has no filter of its own: switching it on with the (necessarily
+        // empty) filter text drops the link restriction and shows every row.
+        if (m_linkDropped == on && m_filtered == on)
+            return;
+        m_filtered = on;
+        m_linkDropped = on && m_filterText.isEmpty();
+    } else {
+        if (m_filtered == on)
+            return;
+        m_filtered = on;
+    }
+    if (active()) {
+        settle();
+        readRows();
+    }
+}
+
+void Table::setMasterSource(DataSource* master, const QString& masterField,
+                            const QString& detailField)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterField = masterField;
+    m_detailColumn = detailField.isEmpty() ? -1 : m_def->indexOf(detailField);
+    if (master && m_detailColumn < 0)
+        throw DatabaseError(
+            QString("A coluna \"%1\" não existe na tabela %2.").arg(detailField, m_def->name));
+    if (master) {
+        connect(master, &DataSource::currentRowChanged, this, &Table::masterMoved);
+        connect(master, &DataSource::dataSetChanged, this, &Table::masterMoved);
+    }
+    if (active()) {
+        settle();
+        readRows();
+    }
+}
+
+bool Table::linkRestricted() const
+{
+    return m_master && m_detailColumn >= 0 && !m_linkDropped;
+}
+
+QVariant Table::masterValue(bool* has) const
+{
+    *has = false;
+    if (!m_master)
+        return {};
+    Table* mt = m_master->table();
+    if (!mt || !mt->active() || mt->currentRow() < 0)
+        return {};
+    const int mcol = mt->definition().indexOf(m_masterField);
+    if (mcol < 0)
+        return {};
+    const QVariant v = mt->value(mcol);
+    if (!v.isValid() || v.isNull())
+        return {};
+    *has = true;
+    return v;
+}
+
+void Table::masterMoved()
+{
+    if (!active())
+        return;
+    settle();
+    readRows();
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+QString Table::selectList() const
+{
+    QStringList cols;
+    for (int c : m_readColumns)
+        cols << values::selectExpr(m_def->columns[size_t(c)], m_conn.engine());
+    return cols.join(", ");
+}
+
+void Table::buildWhere(QString& where, QVariantList& params) const
+{
+    QStringList terms;
+    if (m_filtered && !m_master) {
+        for (const FilterTerm& t : m_filterTerms) {
+            const ColumnDef& d = m_def->columns[size_t(t.column)];
+            terms << quoted(d.name) + " = " + values::placeholder(d, m_conn.engine());
+            params << values::toDb(d, t.value, m_conn.engine());
+        }
+    }
+    if (linkRestricted()) {
+        bool has = false;
+        const QVariant mv = masterValue(&has);
+        const ColumnDef& d = m_def->columns[size_t(m_detailColumn)];
+        terms << quoted(d.name) + " = " + values::placeholder(d, m_conn.engine());
+        params << values::toDb(d, mv, m_conn.engine());
+    }
+    if (!terms.isEmpty())
+        where = " WHERE " + terms.join(" AND ");
+}
+
+void Table::readRows()
+{
+    m_cells.clear();
+    m_rows.clear();
+    m_pending.clear();
+    m_modified = false;
+    m_state = TableState::Browse;
+
+    bool fetch = true;
+    if (linkRestricted()) {
+        bool has = false;
+        masterValue(&has);
+        fetch = has; // no master row: no detail rows, and the whole table is never read
+    }
+    if (fetch) {
+        QString where;
+        QVariantList params;
+        buildWhere(where, params);
+        const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %4")
+                                .arg(selectList(), quoted(m_def->name), where,
+                                     quoted(m_def->key().name));
+        QSqlQuery q = m_conn.select(sql, params);
+        const Engine e = m_conn.engine();
+        std::vector<const ColumnDef*> defs;
+        for (int c : m_readColumns)
+            defs.push_back(&m_def->columns[size_t(c)]);
+        int slot = 0;
+        while (q.next()) {
+            for (int i = 0; i < m_width; ++i)
+                m_cells.push_back(values::fromDb(*defs[size_t(i)], q.value(i), e));
+            m_rows.push_back(slot++);
+        }
+        q.finish();
+        if (m_orderColumn >= 0 && m_readIndex[size_t(m_orderColumn)] >= 0)
+            resortAll();
+    }
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    emit dataSetChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->dataSetChanged();
+    emit stateChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->stateChanged();
+}
+
+bool Table::lessSlots(int a, int b) const
+{
+    const int idx = m_readIndex[size_t(m_orderColumn)];
+    const QVariant& x = m_cells[size_t(a * m_width + idx)];
+    const QVariant& y = m_cells[size_t(b * m_width + idx)];
+    const ColumnType t = m_def->columns[size_t(m_orderColumn)].type;
+    if (t == ColumnType::Text || t == ColumnType::Memo) {
+        const bool xn = x.isNull(), yn = y.isNull();
+        if (xn || yn)
+            return xn && !yn;
+        return ptBrCompare(textOf(x), textOf(y)) < 0;
+    }
+    return values::compare(t, x, y) < 0;
+}
+
+void Table::resortAll()
+{
+    if (m_orderColumn < 0 || m_readIndex[size_t(m_orderColumn)] < 0)
+        return;
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [this](int a, int b) { return lessSlots(a, b); });
+}
+
+int Table::sortedPosition(int slot) const
+{
+    if (m_orderColumn < 0 || m_readIndex[size_t(m_orderColumn)] < 0)
+        return int(m_rows.size());
+    const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), slot,
+                                     [this](int a, int b) { return lessSlots(a, b); });
+    return int(it - m_rows.begin());
+}
+
+void Table::open()
+{
+    if (active())
+        return;
+    if (m_fields.empty())
+        addAllFields();
+    m_readColumns.clear();
+    m_readIndex.assign(m_def->columns.size(), -1);
+    m_readColumns.push_back(0); // the key, whether declared or not
+    for (size_t c = 1; c < m_def->columns.size(); ++c)
+        if (findField(m_def->columns[c].name) || int(c) == m_orderColumn
+            || int(c) == m_detailColumn)
+            m_readColumns.push_back(int(c));
+    for (size_t i = 0; i < m_readColumns.size(); ++i)
+        m_readIndex[size_t(m_readColumns[i])] = int(i);
+    m_width = int(m_readColumns.size());
+    try {
+        readRows();
+    } catch (...) {
+        m_state = TableState::Inactive;
+        m_cells.clear();
+        m_rows.clear();
+        throw;
+    }
+    emit currentRowChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->currentRowChanged();
+}
+
+void Table::close()
+{
+    if (!active())
+        return;
+    m_cells.clear();
+    m_rows.clear();
+    m_pending.clear();
+    m_original.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_cur = -1;
+    m_eof = m_bof = true;
+    setState(TableState::Inactive);
+    emit dataSetChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->dataSetChanged();
+    notifyMoved();
+}
+
+// ---------------------------------------------------------------------------------------
+// Shown rows and values
+
+int Table::rowCount() const
+{
+    return int(m_rows.size()) + (m_state == TableState::Insert ? 1 : 0);
+}
+
+int Table::slotOf(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return -1;
+    if (m_state == TableState::Insert) {
+        if (row == m_cur)
+            return -1;
+        if (row > m_cur)
+            --row;
+    }
+    return m_rows[size_t(row)];
+}
+
+QVariant Table::rowValue(int row, int column) const
+{
+    if (row == m_cur && isEditing())
+        return m_pending[size_t(column)];
+    const int slot = slotOf(row);
+    if (slot < 0 || column < 0 || size_t(column) >= m_readIndex.size())
+        return {};
+    const int idx = m_readIndex[size_t(column)];
+    if (idx < 0)
+        return {};
+    return m_cells[size_t(slot * m_width + idx)];
+}
+
+QVariant Table::value(int column) const
+{
+    if (!active() || m_cur < 0)
+        return {};
+    return rowValue(m_cur, column);
+}
+
+void Table::notEditing() const
+{
+    throw DatabaseError("Dataset not in edit or insert mode");
+}
+
+void Table::ensureActive() const
+{
+    if (!active())
+        throw DatabaseError(QString("%1: a tabela não está aberta.").arg(objectName()));
+}
+
+void Table::setValue(int column, const QVariant& v, bool countsAsChange)
+{
+    if (!isEditing())
+        notEditing();
+    const ColumnDef& d = m_def->columns[size_t(column)];
+    if (d.type == ColumnType::Counter)
+        throw DatabaseError(QString("O campo %1 não pode ser modificado.").arg(d.name));
+    QVariant nv = v;
+    if ((d.type == ColumnType::Text) && v.isValid() && !v.isNull()) {
+        const QString s = v.toString();
+        if (s.size() > d.size)
+            throw DatabaseError(QString("O texto informado para %1 tem %2 caracteres; o máximo "
+                                        "permitido é %3.")
+                                    .arg(d.name)
+                                    .arg(s.size())
+                                    .arg(d.size));
+    }
+    if (d.type == ColumnType::Boolean && (!v.isValid() || v.isNull()))
+        nv = false; // Yes/No is never empty
+    m_pending[size_t(column)] = nv;
+    if (countsAsChange) {
+        m_changed[size_t(column)] = true;
+        m_modified = true;
+    }
+    emit fieldChanged(column);
+    for (DataSource* ds : m_sources)
+        emit ds->fieldChanged(column);
+}
+
+// ---------------------------------------------------------------------------------------
+// States
+
+void Table::setState(TableState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->stateChanged();
+}
+
+void Table::notifyMoved()
+{
+    emit currentRowChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->currentRowChanged();
+}
+
+void Table::setCurrent(int row, bool notify)
+{
+    const int n = rowCount();
+    m_cur = n == 0 ? -1 : std::clamp(row, 0, n - 1);
+    m_bof = m_cur <= 0;
+    m_eof = n == 0;
+    if (notify)
+        notifyMoved();
+}
+
+void Table::updatePending()
+{
+    for (DataSource* ds : std::vector<DataSource*>(m_sources))
+        ds->updateRecord();
+}
+
+void Table::settle()
+{
+    if (!isEditing())
+        return;
+    updatePending();
+    if (m_modified) {
+        post();
+    } else if (m_state == TableState::Insert) {
+        cancel();
+    } else {
+        m_pending.clear();
+        setState(TableState::Browse);
+    }
+}
+
+void Table::append()
+{
+    ensureActive();
+    settle();
+    m_curBeforeInsert = m_cur;
+    m_pending.assign(m_def->columns.size(), QVariant());
+    m_changed.assign(m_def->columns.size(), false);
+    m_original.clear();
+    m_modified = false;
+    for (size_t c = 0; c < m_def->columns.size(); ++c)
+        if (m_def->columns[c].type == ColumnType::Boolean)
+            m_pending[c] = false;
+    if (linkRestricted()) {
+        bool has = false;
+        const QVariant mv = masterValue(&has);
+        if (has)
+            m_pending[size_t(m_detailColumn)] = mv; // not a change of the row
+    }
+    m_cur = int(m_rows.size());
+    m_state = TableState::Insert;
+    m_bof = false;
+    m_eof = false;
+    emit dataSetChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->dataSetChanged();
+    emit stateChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->stateChanged();
+    notifyMoved();
+}
+
+void Table::insert()
+{
+    ensureActive();
+    settle();
+    const int at = std::max(0, m_cur);
+    append();
+    m_cur = std::min(at, int(m_rows.size()));
+    emit dataSetChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->dataSetChanged();
+    notifyMoved();
+}
+
+void Table::edit()
+{
+    ensureActive();
+    if (isEditing())
+        return;
+    if (m_rows.empty()) {
+        append();
+        return;
+    }
+    const int slot = slotOf(m_cur);
+    m_pending.assign(m_def->columns.size(), QVariant());
+    for (size_t c = 0; c < m_def->columns.size(); ++c)
+        if (m_readIndex[c] >= 0)
+            m_pending[c] = m_cells[size_t(slot * m_width + m_readIndex[c])];
+    m_original = m_pending;
+    m_changed.assign(m_def->columns.size(), false);
+    m_modified = false;
+    setState(TableState::Edit);
+}
+
+void Table::post()
+{
+    if (!isEditing())
+        notEditing();
+    updatePending();
+    if (m_state == TableState::Insert)
+        postInsert();
+    else
+        postEdit();
+}
+
+void Table::postInsert()
+{
+    const Engine e = m_conn.engine();
+    QStringList cols, marks;
+    QVariantList params;
+    for (size_t c = 1; c < m_def->columns.size(); ++c) {
+        const QVariant& v = m_pending[c];
+        if (!m_changed[c] && (!v.isValid() || v.isNull()))
+            continue;
+        const ColumnDef& d = m_def->columns[c];
+        cols << quoted(d.name);
+        marks << values::placeholder(d, e);
+        params << values::toDb(d, v, e);
+    }
+    const QString key = quoted(m_def->key().name);
+    const QString sql = cols.isEmpty()
+                            ? QString("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                                  .arg(quoted(m_def->name), key)
+                            : QString("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                  .arg(quoted(m_def->name), cols.join(", "), marks.join(", "), key);
+    int newKey = 0;
+    {
+        Transaction tx(m_conn);
+        {
+            QSqlQuery q = m_conn.exec(sql, params);
+            if (!q.next())
+                throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
+            newKey = q.value(0).toInt();
+            q.finish();
+        }
+        tx.commit();
+    }
+    m_pending[0] = newKey;
+    const int slot = int(m_cells.size()) / std::max(1, m_width);
+    for (int c : m_readColumns) {
+        QVariant v = m_pending[size_t(c)];
+        m_cells.push_back(v);
+    }
+    const int at = sortedPosition(slot);
+    m_rows.insert(m_rows.begin() + at, slot);
+    m_pending.clear();
+    m_modified = false;
+    m_state = TableState::Browse;
+    setCurrent(at, false);
+    emit dataSetChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->dataSetChanged();
+    emit stateChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->stateChanged();
+    notifyMoved();
+}
+
+void Table::postEdit()
+{
+    const Engine e = m_conn.engine();
+    QStringList sets, checks;
+    QVariantList setParams, checkParams;
+    bool orderChanged = false;
+    for (size_t c = 1; c < m_def->columns.size(); ++c) {
+        if (!m_changed[c] || values::equal(m_pending[c], m_original[c]))
+            continue;
+        const ColumnDef& d = m_def->columns[c];
+        sets << quoted(d.name) + " = " + values::placeholder(d, e);
+        setParams << values::toDb(d, m_pending[c], e);
+        // The row is written only if nobody changed these columns since it was read.
+        checks << values::nullSafeEquals(d, e);
+        checkParams << values::toDb(d, m_original[c], e);
+        orderChanged = orderChanged || int(c) == m_orderColumn;
+    }
+    if (!sets.isEmpty()) {
+        const ColumnDef& k = m_def->key();
+        const QString sql = QString("UPDATE %1 SET %2 WHERE %3 = %4 AND %5")
+                                .arg(quoted(m_def->name), sets.join(", "), quoted(k.name),
+                                     values::placeholder(k, e), checks.join(" AND "));
+        QVariantList params = setParams;
+        params << values::toDb(k, m_pending[0], e);
+        params << checkParams;
+        Transaction tx(m_conn);
+        int affected = 0;
+        {
+            QSqlQuery q = m_conn.exec(sql, params);
+            affected = q.numRowsAffected();
+            q.finish();
+        }
+        if (affected != 1)
+            throw DatabaseError("Este registro foi alterado ou excluído por outro usuário depois "
+                                "de ser lido. As alterações não foram gravadas; feche e abra "
+                                "novamente para ver os dados atuais.");
+        tx.commit();
+    }
+    const int slot = slotOf(m_cur);
+    for (size_t i = 0; i < m_readColumns.size(); ++i)
+        m_cells[size_t(slot * m_width) + i] = m_pending[size_t(m_readColumns[i])];
+    m_pending.clear();
+    m_modified = false;
+    m_state = TableState::Browse;
+    int at = m_cur;
+    if (orderChanged) {
+        m_rows.erase(m_rows.begin() + m_cur);
+        at = sortedPosition(slot);
+        m_rows.insert(m_rows.begin() + at, slot);
+    }
+    setCurrent(at, false);
+    if (orderChanged) {
+        emit dataSetChanged();
+        for (DataSource* ds : m_sources)
+            emit ds->dataSetChanged();
+    }
+    emit stateChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->stateChanged();
+    notifyMoved();
+}
+
+void Table::cancel()
+{
+    if (m_state == TableState::Insert) {
+        m_pending.clear();
+        m_modified = false;
+        m_state = TableState::Browse;
+        setCurrent(m_curBeforeInsert, false);
+        emit dataSetChanged();
+        for (DataSource* ds : m_sources)
+            emit ds->dataSetChanged();
+        emit stateChanged();
+        for (DataSource* ds : m_sources)
+            emit ds->stateChanged();
+        notifyMoved();
+    } else if (m_state == TableState::Edit) {
+        m_pending.clear();
+        m_modified = false;
+        setState(TableState::Browse);
+        notifyMoved();
+    }
+}
+
+void Table::deleteRow()
+{
+    ensureActive();
+    if (m_state == TableState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == TableState::Edit)
+        cancel();
+    if (m_cur < 0)
+        throw DatabaseError(QString("%1: não há registro para excluir.").arg(objectName()));
+    const int slot = slotOf(m_cur);
+    const ColumnDef& k = m_def->key();
+    const QVariant key = m_cells[size_t(slot * m_width)];
+    {
+        Transaction tx(m_conn);
+        m_conn.exec(QString("DELETE FROM %1 WHERE %2 = %3")
+                        .arg(quoted(m_def->name), quoted(k.name),
+                             values::placeholder(k, m_conn.engine())),
+                    {values::toDb(k, key, m_conn.engine())});
+        tx.commit();
+    }
+    m_rows.erase(m_rows.begin() + m_cur);
+    setCurrent(m_cur, false);
+    emit dataSetChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->dataSetChanged();
+    notifyMoved();
+}
+
+void Table::refresh()
+{
+    ensureActive();
+    settle();
+    if (m_rows.empty()) {
+        notifyMoved();
+        return;
+    }
+    const QVariant currentKey = m_cur >= 0 ? m_cells[size_t(slotOf(m_cur) * m_width)] : QVariant();
+    const Engine e = m_conn.engine();
+    std::unordered_map<int, int> slotByKey; // key -> slot of the held rows
+    slotByKey.reserve(m_rows.size());
+    for (int s : m_rows)
+        slotByKey.emplace(m_cells[size_t(s * m_width)].toInt(), s);
+
+    std::vector<char> seen(m_cells.size() / size_t(std::max(1, m_width)), 0);
+    const auto take = [&](QSqlQuery& q) {
+        while (q.next()) {
+            const auto it = slotByKey.find(q.value(0).toInt());
+            if (it == slotByKey.end())
+                continue; // added since the table was opened: shown after Close and Open
+            const int s = it->second;
+            seen[size_t(s)] = 1;
+            for (int i = 1; i < m_width; ++i)
+                m_cells[size_t(s * m_width + i)] =
+                    values::fromDb(m_def->columns[size_t(m_readColumns[size_t(i)])], q.value(i), e);
+        }
+        q.finish();
+    };
+    // One pass over what Open would read, then the held rows it no longer reaches, by key.
+    {
+        QString where;
+        QVariantList params;
+        bool fetch = true;
+        if (linkRestricted()) {
+            bool has = false;
+            masterValue(&has);
+            fetch = has;
+        }
+        if (fetch) {
+            buildWhere(where, params);
+            QSqlQuery q = m_conn.select(
+                QString("SELECT %1 FROM %2%3").arg(selectList(), quoted(m_def->name), where), params);
+            take(q);
+        }
+    }
+    std::vector<int> missing;
+    for (int s : m_rows)
+        if (!seen[size_t(s)])
+            missing.push_back(s);
+    const ColumnDef& k = m_def->key();
+    for (size_t i = 0; i < missing.size(); i += 200) {
+        QStringList marks;
+        QVariantList params;
+        for (size_t j = i; j < std::min(missing.size(), i + 200); ++j) {
+            marks << values::placeholder(k, e);
+            params << m_cells[size_t(missing[j] * m_width)];
+        }
+        QSqlQuery q = m_conn.select(QString("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                                        .arg(selectList(), quoted(m_def->name), quoted(k.name),
+                                             marks.join(", ")),
+                                    params);
+        take(q);
+    }
+    // Rows deleted elsewhere are gone.
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                [&](int s) { return !seen[size_t(s)]; }),
+                 m_rows.end());
+    resortAll();
+    int cur = 0;
+    if (currentKey.isValid()) {
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (m_cells[size_t(m_rows[i] * m_width)] == currentKey) {
+                cur = int(i);
+                break;
+            }
+    }
+    setCurrent(cur, false);
+    emit dataSetChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->dataSetChanged();
+    notifyMoved();
+}
+
+// ---------------------------------------------------------------------------------------
+// Moves
+
+void Table::moveTo(int row)
+{
+    ensureActive();
+    settle();
+    setCurrent(row);
+}
+
+void Table::first()
+{
+    moveTo(0);
+}
+
+void Table::last()
+{
+    ensureActive();
+    settle();
+    setCurrent(rowCount() - 1);
+}
+
+void Table::next()
+{
+    ensureActive();
+    settle();
+    if (m_cur + 1 >= rowCount()) {
+        m_eof = true;
+        return;
+    }
+    setCurrent(m_cur + 1);
+}
+
+void Table::prior()
+{
+    ensureActive();
+    settle();
+    if (m_cur <= 0) {
+        m_bof = true;
+        return;
+    }
+    setCurrent(m_cur - 1);
+    m_eof = false;
+}
+
+bool Table::locate(const QString& column, const QVariant& value, LocateOptions options)
+{
+    ensureActive();
+    settle();
+    const Field* f = findField(column);
+    if (!f)
+        return false;
+    const int col = f->column();
+    const int idx = m_readIndex[size_t(col)];
+    if (idx < 0)
+        return false;
+    const ColumnType type = f->type();
+    const auto cell = [&](int slot) -> const QVariant& {
+        return m_cells[size_t(slot * m_width + idx)];
+    };
+    int found = -1;
+    if (type == ColumnType::Text || type == ColumnType::Memo) {
+        const QString wanted = value.toString();
+        const Qt::CaseSensitivity cs =
+            options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const auto matches = [&](int slot) {
+            const QStringView t = textOf(cell(slot));
+            return options.partialKey ? t.startsWith(wanted, cs) : t.compare(wanted, cs) == 0;
+        };
+        if (col == m_orderColumn) {
+            // Rows are sorted by the collator, whose first level ignores case and accents:
+            // every candidate lies in one run that a binary search finds.
+            const auto primary = [&](int slot) {
+                const QStringView t = textOf(cell(slot));
+                return options.partialKey ? primaryComparePrefix(t, wanted)
+                                          : ptBrComparePrimary(t, wanted);
+            };
+            auto it = std::partition_point(m_rows.begin(), m_rows.end(),
+                                           [&](int s) { return primary(s) < 0; });
+            for (; it != m_rows.end() && primary(*it) == 0; ++it)
+                if (matches(*it)) {
+                    found = int(it - m_rows.begin());
+                    break;
+                }
+        } else {
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                if (matches(m_rows[i])) {
+                    found = int(i);
+                    break;
+                }
+        }
+    } else {
+        QVariant wanted;
+        try {
+            wanted = value.typeId() == QMetaType::QString ? f->parseText(value.toString())
+                                                          : value;
+            if (type == ColumnType::Currency && value.typeId() != QMetaType::QString
+                && value.typeId() != QMetaType::LongLong)
+                wanted = Money::fromDouble(value.toDouble()).units();
+        } catch (const DatabaseError&) {
+            return false;
+        }
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (values::compare(type, cell(m_rows[i]), wanted) == 0) {
+                found = int(i);
+                break;
+            }
+    }
+    if (found < 0)
+        return false;
+    setCurrent(found);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void Table::attach(DataSource* ds)
+{
+    if (std::find(m_sources.begin(), m_sources.end(), ds) == m_sources.end())
+        m_sources.push_back(ds);
+}
+
+void Table::detach(DataSource* ds)
+{
+    m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), ds), m_sources.end());
+}
+
+} // namespace varko

@@ -1,0 +1,166 @@
+// A table object: a form's cursor over one database table. It holds a static snapshot of
+// its rows (read by Open, re-read by Refresh), a current row, a state (inactive, browse,
+// insert, edit) and at most one pending row. Every move settles the pending row first:
+// posted when any value was written, dropped (insert) or left (edit) when none was.
+#pragma once
+
+#include "data/DataSource.h"
+#include "data/Field.h"
+#include "data/Filter.h"
+#include "data/Schema.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace varko {
+
+class Connection;
+class DataSource;
+
+enum class TableState { Inactive, Browse, Insert, Edit };
+
+struct LocateOptions
+{
+    bool caseInsensitive = false;
+    bool partialKey = false; // prefix match
+};
+
+class Table : public QObject
+{
+    Q_OBJECT
+public:
+    Table(Connection& connection, const QString& tableName, QObject* parent = nullptr);
+    ~Table() override;
+
+    const QString& tableName() const { return m_def->name; }
+    const TableDef& definition() const { return *m_def; }
+    Connection& connection() const { return m_conn; }
+
+    // Declared field objects. A table exposes only the columns it declares.
+    Field& addField(const QString& column);
+    void addAllFields();
+    Field& fieldByName(const QString& column) const; // throws DatabaseError if undeclared
+    Field* findField(const QString& column) const;
+    const std::vector<std::unique_ptr<Field>>& fields() const { return m_fields; }
+
+    // IndexFieldNames: one column; rows are sorted by it with the pt-BR collator.
+    void setIndexFieldNames(const QString& column);
+    QString indexFieldNames() const;
+
+    void setFilter(const QString& text);
+    QString filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    // Master link: only rows whose detail column equals the master column of the master's
+    // current row; the table follows every move of the master.
+    void setMasterSource(DataSource* master, const QString& masterField, const QString& detailField);
+    DataSource* masterSource() const { return m_master; }
+
+    void open();
+    void close();
+    void setActive(bool on) { on ? open() : close(); }
+    bool active() const { return m_state != TableState::Inactive; }
+    TableState state() const { return m_state; }
+    bool isEditing() const { return m_state == TableState::Insert || m_state == TableState::Edit; }
+
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRow();
+    void refresh();
+    bool locate(const QString& column, const QVariant& value, LocateOptions options = {});
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row); // settles, then makes that row current
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return rowCount() == 0; }
+
+    // Rows as shown, the pending new row included at its place.
+    int rowCount() const;
+    int currentRow() const { return m_cur; }
+    // Whether the current row holds values written since it became pending.
+    bool modified() const { return m_modified; }
+    // Value of any shown row (grids and reports read through this).
+    QVariant rowValue(int row, int column) const;
+    // Value of the current row, pending values included.
+    QVariant value(int column) const;
+    // Writes into the pending row; requires insert or edit state.
+    void setValue(int column, const QVariant& v, bool countsAsChange = true);
+
+    // Data links attach themselves; the table notifies them.
+    void attach(DataSource* ds);
+    void detach(DataSource* ds);
+
+signals:
+    void stateChanged();
+    void dataSetChanged();     // rows reread, closed, opened, rows added or removed
+    void currentRowChanged();  // a move of the current row
+    void fieldChanged(int column);
+
+private:
+    friend class DataSource;
+    void settle();
+    void readRows();
+    void masterMoved();
+    int columnIndex(const QString& column) const; // index into m_def->columns
+    QString selectList() const;
+    void buildWhere(QString& where, QVariantList& params) const;
+    bool linkRestricted() const;
+    QVariant masterValue(bool* has) const;
+    void placeSlot(int slot, int at);
+    int sortedPosition(int slot) const;
+    bool lessSlots(int a, int b) const;
+    void resortAll();
+    void updatePending();
+    void postInsert();
+    void postEdit();
+    void setState(TableState s);
+    void setCurrent(int row, bool notify = true);
+    void notifyMoved();
+    void ensureActive() const;
+    int slotOf(int row) const;
+    [[noreturn]] void notEditing() const;
+
+    Connection& m_conn;
+    const TableDef* m_def;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<int> m_readColumns; // schema columns read: the key first, then declared ones
+    std::vector<int> m_readIndex;   // schema column -> index in a stored row, or -1
+
+    int m_orderColumn = -1;
+    QString m_filterText;
+    std::vector<FilterTerm> m_filterTerms;
+    bool m_filtered = false;
+    QPointer<DataSource> m_master;
+    QString m_masterField;
+    int m_detailColumn = -1;
+    bool m_linkDropped = false;
+
+    TableState m_state = TableState::Inactive;
+    // Stored rows: m_cells holds each slot's values (m_readColumns.size() each);
+    // m_rows lists the slots in display order.
+    std::vector<QVariant> m_cells;
+    std::vector<int> m_rows;
+    int m_width = 0;
+    int m_cur = -1; // index into the shown rows; in insert state, the pending row's place
+    int m_curBeforeInsert = -1;
+    std::vector<QVariant> m_pending; // values of the pending row, one per schema column
+    std::vector<QVariant> m_original;
+    std::vector<bool> m_changed;
+    bool m_modified = false;
+    bool m_eof = true;
+    bool m_bof = true;
+    std::vector<DataSource*> m_sources;
+};
+
+} // namespace varko

@@ -1,0 +1,250 @@
+#include "data/Values.h"
+
+#include "data/Collation.h"
+#include "data/DatabaseError.h"
+#include "data/Money.h"
+
+namespace varko::values {
+
+using T = ColumnType;
+
+QString selectExpr(const ColumnDef& c, Engine e)
+{
+    const QString q = '"' + c.name + '"';
+    if (e == Engine::PostgreSQL) {
+        if (c.type == T::Currency)
+            return q + "::text";
+        if (c.type == T::DateTime)
+            return QString("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(q);
+    }
+    return q;
+}
+
+QString placeholder(const ColumnDef& c, Engine e)
+{
+    if (e == Engine::PostgreSQL) {
+        switch (c.type) {
+        case T::Currency:
+            return "CAST(? AS numeric)";
+        case T::DateTime:
+            return "CAST(? AS timestamp)";
+        case T::Boolean:
+            return "CAST(? AS boolean)";
+        case T::Double:
+            return "CAST(? AS double precision)";
+        case T::Counter:
+        case T::Integer:
+            return "CAST(? AS integer)";
+        default:
+            break;
+        }
+    }
+    return "?";
+}
+
+QString nullSafeEquals(const ColumnDef& c, Engine e)
+{
+    const QString q = '"' + c.name + '"';
+    return e == Engine::SQLite ? q + " IS ?" : q + " IS NOT DISTINCT FROM " + placeholder(c, e);
+}
+
+QVariant fromDb(const ColumnDef& c, const QVariant& raw, Engine e)
+{
+    if (raw.isNull())
+        return {};
+    switch (c.type) {
+    case T::Counter:
+    case T::Integer:
+        return raw.toInt();
+    case T::Text:
+    case T::Memo:
+        return raw.toString();
+    case T::DateTime:
+        return parseStoredDateTime(raw.toString());
+    case T::Currency:
+        if (e == Engine::SQLite)
+            return raw.toLongLong();
+        return Money::fromDecimalString(raw.toString()).units();
+    case T::Double:
+        return raw.toDouble();
+    case T::Boolean:
+        if (raw.typeId() == QMetaType::QString) {
+            const QString s = raw.toString();
+            return s == "1" || s.compare("t", Qt::CaseInsensitive) == 0
+                   || s.compare("true", Qt::CaseInsensitive) == 0;
+        }
+        return raw.toBool();
+    }
+    return raw;
+}
+
+QVariant toDb(const ColumnDef& c, const QVariant& v, Engine e)
+{
+    if (!v.isValid() || v.isNull()) {
+        // A typed null keeps both drivers from guessing.
+        switch (c.type) {
+        case T::Counter:
+        case T::Integer:
+            return QVariant(QMetaType::fromType<int>());
+        case T::Double:
+            return QVariant(QMetaType::fromType<double>());
+        case T::Currency:
+            return e == Engine::SQLite ? QVariant(QMetaType::fromType<qlonglong>())
+                                       : QVariant(QMetaType::fromType<QString>());
+        case T::Boolean:
+            return e == Engine::SQLite ? QVariant(0) : QVariant(QString("false"));
+        default:
+            return QVariant(QMetaType::fromType<QString>());
+        }
+    }
+    switch (c.type) {
+    case T::DateTime:
+        return storedDateTime(v.toDateTime());
+    case T::Currency:
+        if (e == Engine::SQLite)
+            return v.toLongLong();
+        return Money::fromUnits(v.toLongLong()).toDecimalString();
+    case T::Boolean:
+        if (e == Engine::SQLite)
+            return v.toBool() ? 1 : 0;
+        return QString(v.toBool() ? "true" : "false");
+    case T::Double:
+        return v.toDouble();
+    case T::Counter:
+    case T::Integer:
+        return v.toInt();
+    default:
+        return v.toString();
+    }
+}
+
+QVariant fromFilterLiteral(const ColumnDef& c, const QString& literal)
+{
+    const auto bad = [&]() -> QVariant { throw DatabaseError(literal); };
+    switch (c.type) {
+    case T::Counter:
+    case T::Integer: {
+        bool ok = false;
+        const int v = literal.toInt(&ok);
+        return ok ? QVariant(v) : bad();
+    }
+    case T::Double: {
+        bool ok = false;
+        const double v = literal.toDouble(&ok);
+        return ok ? QVariant(v) : bad();
+    }
+    case T::Currency:
+        try {
+            return Money::fromDecimalString(literal).units();
+        } catch (const DatabaseError&) {
+            return bad();
+        }
+    case T::Boolean:
+        if (literal.compare("True", Qt::CaseInsensitive) == 0 || literal == "1")
+            return true;
+        if (literal.compare("False", Qt::CaseInsensitive) == 0 || literal == "0")
+            return false;
+        return bad();
+    case T::DateTime: {
+        const QDateTime dt = parseStoredDateTime(literal);
+        return dt.isValid() ? QVariant(dt) : bad();
+    }
+    case T::Text:
+        if (literal.size() > c.size)
+            return bad();
+        return literal;
+    case T::Memo:
+        return literal;
+    }
+    return bad();
+}
+
+bool equal(const QVariant& a, const QVariant& b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    return a == b;
+}
+
+int compare(ColumnType t, const QVariant& a, const QVariant& b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (t) {
+    case T::Text:
+    case T::Memo:
+        return ptBrCompare(a.toString(), b.toString());
+    case T::Double: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case T::DateTime: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case T::Boolean:
+        return int(a.toBool()) - int(b.toBool());
+    default: {
+        const qlonglong x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    }
+}
+
+namespace {
+int digits(QStringView s, qsizetype pos, int n, bool& ok)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (pos + i >= s.size() || !s[pos + i].isDigit()) {
+            ok = false;
+            return 0;
+        }
+        v = v * 10 + s[pos + i].digitValue();
+    }
+    return v;
+}
+} // namespace
+
+QDateTime parseStoredDateTime(QStringView s)
+{
+    // yyyy-MM-dd, optionally followed by 'T' or ' ' and hh:mm[:ss[.zzz]]
+    bool ok = true;
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-')
+        return {};
+    const int y = digits(s, 0, 4, ok), mo = digits(s, 5, 2, ok), d = digits(s, 8, 2, ok);
+    int h = 0, mi = 0, sec = 0, ms = 0;
+    if (s.size() > 10) {
+        if ((s[10] != 'T' && s[10] != ' ') || s.size() < 16 || s[13] != ':')
+            return {};
+        h = digits(s, 11, 2, ok);
+        mi = digits(s, 14, 2, ok);
+        if (s.size() >= 19 && s[16] == ':')
+            sec = digits(s, 17, 2, ok);
+        if (s.size() >= 23 && s[19] == '.')
+            ms = digits(s, 20, 3, ok);
+    }
+    if (!ok)
+        return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString storedDateTime(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+                             t.hour(), t.minute(), t.second(), t.msec());
+}
+
+} // namespace varko::values

@@ -1,0 +1,107 @@
+// Several copies of the program on one SQLite file: each appends its rows through the table
+// layer while the others do the same; nothing is lost and no copy sees an error.
+#include "TestDatabase.h"
+
+#include "data/DatabaseError.h"
+#include "data/Table.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+#include <cstdio>
+
+using namespace varko;
+
+namespace {
+
+// Child mode: tst_concurrency --append URL COUNT TAG
+int appendRows(const QString& url, int count, const QString& tag)
+{
+    try {
+        Connection c;
+        c.open(url);
+        Table t(c, "TbCliente");
+        t.addField("Codigo_Cliente");
+        t.addField("Nome");
+        t.addField("Cidade");
+        t.open();
+        // Start together: wait for the parent's go file.
+        QElapsedTimer wait;
+        wait.start();
+        while (!QFileInfo::exists(url.mid(7) + ".go") && wait.elapsed() < 30000)
+            QThread::msleep(1);
+        for (int i = 0; i < count; ++i) {
+            t.append();
+            t.fieldByName("Nome").setText(QString("%1 %2").arg(tag).arg(i, 4, 10, QChar('0')));
+            t.fieldByName("Cidade").setText(tag);
+            t.post();
+        }
+        return 0;
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+}
+
+} // namespace
+
+class TstConcurrency : public QObject
+{
+    Q_OBJECT
+private slots:
+    void twoProcessesAppendInterleaved()
+    {
+        test::TestDatabase db(Engine::SQLite);
+        const QString url = db.url();
+        QList<QProcess*> procs;
+        for (const QString tag : {"A", "B"}) {
+            auto* p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {"--append", url, "1000", tag});
+            procs << p;
+        }
+        for (QProcess* p : procs)
+            QVERIFY(p->waitForStarted());
+        QThread::msleep(200); // both children are now waiting with their tables open
+        QFile go(db.sqlitePath() + ".go");
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        for (QProcess* p : procs) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+        }
+        Connection& c = db.connection();
+        QSqlQuery q = c.select("SELECT \"Cidade\" FROM \"TbCliente\" ORDER BY \"Codigo_Cliente\"");
+        int a = 0, b = 0, switches = 0;
+        QString last;
+        while (q.next()) {
+            const QString tag = q.value(0).toString();
+            (tag == "A" ? a : b)++;
+            if (!last.isEmpty() && tag != last)
+                ++switches;
+            last = tag;
+        }
+        QCOMPARE(a, 1000);
+        QCOMPARE(b, 1000);
+        // Both wrote at the same time, not one after the other.
+        QVERIFY2(switches > 1, qPrintable(QString::number(switches)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--append")
+        return appendRows(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
+                          QString::fromLocal8Bit(argv[4]));
+    TstConcurrency tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_concurrency.moc"

@@ -1,0 +1,629 @@
+// The table layer on a real database: states, settling, snapshots, order, locate, filters,
+// master links and writes that never lose another copy's change. Runs once per engine.
+#include "EngineTestMain.h"
+#include "TestDatabase.h"
+
+#include "data/Clock.h"
+#include "data/DataSource.h"
+#include "data/DatabaseError.h"
+#include "data/Table.h"
+
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+
+using namespace varko;
+using varko::test::TestDatabase;
+
+namespace {
+
+// Expects `fn` to throw a DatabaseError whose text contains `part`.
+template <typename Fn>
+QString errorOf(Fn fn)
+{
+    try {
+        fn();
+    } catch (const DatabaseError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+std::unique_ptr<Table> clients(Connection& c)
+{
+    auto t = std::make_unique<Table>(c, "TbCliente");
+    t->addField("Codigo_Cliente").setDisplayFormat("00000");
+    t->addField("Nome");
+    t->addField("Razao_Social");
+    t->addField("Data_Cad");
+    t->addField("Cidade");
+    t->addField("Obs");
+    return t;
+}
+
+void addClient(Connection& c, const QString& nome, const QString& cidade = "Recife")
+{
+    c.exec("INSERT INTO \"TbCliente\" (\"Nome\", \"Razao_Social\", \"Cidade\") VALUES (?, ?, ?)",
+           {nome, nome, cidade});
+}
+
+int countRows(Connection& c, const QString& table)
+{
+    QSqlQuery q = c.select(QString("SELECT count(*) FROM \"%1\"").arg(table));
+    q.next();
+    return q.value(0).toInt();
+}
+
+QStringList names(Table& t)
+{
+    QStringList out;
+    const int col = t.fieldByName("Nome").column();
+    for (int r = 0; r < t.rowCount(); ++r)
+        out << t.rowValue(r, col).toString();
+    return out;
+}
+
+class RecordingLink : public DataLink
+{
+public:
+    explicit RecordingLink(Field& f) : field(f) {}
+    void updateRecord() override
+    {
+        ++calls;
+        if (!pending.isNull()) {
+            field.setText(pending);
+            pending.clear();
+        }
+    }
+    Field& field;
+    QString pending;
+    int calls = 0;
+};
+
+} // namespace
+
+class TstTable : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TstTable(Engine e) : m_engine(e) {}
+
+private slots:
+    void init()
+    {
+        Clock::fix(QDateTime(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC));
+        m_db = std::make_unique<TestDatabase>(m_engine);
+    }
+    void cleanup()
+    {
+        m_db.reset();
+        Clock::fix(std::nullopt);
+    }
+
+    void schemaHasEveryColumnInOrder()
+    {
+        Connection& c = m_db->connection();
+        QVERIFY(c.hasSchema());
+        for (const TableDef& t : schema::tables()) {
+            QStringList stored;
+            if (m_engine == Engine::SQLite) {
+                QSqlQuery q = c.select(QString("PRAGMA table_info(\"%1\")").arg(t.name));
+                while (q.next())
+                    stored << q.value(1).toString();
+            } else {
+                QSqlQuery q = c.select("SELECT column_name FROM information_schema.columns "
+                                       "WHERE table_name = ? ORDER BY ordinal_position",
+                                       {t.name});
+                while (q.next())
+                    stored << q.value(0).toString();
+            }
+            QStringList declared;
+            for (const ColumnDef& col : t.columns)
+                declared << col.name;
+            QCOMPARE(stored, declared);
+        }
+        const QString e = errorOf([&] { c.createSchema(); });
+        QVERIFY2(e.contains("já contém"), qPrintable(e));
+    }
+
+    void valuesRoundTripExactly()
+    {
+        Connection& c = m_db->connection();
+        Table t(c, "TBL_Ordem_Servico");
+        t.addAllFields();
+        t.open();
+        t.append();
+        QCOMPARE(t.fieldByName("Confirma").asBoolean(), false); // a new row reads False
+        QVERIFY(t.fieldByName("Cod_Ordem").isNull());           // no number before Post
+        t.fieldByName("Valor_Nota_1").setAsMoney(Money::max());
+        t.fieldByName("Troco").setAsMoney(Money::min());
+        t.fieldByName("Deslocamento").setText("R$1.234,5678");
+        // Midnight of a day on which daylight saving time once began at 00:00.
+        t.fieldByName("Data_Entrada").setText("04/11/2018");
+        t.fieldByName("Data_Retirada").setValue(QDateTime(QDate(2026, 12, 22), QTime(23, 59, 58, 7), Qt::UTC));
+        t.fieldByName("Desc_Equip").setText(QString::fromUtf8("Notebook \"Dell\" — tela 15' ç ã 😀"));
+        t.post();
+        const int key = t.fieldByName("Cod_Ordem").value().toInt();
+        QVERIFY(key > 0);
+        t.close();
+        t.open();
+        QVERIFY(t.locate("Cod_Ordem", key));
+        QCOMPARE(t.fieldByName("Valor_Nota_1").asMoney(), Money::max());
+        QCOMPARE(t.fieldByName("Troco").asMoney(), Money::min());
+        QCOMPARE(t.fieldByName("Deslocamento").asMoney().units(), Q_INT64_C(12345678));
+        QCOMPARE(t.fieldByName("Data_Entrada").displayText(), QString("04/11/2018"));
+        QCOMPARE(t.fieldByName("Data_Retirada").asDateTime(),
+                 QDateTime(QDate(2026, 12, 22), QTime(23, 59, 58, 7), Qt::UTC));
+        QCOMPARE(t.fieldByName("Desc_Equip").asString(),
+                 QString::fromUtf8("Notebook \"Dell\" — tela 15' ç ã 😀"));
+        QCOMPARE(t.fieldByName("Confirma").asBoolean(), false);
+        QCOMPARE(t.fieldByName("Atu_Cont_Rec").value(), QVariant(false));
+        QVERIFY(t.fieldByName("Valor_Nota").isNull());
+    }
+
+    void textLongerThanColumnIsRefused()
+    {
+        auto t = clients(m_db->connection());
+        t->open();
+        t->append();
+        t->fieldByName("Nome").setText(QString(100, 'a'));
+        const QString e = errorOf([&] { t->fieldByName("Nome").setText(QString(101, 'b')); });
+        QVERIFY2(e.contains("Nome") && e.contains("100"), qPrintable(e));
+        QCOMPARE(t->fieldByName("Nome").asString(), QString(100, 'a'));
+        t->post();
+        QCOMPARE(countRows(m_db->connection(), "TbCliente"), 1);
+    }
+
+    void typedTextsAreParsedByType_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("date 31/02") << "Data_Cad" << "31/02/2026"
+                                    << "'31/02/2026' não é uma data válida para Data_Cad";
+        QTest::newRow("date 29/02/2025") << "Data_Cad" << "29/02/2025"
+                                         << "'29/02/2025' não é uma data válida para Data_Cad";
+        QTest::newRow("date 00/00/0000") << "Data_Cad" << "00/00/0000"
+                                         << "'00/00/0000' não é uma data válida para Data_Cad";
+        QTest::newRow("good date") << "Data_Cad" << "29/02/2024" << "";
+        QTest::newRow("blank mask date") << "Data_Cad" << "__/__/____" << "";
+    }
+    void typedTextsAreParsedByType()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        auto t = clients(m_db->connection());
+        t->open();
+        t->append();
+        t->fieldByName(column).setValue(QDate(2020, 1, 1));
+        const QString e = errorOf([&] { t->fieldByName(column).setText(text); });
+        QCOMPARE(e, error);
+        QCOMPARE(t->state(), TableState::Insert);
+        if (!error.isEmpty())
+            QCOMPARE(t->fieldByName(column).displayText(), QString("01/01/2020"));
+    }
+
+    void postAndStateErrors()
+    {
+        auto t = clients(m_db->connection());
+        QVERIFY(!errorOf([&] { t->append(); }).isEmpty()); // closed
+        t->open();
+        QCOMPARE(t->state(), TableState::Browse);
+        QCOMPARE(errorOf([&] { t->post(); }), QString("Dataset not in edit or insert mode"));
+        QCOMPARE(t->state(), TableState::Browse);
+        QCOMPARE(errorOf([&] { t->fieldByName("Nome").setText("x"); }),
+                 QString("Dataset not in edit or insert mode"));
+        QVERIFY(errorOf([&] { t->fieldByName("CPF"); }).contains("CPF")); // not declared
+        // Edit on a table without rows starts a new row.
+        t->edit();
+        QCOMPARE(t->state(), TableState::Insert);
+        QVERIFY(!errorOf([&] { t->fieldByName("Codigo_Cliente").setText("5"); }).isEmpty());
+        t->fieldByName("Nome").setText("ANA");
+        t->post();
+        QCOMPARE(t->state(), TableState::Browse);
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("ANA"));
+        QVERIFY(t->fieldByName("Codigo_Cliente").asInteger() > 0);
+        QCOMPARE(t->fieldByName("Codigo_Cliente").displayText(),
+                 QString("%1").arg(t->fieldByName("Codigo_Cliente").asInteger(), 5, 10, QChar('0')));
+    }
+
+    void movesSettleThePendingRow()
+    {
+        Connection& c = m_db->connection();
+        addClient(c, "BRUNO");
+        addClient(c, "CARLA");
+        auto t = clients(c);
+        t->setIndexFieldNames("Nome");
+        t->open();
+        // An untouched new row is dropped by a move.
+        t->append();
+        QCOMPARE(t->rowCount(), 3);
+        QVERIFY(t->locate("Nome", "CARLA"));
+        QCOMPARE(t->state(), TableState::Browse);
+        QCOMPARE(t->rowCount(), 2);
+        QCOMPARE(countRows(c, "TbCliente"), 2);
+        // A changed new row is posted by a move, and takes its place in the order.
+        t->append();
+        t->fieldByName("Nome").setText("ALICE");
+        t->last();
+        QCOMPARE(countRows(c, "TbCliente"), 3);
+        QCOMPARE(names(*t), QStringList({"ALICE", "BRUNO", "CARLA"}));
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("CARLA"));
+        // An edited row without change returns to browse; a changed one is posted.
+        t->first();
+        t->edit();
+        t->next();
+        QCOMPARE(t->state(), TableState::Browse);
+        t->edit();
+        t->fieldByName("Cidade").setText("Olinda");
+        t->prior();
+        QCOMPARE(t->state(), TableState::Browse);
+        t->close();
+        t->open();
+        QVERIFY(t->locate("Nome", "BRUNO"));
+        QCOMPARE(t->fieldByName("Cidade").asString(), QString("Olinda"));
+        // Refresh settles too.
+        t->append();
+        t->refresh();
+        QCOMPARE(countRows(c, "TbCliente"), 3);
+        QCOMPARE(t->state(), TableState::Browse);
+    }
+
+    void controlsWriteTheirTextsBeforePostAndSettle()
+    {
+        auto t = clients(m_db->connection());
+        DataSource ds(t.get());
+        RecordingLink link(t->fieldByName("Nome"));
+        ds.addLink(&link);
+        t->open();
+        t->append();
+        link.pending = "DIEGO"; // typed, focus not yet left
+        t->post();
+        QVERIFY(link.calls >= 1);
+        QCOMPARE(countRows(m_db->connection(), "TbCliente"), 1);
+        // A typed text counts as a change when a move settles the row.
+        t->append();
+        link.pending = "EVA";
+        t->first();
+        QCOMPARE(countRows(m_db->connection(), "TbCliente"), 2);
+        // A text the field refuses stops the post; the row stays pending.
+        t->append();
+        RecordingLink dateLink(t->fieldByName("Data_Cad"));
+        ds.addLink(&dateLink);
+        dateLink.pending = "31/02/2026";
+        QVERIFY(errorOf([&] { t->post(); }).contains("não é uma data válida"));
+        QCOMPARE(t->state(), TableState::Insert);
+        ds.removeLink(&dateLink);
+    }
+
+    void cancelDeleteAndClose()
+    {
+        Connection& c = m_db->connection();
+        addClient(c, "A1");
+        addClient(c, "A2");
+        addClient(c, "A3");
+        auto t = clients(c);
+        t->setIndexFieldNames("Nome");
+        t->open();
+        t->moveTo(1);
+        t->append();
+        t->fieldByName("Nome").setText("ZZ");
+        t->cancel();
+        QCOMPARE(t->rowCount(), 3);
+        QCOMPARE(t->currentRow(), 1);
+        t->edit();
+        t->fieldByName("Nome").setText("CHANGED");
+        t->cancel();
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("A2"));
+        // Delete makes the following row current; in insert state it drops the new row.
+        t->deleteRow();
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("A3"));
+        QCOMPARE(countRows(c, "TbCliente"), 2);
+        t->append();
+        t->deleteRow();
+        QCOMPARE(t->state(), TableState::Browse);
+        QCOMPARE(countRows(c, "TbCliente"), 2);
+        t->last();
+        t->deleteRow();
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("A1"));
+        t->deleteRow();
+        QVERIFY(t->isEmpty());
+        QVERIFY(!errorOf([&] { t->deleteRow(); }).isEmpty());
+        // Close discards a pending row.
+        t->append();
+        t->fieldByName("Nome").setText("LOST");
+        t->close();
+        QCOMPARE(countRows(c, "TbCliente"), 0);
+        QVERIFY(!t->active());
+    }
+
+    void refreshReadsHeldRowsOnly()
+    {
+        Connection& c = m_db->connection();
+        addClient(c, "ANA");
+        addClient(c, "BIA");
+        addClient(c, "CAIO");
+        auto t = clients(c);
+        t->setIndexFieldNames("Nome");
+        t->open();
+        QVERIFY(t->locate("Nome", "BIA"));
+        auto other = m_db->openAnother();
+        other->exec("UPDATE \"TbCliente\" SET \"Cidade\" = 'Natal' WHERE \"Nome\" = 'BIA'");
+        other->exec("DELETE FROM \"TbCliente\" WHERE \"Nome\" = 'CAIO'");
+        addClient(*other, "ABEL");
+        t->refresh();
+        QCOMPARE(names(*t), QStringList({"ANA", "BIA"}));
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("BIA"));
+        QCOMPARE(t->fieldByName("Cidade").asString(), QString("Natal"));
+        t->close();
+        t->open();
+        QCOMPARE(names(*t), QStringList({"ABEL", "ANA", "BIA"}));
+    }
+
+    void orderAndLocate()
+    {
+        Connection& c = m_db->connection();
+        const QStringList stored = {"élio", "Zeca", "ana", "Ângela", "andré", "ANA", "Bruno",
+                                    "Álvaro", "edu", "Ana Maria", "ana"};
+        for (const QString& n : stored)
+            addClient(c, n);
+        auto t = clients(c);
+        t->setIndexFieldNames("Nome");
+        t->open();
+        const QStringList sorted = names(*t);
+        // Accents and case sit next to their base letter; equal names keep their numbers'
+        // order.
+        QCOMPARE(sorted, QStringList({"Álvaro", "ana", "ana", "ANA", "Ana Maria", "andré",
+                                      "Ângela", "Bruno", "edu", "élio", "Zeca"}));
+
+        struct Case
+        {
+            QString value;
+            LocateOptions opt;
+            QString found; // empty: not found
+        };
+        const QList<Case> cases = {
+            {"ana", {}, "ana"},
+            {"ANA", {}, "ANA"},
+            {"aNa", {true, false}, "ana"},
+            {"an", {false, true}, "ana"},
+            {"AN", {true, true}, "ana"},
+            {"And", {true, true}, "andré"},
+            {"Âng", {false, true}, "Ângela"},
+            {"ang", {true, true}, ""}, // accents count
+            {"x", {true, true}, ""},
+            {"", {true, true}, "Álvaro"},
+        };
+        for (const Case& k : cases) {
+            t->first();
+            t->moveTo(sorted.indexOf("Zeca"));
+            const bool ok = t->locate("Nome", k.value, k.opt);
+            QVERIFY2(ok == !k.found.isEmpty(), qPrintable(k.value));
+            QCOMPARE(t->fieldByName("Nome").asString(), k.found.isEmpty() ? "Zeca" : k.found);
+        }
+        // The first of two equal names is the one stored first.
+        QVERIFY(t->locate("Nome", "ana"));
+        const qint64 firstAna = t->fieldByName("Codigo_Cliente").asInteger();
+        QSqlQuery q = c.select("SELECT min(\"Codigo_Cliente\") FROM \"TbCliente\" WHERE \"Nome\" = 'ana'");
+        q.next();
+        QCOMPARE(firstAna, q.value(0).toLongLong());
+        // The same search on a column that is not the order; unsuitable values are not found.
+        QVERIFY(t->locate("Razao_Social", "BRU", {true, true}));
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("Bruno"));
+        QVERIFY(!t->locate("Codigo_Cliente", "abc"));
+        QVERIFY(!t->locate("CPF", "x")); // not declared
+        QVERIFY(t->locate("Codigo_Cliente", firstAna));
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("ana"));
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("bool") << "Confirma=False" << 2;
+        QTest::newRow("bool true") << "Confirma = True" << 1;
+        QTest::newRow("number and bool") << "Cod_Ordem=1 and Confirma=False" << 1;
+        QTest::newRow("quoted number") << "Cod_Ordem='2'" << 1;
+        QTest::newRow("text with quote") << "Cod_Cliente='D''Ávila' AND Confirma=False" << 1;
+        QTest::newRow("injection as value") << "Cod_Cliente=''' or ''1''=''1'" << 0;
+        QTest::newRow("semicolon as value") << "Cod_Cliente='x; DELETE FROM TbCliente; --'" << 0;
+        QTest::newRow("comment as value") << "Cod_Cliente='/* -- */'" << 1;
+        QTest::newRow("or inside text") << "Cod_Cliente='A or B'" << 0;
+        QTest::newRow("empty") << "" << 3;
+    }
+    void filters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(int, rows);
+        Connection& c = m_db->connection();
+        const bool f = false, t = true;
+        const auto add = [&](const QString& cli, bool confirmed) {
+            Table o(c, "TBL_Ordem_Servico");
+            o.addAllFields();
+            o.open();
+            o.append();
+            o.fieldByName("Cod_Cliente").setText(cli);
+            o.fieldByName("Confirma").setAsBoolean(confirmed);
+            o.post();
+        };
+        add("D'Ávila", f);
+        add("/* -- */", f);
+        add("OUTRO", t);
+        Table o(c, "TBL_Ordem_Servico");
+        o.addAllFields();
+        o.setFilter(filter);
+        o.setFiltered(true);
+        o.open();
+        QCOMPARE(o.rowCount(), rows);
+        QCOMPARE(countRows(c, "TBL_Ordem_Servico"), 3);
+    }
+
+    void badFiltersLeaveTheTableAsItWas_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("unknown column") << "Nada=1";
+        QTest::newRow("or") << "Confirma=False or Confirma=True";
+        QTest::newRow("no value") << "Confirma=";
+        QTest::newRow("bare word") << "Cod_Cliente=abc";
+        QTest::newRow("unclosed quote") << "Cod_Cliente='abc";
+        QTest::newRow("semicolon") << "Confirma=False; DROP TABLE \"TbCliente\"";
+        QTest::newRow("comment") << "Confirma=False --";
+        QTest::newRow("text for a number") << "Cod_Ordem='x'";
+        QTest::newRow("other operator") << "Cod_Ordem>1";
+    }
+    void badFiltersLeaveTheTableAsItWas()
+    {
+        QFETCH(QString, filter);
+        Table o(m_db->connection(), "TBL_Ordem_Servico");
+        o.addAllFields();
+        o.setFilter("Confirma=False");
+        o.setFiltered(true);
+        o.open();
+        QVERIFY(!errorOf([&] { o.setFilter(filter); }).isEmpty());
+        QCOMPARE(o.filter(), QString("Confirma=False"));
+        QVERIFY(o.active());
+        QCOMPARE(countRows(m_db->connection(), "TbCliente"), 0);
+        QVERIFY(m_db->connection().hasSchema());
+    }
+
+    void detailFollowsItsMaster()
+    {
+        Connection& c = m_db->connection();
+        Table orders(c, "TBL_Ordem_Servico");
+        orders.addAllFields();
+        DataSource dsOrders(&orders);
+        Table items(c, "TBL_Itens_Ordem_Servico");
+        items.addAllFields();
+        items.setMasterSource(&dsOrders, "Cod_Ordem", "Cod_Ordem");
+        items.setIndexFieldNames("Cod_Ordem");
+        // Items of orders 1 and 2, written directly.
+        for (int o = 1; o <= 2; ++o)
+            c.exec("INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\") VALUES ('X')");
+        for (int i = 0; i < 3; ++i)
+            c.exec("INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Cod_Ordem\", \"Nome\") VALUES (1, ?)",
+                   {QString("item %1").arg(i)});
+
+        // Master closed: no rows, and the whole detail table is never read.
+        items.open();
+        QCOMPARE(items.rowCount(), 0);
+        orders.open();
+        QCOMPARE(orders.fieldByName("Cod_Ordem").asInteger(), 1);
+        QCOMPARE(items.rowCount(), 3);
+        orders.next();
+        QCOMPARE(items.rowCount(), 0);
+        // A new detail row carries the master's number, yet is still dropped if untouched.
+        items.append();
+        QCOMPARE(items.fieldByName("Cod_Ordem").asInteger(), 2);
+        QVERIFY(!items.modified());
+        orders.first();
+        QCOMPARE(items.rowCount(), 3);
+        QCOMPARE(countRows(c, "TBL_Itens_Ordem_Servico"), 3);
+        // A changed one is posted before the detail follows the master.
+        orders.next();
+        items.append();
+        items.fieldByName("Nome").setText("novo");
+        orders.first();
+        QCOMPARE(countRows(c, "TBL_Itens_Ordem_Servico"), 4);
+        orders.next();
+        QCOMPARE(items.rowCount(), 1);
+        QCOMPARE(items.fieldByName("Cod_Ordem").asInteger(), 2);
+        // A new master row has no number yet: no details.
+        orders.append();
+        QCOMPARE(items.rowCount(), 0);
+        orders.cancel();
+        // No filter of its own.
+        QCOMPARE(errorOf([&] { items.setFilter("Cod_Ordem=1"); }),
+                 QString("Filter property cannot be used for detail tables"));
+        QCOMPARE(items.rowCount(), 1);
+        // Filtered on with an empty filter shows every row of the table.
+        items.setFiltered(true);
+        QCOMPARE(items.rowCount(), 4);
+        items.setFiltered(false);
+        QCOMPARE(items.rowCount(), 1);
+        orders.close();
+        QCOMPARE(items.rowCount(), 0);
+    }
+
+    void editsNeverLoseAnotherCopysChange()
+    {
+        Connection& c = m_db->connection();
+        addClient(c, "FABIO", "Recife");
+        auto other = m_db->openAnother();
+        auto mine = clients(c);
+        auto theirs = clients(*other);
+        mine->open();
+        theirs->open();
+        // Different columns: both survive.
+        mine->edit();
+        mine->fieldByName("Cidade").setText("Olinda");
+        theirs->edit();
+        theirs->fieldByName("Obs").setText("cliente antigo");
+        theirs->post();
+        mine->post();
+        // The same column: the later writer is refused and keeps its pending row.
+        mine->edit();
+        mine->fieldByName("Cidade").setText("Caruaru");
+        theirs->refresh(); // sees Olinda now
+        theirs->edit();
+        theirs->fieldByName("Cidade").setText("Paulista");
+        theirs->post();
+        const QString e = errorOf([&] { mine->post(); });
+        QVERIFY2(e.contains("alterado ou excluído por outro usuário"), qPrintable(e));
+        QCOMPARE(mine->state(), TableState::Edit);
+        mine->cancel();
+        Table check(c, "TbCliente");
+        check.addAllFields();
+        check.open();
+        QCOMPARE(check.fieldByName("Cidade").asString(), QString("Paulista"));
+        QCOMPARE(check.fieldByName("Obs").asString(), QString("cliente antigo"));
+        // A row deleted elsewhere is not written either.
+        other->exec("DELETE FROM \"TbCliente\"");
+        mine->edit();
+        mine->fieldByName("Cidade").setText("Igarassu");
+        QVERIFY(errorOf([&] { mine->post(); }).contains("outro usuário"));
+        QCOMPARE(countRows(c, "TbCliente"), 0);
+        // A write of the value already stored writes nothing and is no conflict.
+        addClient(c, "GABI", "Recife");
+        mine->close();
+        mine->open();
+        theirs->close();
+        theirs->open();
+        theirs->edit();
+        theirs->fieldByName("Cidade").setText("Recife");
+        mine->edit();
+        mine->fieldByName("Cidade").setText("Recife");
+        mine->post();
+        theirs->post();
+    }
+
+    void transactionsGroupWrites()
+    {
+        Connection& c = m_db->connection();
+        {
+            Transaction tx(c);
+            addClient(c, "ONE");
+            Table t(c, "TbCliente");
+            t.addAllFields();
+            t.open();
+            t.append();
+            t.fieldByName("Nome").setText("TWO");
+            t.post();
+            // left without commit: both writes are undone
+        }
+        QCOMPARE(countRows(c, "TbCliente"), 0);
+        {
+            Transaction tx(c);
+            addClient(c, "ONE");
+            tx.commit();
+        }
+        QCOMPARE(countRows(c, "TbCliente"), 1);
+    }
+
+private:
+    Engine m_engine;
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+VARKO_ENGINE_TEST_MAIN(QCoreApplication, TstTable)
+#include "tst_table.moc"
