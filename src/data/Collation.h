@@ -1,0 +1,48 @@
+// The one pt-BR collator of the program. Rows are sorted here, not by the database, so that
+// SQLite and PostgreSQL list them in the same order.
+//
+// Strengths, compared one after the other:
+//   primary    the letters without case or accent. Blanks come first, then punctuation and
+//              symbols (by code point), then digits, then letters: "Ana Maria" < "Ana-Maria"
+//              < "Ana1" < "Anabela". "ç" is "c", "ã" is "a", "ø" is "o", "ı" is "i"; the
+//              ligatures "ß", "æ", "œ" (and compatibility forms such as "ĳ") count as the two
+//              letters they stand for. Letters outside Latin follow the Latin ones, by their
+//              case-folded code point. Format characters (soft hyphen, zero-width blanks)
+//              are ignored.
+//   secondary  accents: the unaccented letter first, then its accented forms, in the order
+//              acute, grave, breve, circumflex, caron, ring, diaeresis, double acute, tilde,
+//              dot, cedilla, ogonek, macron; so "e" < "é" < "ê" < "f", "a" < "á" < "â" < "ã".
+//              Compared from the start of the text. A separate combining mark (decomposed
+//              text) weighs like an accent but is not made equal to its precomposed letter.
+//   tertiary   case: the small letter before the capital ("ana" < "Ana"); a compatibility
+//              form ("ª", "²", "ß") after both.
+//   last       the UTF-16 code units, so that only identical texts compare equal and every
+//              sort gives the same order.
+//
+// Comparing allocates nothing for text in Latin-1 and Latin Extended-A/B (up to U+024F);
+// other characters take a slower path through Qt's character tables.
+#pragma once
+
+#include <QStringView>
+
+namespace varko {
+
+// The full order: <0, 0 (only for identical texts) or >0.
+int ptBrCompare(QStringView a, QStringView b);
+// Primary strength only: case and accents ignored; "JOSÉ" and "jose" compare 0.
+int ptBrComparePrimary(QStringView a, QStringView b);
+// Whether `text` begins with `prefix` at primary strength ("Conceição" begins with "CONC").
+bool ptBrStartsWithPrimary(QStringView text, QStringView prefix);
+// Compares the beginning of `text` with `prefix` at primary strength: 0 when text begins
+// with prefix, else the sign of ptBrComparePrimary(text, prefix). Over rows sorted by
+// ptBrCompare (or ptBrComparePrimary) it is <0 before the rows that begin with prefix, 0 on
+// them and >0 after them: the predicate of a binary search for the first such row.
+int primaryComparePrefix(QStringView text, QStringView prefix);
+
+// For std::sort and friends.
+struct PtBrLess
+{
+    bool operator()(QStringView a, QStringView b) const { return ptBrCompare(a, b) < 0; }
+};
+
+} // namespace varko
