@@ -21,7 +21,7 @@ QString longTime(const QTime& time);
 // "terça-feira, 22 de dezembro de 2026" (day without a leading zero: "1 de março de 2026").
 QString longDate(const QDate& date);
 // "22/12/2026" when the time of day is 00:00:00, else "22/12/2026 14:03:09"; the date and
-// time are shown as the value holds them, whatever its Qt::TimeSpec. Invalid: the empty text.
+// time are shown as the value holds them, in whatever zone it is kept. Invalid: the empty text.
 QString dateTimeDisplay(const QDateTime& value);
 
 // Reading a typed date.
