@@ -62,8 +62,7 @@ private slots:
         for (const QString tag : {"A", "B"}) {
             auto* p = new QProcess(this);
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(QCoreApplication::applicationFilePath(),
-                     {"--append", url, "1000", tag});
+            p->start(QCoreApplication::applicationFilePath(), {"--append", url, "1000", tag});
             procs << p;
         }
         for (QProcess* p : procs)

@@ -18,8 +18,7 @@ using varko::test::TestDatabase;
 namespace {
 
 // Expects `fn` to throw a DatabaseError whose text contains `part`.
-template <typename Fn>
-QString errorOf(Fn fn)
+template <typename Fn> QString errorOf(Fn fn)
 {
     try {
         fn();
@@ -140,8 +139,10 @@ private slots:
         t.fieldByName("Deslocamento").setText("R$1.234,5678");
         // Midnight of a day on which daylight saving time once began at 00:00.
         t.fieldByName("Data_Entrada").setText("04/11/2018");
-        t.fieldByName("Data_Retirada").setValue(QDateTime(QDate(2026, 12, 22), QTime(23, 59, 58, 7), Qt::UTC));
-        t.fieldByName("Desc_Equip").setText(QString::fromUtf8("Notebook \"Dell\" — tela 15' ç ã 😀"));
+        t.fieldByName("Data_Retirada")
+            .setValue(QDateTime(QDate(2026, 12, 22), QTime(23, 59, 58, 7), Qt::UTC));
+        t.fieldByName("Desc_Equip")
+            .setText(QString::fromUtf8("Notebook \"Dell\" — tela 15' ç ã 😀"));
         t.post();
         const int key = t.fieldByName("Cod_Ordem").value().toInt();
         QVERIFY(key > 0);
@@ -179,14 +180,21 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("date 31/02") << "Data_Cad" << "31/02/2026"
+        QTest::newRow("date 31/02") << "Data_Cad"
+                                    << "31/02/2026"
                                     << "'31/02/2026' não é uma data válida para Data_Cad";
-        QTest::newRow("date 29/02/2025") << "Data_Cad" << "29/02/2025"
+        QTest::newRow("date 29/02/2025") << "Data_Cad"
+                                         << "29/02/2025"
                                          << "'29/02/2025' não é uma data válida para Data_Cad";
-        QTest::newRow("date 00/00/0000") << "Data_Cad" << "00/00/0000"
+        QTest::newRow("date 00/00/0000") << "Data_Cad"
+                                         << "00/00/0000"
                                          << "'00/00/0000' não é uma data válida para Data_Cad";
-        QTest::newRow("good date") << "Data_Cad" << "29/02/2024" << "";
-        QTest::newRow("blank mask date") << "Data_Cad" << "__/__/____" << "";
+        QTest::newRow("good date") << "Data_Cad"
+                                   << "29/02/2024"
+                                   << "";
+        QTest::newRow("blank mask date") << "Data_Cad"
+                                         << "__/__/____"
+                                         << "";
     }
     void typedTextsAreParsedByType()
     {
@@ -224,8 +232,9 @@ private slots:
         QCOMPARE(t->state(), TableState::Browse);
         QCOMPARE(t->fieldByName("Nome").asString(), QString("ANA"));
         QVERIFY(t->fieldByName("Codigo_Cliente").asInteger() > 0);
-        QCOMPARE(t->fieldByName("Codigo_Cliente").displayText(),
-                 QString("%1").arg(t->fieldByName("Codigo_Cliente").asInteger(), 5, 10, QChar('0')));
+        QCOMPARE(
+            t->fieldByName("Codigo_Cliente").displayText(),
+            QString("%1").arg(t->fieldByName("Codigo_Cliente").asInteger(), 5, 10, QChar('0')));
     }
 
     void movesSettleThePendingRow()
@@ -364,8 +373,8 @@ private slots:
     void orderAndLocate()
     {
         Connection& c = m_db->connection();
-        const QStringList stored = {"élio", "Zeca", "ana", "Ângela", "andré", "ANA", "Bruno",
-                                    "Álvaro", "edu", "Ana Maria", "ana"};
+        const QStringList stored = {"élio",  "Zeca",   "ana", "Ângela",    "andré", "ANA",
+                                    "Bruno", "Álvaro", "edu", "Ana Maria", "ana"};
         for (const QString& n : stored)
             addClient(c, n);
         auto t = clients(c);
@@ -374,8 +383,8 @@ private slots:
         const QStringList sorted = names(*t);
         // Accents and case sit next to their base letter; equal names keep their numbers'
         // order.
-        QCOMPARE(sorted, QStringList({"Álvaro", "ana", "ana", "ANA", "Ana Maria", "andré",
-                                      "Ângela", "Bruno", "edu", "élio", "Zeca"}));
+        QCOMPARE(sorted, QStringList({"Álvaro", "ana", "ana", "ANA", "Ana Maria", "andré", "Ângela",
+                                      "Bruno", "edu", "élio", "Zeca"}));
 
         struct Case
         {
@@ -405,7 +414,8 @@ private slots:
         // The first of two equal names is the one stored first.
         QVERIFY(t->locate("Nome", "ana"));
         const qint64 firstAna = t->fieldByName("Codigo_Cliente").asInteger();
-        QSqlQuery q = c.select("SELECT min(\"Codigo_Cliente\") FROM \"TbCliente\" WHERE \"Nome\" = 'ana'");
+        QSqlQuery q =
+            c.select("SELECT min(\"Codigo_Cliente\") FROM \"TbCliente\" WHERE \"Nome\" = 'ana'");
         q.next();
         QCOMPARE(firstAna, q.value(0).toLongLong());
         // The same search on a column that is not the order; unsuitable values are not found.
@@ -501,8 +511,9 @@ private slots:
         for (int o = 1; o <= 2; ++o)
             c.exec("INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\") VALUES ('X')");
         for (int i = 0; i < 3; ++i)
-            c.exec("INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Cod_Ordem\", \"Nome\") VALUES (1, ?)",
-                   {QString("item %1").arg(i)});
+            c.exec(
+                "INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Cod_Ordem\", \"Nome\") VALUES (1, ?)",
+                {QString("item %1").arg(i)});
 
         // Master closed: no rows, and the whole detail table is never read.
         items.open();
