@@ -1,0 +1,49 @@
+// The base of the system's forms: a dialog window that frees itself when it closes, with
+// the platform's key preview: on, Esc anywhere in the form closes it; off (the default), Esc
+// does nothing. Enter presses only a button made default on purpose (QPushButton::setDefault
+// or the focused button), never the first button of the form by chance.
+#pragma once
+
+#include "controls/Keys.h"
+
+#include <QDialog>
+#include <QPointer>
+
+namespace varko {
+
+class Form : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Form(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void setKeyPreview(bool on);
+    bool keyPreview() const { return m_esc != nullptr; }
+
+    // Hides the form and shows it again (QDialog::setVisible), keeping the default buttons
+    // that the form set itself.
+    void setVisible(bool visible) override;
+
+public slots:
+    // accept(), reject() and close() by code all end here and close the form.
+    void done(int result) override;
+
+signals:
+    // The form is closing (hidden, not yet freed): the place of its FormClose steps, and of
+    // clearing its global reference (createForm does that).
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void emitClosed();
+
+    QPointer<EscClosesForm> m_esc;
+    bool m_closedSent = false;
+};
+
+} // namespace varko
