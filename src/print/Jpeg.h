@@ -1,0 +1,27 @@
+// JPEG pictures decoded with libjpeg, and the business logo of the reports built on it: a
+// missing or damaged logo leaves the report's image box empty and is logged once.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace varko {
+
+struct JpegImage
+{
+    QImage image;  // Format_RGB32; null on failure
+    QString error; // why it could not be decoded
+    bool ok() const { return !image.isNull(); }
+};
+
+// Decodes a whole JPEG file's bytes. A truncated or damaged picture, which libjpeg decodes
+// with only a warning, is refused as damaged as well.
+JpegImage decodeJpeg(const QByteArray& data);
+JpegImage readJpegFile(const QString& fileName);
+
+// The logo for a report's image box: the decoded picture, or a null image when no file is
+// set, the file is missing or it is damaged; the reason is logged once per file and reason.
+QImage loadLogo(const QString& fileName);
+
+} // namespace varko

@@ -1,0 +1,35 @@
+// The one drawing routine of produced pages, and the outputs built on it: printer, PDF
+// file, image. The preview window draws through it as well.
+#pragma once
+
+#include "print/ProducedReport.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+namespace varko {
+
+// Draws one page. The painter's device has `dotsPerMm` device units per millimetre and the
+// paper's top-left corner at `origin` (device units). Fonts follow the device's resolution.
+void drawPage(QPainter& painter, const ProducedPage& page, double dotsPerMm, QPointF origin = {});
+
+// The page on a white image of `dpi` dots per inch.
+QImage renderPage(const ProducedReport& report, int page, double dpi);
+
+// A PDF file of the whole report, one PDF page of the report's page size per page.
+// False with a message in `error` when the file cannot be written.
+bool exportPdf(const ProducedReport& report, const QString& fileName, QString* error = nullptr);
+
+// Asks the printer for the report's paper, portrait or landscape, the whole sheet as the
+// drawing area (positions are from the paper's corner) and the report title as job name.
+void preparePrinter(QPrinter& printer, const ProducedReport& report);
+
+// Prints the pages the printer's range selects (all when no range is set), as many copies
+// as it asks for. False with a message when the printer could not be started.
+bool printReport(const ProducedReport& report, QPrinter& printer, QString* error = nullptr);
+
+} // namespace varko

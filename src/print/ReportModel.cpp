@@ -1,0 +1,127 @@
+// The banded-report model: font resolution, look-ups by name and the element builders.
+#include "print/ReportModel.h"
+
+#include <QFontDatabase>
+#include <QHash>
+
+namespace varko {
+
+QString resolvedFamily(const QString& family)
+{
+    static QHash<QString, QString> cache;
+    auto it = cache.constFind(family);
+    if (it != cache.constEnd())
+        return *it;
+    QString use = family;
+    if (family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0 &&
+        !QFontDatabase::hasFamily(family))
+        use = QStringLiteral("Liberation Sans");
+    cache.insert(family, use);
+    return use;
+}
+
+QFont reportFont(const FontSpec& spec)
+{
+    QFont f(resolvedFamily(spec.family));
+    f.setPointSizeF(spec.pointSize);
+    f.setBold(spec.bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoFontMerging));
+    return f;
+}
+
+Table* ReportModel::findTable(const QString& name) const
+{
+    for (const ReportTable& t : tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t.table;
+    return nullptr;
+}
+
+const Band* ReportModel::findBand(const QString& name) const
+{
+    for (const Band& b : bands)
+        if (b.name == name)
+            return &b;
+    return nullptr;
+}
+
+ReportElement label(double top, double left, const QString& text, std::optional<double> pointSize,
+                    bool bold)
+{
+    ReportElement e;
+    e.kind = ElementKind::Label;
+    e.name = text;
+    e.top = top;
+    e.left = left;
+    e.text = text;
+    e.pointSize = pointSize;
+    e.bold = bold;
+    return e;
+}
+
+ReportElement dataText(double top, double left, const QString& table, const QString& column,
+                       std::optional<double> pointSize, bool bold)
+{
+    ReportElement e;
+    e.kind = ElementKind::DataText;
+    e.name = table + '.' + column;
+    e.top = top;
+    e.left = left;
+    e.table = table;
+    e.column = column;
+    e.pointSize = pointSize;
+    e.bold = bold;
+    return e;
+}
+
+ReportElement richText(double top, double left, double width, double height, const QString& table,
+                       const QString& column, std::optional<double> pointSize)
+{
+    ReportElement e = dataText(top, left, table, column, pointSize);
+    e.kind = ElementKind::RichText;
+    e.autoSize = false;
+    e.width = width;
+    e.height = height;
+    return e;
+}
+
+ReportElement expression(double top, double left, const QString& expr,
+                         std::optional<double> pointSize, bool bold)
+{
+    ReportElement e;
+    e.kind = ElementKind::Expression;
+    e.name = expr;
+    e.top = top;
+    e.left = left;
+    e.expression = expr;
+    e.pointSize = pointSize;
+    e.bold = bold;
+    return e;
+}
+
+ReportElement image(double top, double left, double width, double height, const QImage& picture)
+{
+    ReportElement e;
+    e.kind = ElementKind::Image;
+    e.name = QStringLiteral("image");
+    e.top = top;
+    e.left = left;
+    e.autoSize = false;
+    e.width = width;
+    e.height = height;
+    e.image = picture;
+    return e;
+}
+
+ReportElement boxed(ReportElement e, double width, double height, bool centred)
+{
+    e.autoSize = false;
+    e.width = width;
+    e.height = height;
+    e.centred = centred;
+    return e;
+}
+
+} // namespace varko

@@ -1,0 +1,165 @@
+// The banded-report model: page setup in millimetres, bands in their printing order and the
+// elements placed inside them. A report object fills one in; the engine produces pages from it.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPageSize>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace varko {
+
+class Table;
+
+// The family asked for, its size in points and its weight.
+struct FontSpec
+{
+    QString family = QStringLiteral("Arial");
+    double pointSize = 10.0;
+    bool bold = false;
+    bool operator==(const FontSpec&) const = default;
+};
+
+// Where Arial is not installed, Liberation Sans (metric-compatible) stands in.
+QString resolvedFamily(const QString& family);
+// The font to measure and draw with: the resolved family, unhinted, so that its advances
+// scale with the device and a text measured once lands alike on screen, paper and PDF.
+QFont reportFont(const FontSpec& spec);
+
+struct PageSetup
+{
+    // The paper asked of the printer; Custom means the page size below.
+    QPageSize::PageSizeId paper = QPageSize::Custom;
+    bool landscape = false;
+    double width = 210.0;  // mm
+    double length = 297.0; // mm
+    double topMargin = 10.0;
+    double bottomMargin = 10.0;
+    double leftMargin = 10.0;
+    double rightMargin = 10.0;
+    bool operator==(const PageSetup&) const = default;
+};
+
+enum class ElementKind
+{
+    Label,
+    DataText,
+    RichText,
+    Expression,
+    Image
+};
+
+struct ReportElement
+{
+    ElementKind kind = ElementKind::Label;
+    QString name;
+    double top = 0;  // mm from the band's top edge (may be negative)
+    double left = 0; // mm from the band's left edge, which is the left margin
+    // Sized to its text, or a fixed box: the text wraps at `width` and is cut at `height`
+    // (zero height: one line of the element's font). Rich text and images are always boxes.
+    bool autoSize = true;
+    double width = 0;
+    double height = 0;
+    bool centred = false;
+    std::optional<double> pointSize; // the report's default size when empty
+    bool bold = false;
+    QString text;       // label
+    QString table;      // data text and rich text: the table object's name
+    QString column;     // data text and rich text
+    QString expression; // expression
+    QImage image;       // image; a null image leaves the box empty
+};
+
+enum class BandKind
+{
+    Title,
+    PageHeader,
+    ColumnHeader,
+    GroupHeader,
+    Detail,
+    Summary,
+    PageFooter
+};
+
+struct Frame
+{
+    bool top = false;
+    bool bottom = false;
+    bool left = false;
+    bool right = false;
+};
+
+struct Band
+{
+    QString name;
+    BandKind kind = BandKind::Detail;
+    double height = 0; // mm
+    Frame frame;
+    QString linkBand; // name of the band that must fit together with this one
+    QString groupExpression;
+    bool reprintOnNewPage = false;
+    // A group header that prints before the single empty detail of a report without rows.
+    bool printWhenEmpty = false;
+    std::vector<ReportElement> elements;
+
+    ReportElement& add(ReportElement e)
+    {
+        elements.push_back(std::move(e));
+        return elements.back();
+    }
+};
+
+inline Band band(const QString& name, BandKind kind, double height)
+{
+    Band b;
+    b.name = name;
+    b.kind = kind;
+    b.height = height;
+    return b;
+}
+
+// One of the report's own table objects, found by its name by data texts and expressions.
+struct ReportTable
+{
+    QString name;
+    Table* table = nullptr;
+};
+
+struct ReportModel
+{
+    PageSetup page;
+    QString title;
+    QString primaryTable;
+    bool printIfEmpty = true;
+    bool pageHeaderOnFirstPage = true;
+    bool pageFooterOnLastPage = true;
+    FontSpec defaultFont;
+    std::vector<ReportTable> tables;
+    std::vector<Band> bands;
+
+    Band& addBand(Band b)
+    {
+        bands.push_back(std::move(b));
+        return bands.back();
+    }
+    Table* findTable(const QString& name) const;
+    const Band* findBand(const QString& name) const;
+};
+
+// Element builders, so a report's layout reads like its table of positions.
+ReportElement label(double top, double left, const QString& text,
+                    std::optional<double> pointSize = {}, bool bold = false);
+ReportElement dataText(double top, double left, const QString& table, const QString& column,
+                       std::optional<double> pointSize = {}, bool bold = false);
+ReportElement richText(double top, double left, double width, double height, const QString& table,
+                       const QString& column, std::optional<double> pointSize = {});
+ReportElement expression(double top, double left, const QString& expr,
+                         std::optional<double> pointSize = {}, bool bold = false);
+ReportElement image(double top, double left, double width, double height, const QImage& picture);
+// Turns a sized-to-text element into a fixed box `width` wide (and `height` high, zero for
+// one line), its text centred or not.
+ReportElement boxed(ReportElement e, double width, double height = 0, bool centred = false);
+
+} // namespace varko

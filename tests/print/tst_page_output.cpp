@@ -1,0 +1,293 @@
+// Produced pages on their way out: a real PDF read back with poppler's pdftotext -bbox, the
+// page range and copies of a print, page images, and the produced-report file.
+#include "print/PageDrawing.h"
+#include "print/ReportEngine.h"
+#include "print/ReportFile.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace varko;
+
+namespace {
+
+struct PdfWord
+{
+    int page;
+    QString text;
+    QRectF box; // mm
+};
+
+// Runs pdftotext -bbox and reads its words with their boxes, converted to millimetres.
+std::vector<PdfWord> pdfWords(const QString& pdf)
+{
+    const QString html = pdf + ".html";
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, html});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftotext failed: %s", p.readAllStandardError().constData());
+    QFile f(html);
+    f.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(f.readAll());
+    std::vector<PdfWord> out;
+    static const QRegularExpression tag(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    int page = -1;
+    const double mm = 25.4 / 72.0;
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith("<page")) {
+            ++page;
+            continue;
+        }
+        QString w = m.captured(5);
+        w.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+        out.push_back(
+            {page, w,
+             QRectF(QPointF(m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm),
+                    QPointF(m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm))});
+    }
+    return out;
+}
+
+QString pdfInfo(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdfinfo", {pdf});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& pdf)
+{
+    static const QRegularExpression re(R"(Pages:\s+(\d+))");
+    return re.match(pdfInfo(pdf)).captured(1).toInt();
+}
+
+// A three-page report of labels in several sizes and weights, with frame lines and a picture.
+ProducedReport sample()
+{
+    ReportModel m;
+    m.title = "Amostra";
+    m.page.width = 101.6;
+    m.page.length = 140;
+    Band title = band("Title", BandKind::Title, 30);
+    title.frame.bottom = true;
+    title.add(label(2.1, 24.3, "Cabeçalho", 14, true));
+    title.add(boxed(label(7.4, 5.3, "Rua das Flores, 100", 11), 73.3, 0, true));
+    title.add(expression(15, 1.3, "DATE", 8));
+    QImage picture(3, 3, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    title.add(image(20, 60, 20, 8, picture));
+    m.addBand(title);
+    Band header = band("ColumnHeader", BandKind::ColumnHeader, 12);
+    header.frame = {false, true, true, true};
+    header.add(label(1.9, 1.6, "Relatório de Teste", 14, true));
+    header.add(label(7, 2.1, "Cód.", 10, true));
+    header.add(label(7, 40, "Física/Jurídica", 10, true));
+    m.addBand(header);
+    Band summary = band("Summary", BandKind::Summary, 90);
+    summary.add(boxed(label(3, 1.3,
+                            "Recebemos da Talvex Software a mercadoria e/ou serviços "
+                            "constantes neste controle.",
+                            10),
+                      77.3, 11.1, true));
+    summary.add(label(20, 23.3, "Assis. Responsavel", 10));
+    m.addBand(summary);
+    // Three pages: the empty detail does not fit under the headers, nor the summary under it.
+    Band detail = band("Detail", BandKind::Detail, 95);
+    detail.add(label(0, 0, "linha vazia"));
+    m.bands.insert(m.bands.begin() + 2, detail);
+    return *ReportEngine::produce(m);
+}
+
+} // namespace
+
+class TstPageOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pdfTextLandsWhereTheModelSays()
+    {
+        const ProducedReport r = sample();
+        QCOMPARE(r.pageCount(), 3);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("amostra.pdf");
+        QString error;
+        QVERIFY2(exportPdf(r, pdf, &error), qPrintable(error));
+        QCOMPARE(pdfPages(pdf), 3);
+        // 101.6 × 140 mm is 288 × 396.85 points; the PDF writer keeps whole points.
+        const auto size =
+            QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(pdfInfo(pdf));
+        QVERIFY2(size.hasMatch(), qPrintable(pdfInfo(pdf)));
+        QVERIFY(qAbs(size.captured(1).toDouble() * 25.4 / 72 - 101.6) < 0.5);
+        QVERIFY(qAbs(size.captured(2).toDouble() * 25.4 / 72 - 140.0) < 0.5);
+        QVERIFY(pdfInfo(pdf).contains("Amostra"));
+        const std::vector<PdfWord> words = pdfWords(pdf);
+        int checked = 0;
+        for (int pi = 0; pi < r.pageCount(); ++pi) {
+            for (const PageText& t : r.pages[size_t(pi)].texts) {
+                const QString first = t.text.section(' ', 0, 0, QString::SectionSkipEmpty);
+                const PdfWord* found = nullptr;
+                for (const PdfWord& w : words)
+                    if (w.page == pi && w.text == first &&
+                        qAbs(w.box.left() - t.box.left()) < 0.5 &&
+                        qAbs(w.box.top() - t.box.top()) < 0.5)
+                        found = &w;
+                QVERIFY2(found,
+                         qPrintable(QString("'%1' on page %2 at %3, %4 mm not found in the PDF")
+                                        .arg(first)
+                                        .arg(pi + 1)
+                                        .arg(t.box.left())
+                                        .arg(t.box.top())));
+                // The word's height is the font's: its bottom sits near the box's.
+                QVERIFY(qAbs(found->box.bottom() - t.box.bottom()) < 0.5);
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 8);
+    }
+
+    void printsThePageRangeAndCopiesAskedFor_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all, one copy") << 0 << 0 << 1 << 3;
+        QTest::newRow("pages 2 to 3") << 2 << 3 << 1 << 2;
+        QTest::newRow("page 2, two copies") << 2 << 2 << 2 << 2;
+        QTest::newRow("all, two copies") << 0 << 0 << 2 << 6;
+        QTest::newRow("range past the end") << 3 << 9 << 1 << 1;
+    }
+    void printsThePageRangeAndCopiesAskedFor()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(int, pages);
+        const ProducedReport r = sample();
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("impresso.pdf"));
+        preparePrinter(printer, r);
+        QCOMPARE(printer.copyCount(), 1); // one copy unless asked for more
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        printer.setCopyCount(copies);
+        QVERIFY(printReport(r, printer));
+        QCOMPARE(pdfPages(dir.filePath("impresso.pdf")), pages);
+        // Printed pages are placed like exported ones.
+        const std::vector<PdfWord> words = pdfWords(dir.filePath("impresso.pdf"));
+        const PageText& t = r.pages.back().texts.front();
+        bool found = false;
+        for (const PdfWord& w : words)
+            found = found || (qAbs(w.box.left() - t.box.left()) < 0.5 &&
+                              qAbs(w.box.top() - t.box.top()) < 0.5);
+        QVERIFY(found);
+    }
+
+    void pageImagesShowLinesPicturesAndText()
+    {
+        const ProducedReport r = sample();
+        const QImage img = renderPage(r, 0, 254); // 10 dots per millimetre
+        QCOMPARE(img.size(), QSize(1016, 1400));
+        // The picture stretched over its 20 × 8 mm box at 70, 30 mm, white around it.
+        QCOMPARE(QColor(img.pixel(700 + 5, 300 + 5)), QColor(Qt::blue));
+        QCOMPARE(QColor(img.pixel(700 + 195, 300 + 75)), QColor(Qt::blue));
+        QCOMPARE(QColor(img.pixel(700 + 205, 300 + 40)), QColor(Qt::white));
+        // The title band's bottom line at 40 mm, across the printable width.
+        QVERIFY(qGray(img.pixel(500, 400)) < 128);
+        QCOMPARE(QColor(img.pixel(500, 380)), QColor(Qt::white));
+        // Some ink where the heading's text is.
+        const PageText& heading = r.pages[0].texts.front();
+        int dark = 0;
+        for (int y = int(heading.box.top() * 10); y < int(heading.box.bottom() * 10); ++y)
+            for (int x = int(heading.box.left() * 10); x < int(heading.box.right() * 10); ++x)
+                dark += qGray(img.pixel(x, y)) < 128;
+        QVERIFY(dark > 100);
+        // A page that does not exist is blank.
+        const QImage none = renderPage(r, 7, 25.4);
+        QCOMPARE(none.pixel(50, 50), QColor(Qt::white).rgb());
+    }
+
+    void saveThenLoadGivesTheSamePages()
+    {
+        const ProducedReport r = sample();
+        QTemporaryDir dir;
+        const QString file = dir.filePath("amostra.vrk");
+        QString error;
+        QVERIFY2(saveReport(r, file, &error), qPrintable(error));
+        const auto back = loadReport(file, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->title, r.title);
+        QCOMPARE(back->page, r.page);
+        QCOMPARE(back->pageCount(), r.pageCount());
+        for (int i = 0; i < r.pageCount(); ++i) {
+            QCOMPARE(back->pages[size_t(i)].texts, r.pages[size_t(i)].texts);
+            QCOMPARE(back->pages[size_t(i)].lines, r.pages[size_t(i)].lines);
+            QCOMPARE(back->pages[size_t(i)].images, r.pages[size_t(i)].images);
+        }
+        QVERIFY(*back == r);
+        // Drawn alike as well.
+        QCOMPARE(renderPage(*back, 0, 72), renderPage(r, 0, 72));
+    }
+
+    void damagedReportFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QBuffer good;
+        good.open(QIODevice::WriteOnly);
+        writeReport(sample(), good);
+        const QByteArray whole = good.data();
+        const QString notReport = "não é um relatório salvo pelo VARKO";
+        QTest::newRow("empty") << QByteArray() << notReport;
+        QTest::newRow("another file") << QByteArray("%PDF-1.4 ...") << notReport;
+        QTest::newRow("cut short") << whole.left(whole.size() / 2) << notReport;
+        QTest::newRow("only the signature") << whole.left(8) << notReport;
+        QByteArray newer = whole;
+        newer[11] = char(2); // the version, a big-endian 32-bit number after the signature
+        QTest::newRow("newer version") << newer << "versão mais nova";
+        QByteArray huge = whole;
+        // The page count says four thousand million pages.
+        const int at = whole.indexOf(QByteArray("\x00\x00\x00\x03", 4), 12);
+        QVERIFY(at > 0);
+        huge.replace(at, 4, QByteArray("\xff\xff\xff\xf0", 4));
+        QTest::newRow("absurd page count") << huge << notReport;
+    }
+    void damagedReportFilesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QBuffer b(&bytes);
+        b.open(QIODevice::ReadOnly);
+        QString why;
+        QVERIFY(!readReport(b, &why));
+        QVERIFY2(why.contains(error), qPrintable(why));
+    }
+
+    void missingAndUnwritableFilesAreReported()
+    {
+        QTemporaryDir dir;
+        QString why;
+        QVERIFY(!loadReport(dir.filePath("nada.vrk"), &why));
+        QVERIFY2(why.contains("Não foi possível abrir"), qPrintable(why));
+        QVERIFY(!saveReport(sample(), dir.filePath("falta/pasta/x.vrk"), &why));
+        QVERIFY2(why.contains("Não foi possível gravar"), qPrintable(why));
+        QVERIFY(!exportPdf(sample(), dir.filePath("falta/pasta/x.pdf"), &why));
+        QVERIFY2(why.contains("Não foi possível gravar"), qPrintable(why));
+    }
+};
+
+QTEST_MAIN(TstPageOutput)
+#include "tst_page_output.moc"

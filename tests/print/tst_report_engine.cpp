@@ -1,0 +1,380 @@
+// The report engine on real tables: band order, group headers, print-if-empty, page breaks
+// with linked bands, the column header on every page, and fixed boxes that wrap and cut.
+#include "TestDatabase.h"
+
+#include "data/Clock.h"
+#include "data/Table.h"
+#include "print/ReportEngine.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+using namespace varko;
+using varko::test::TestDatabase;
+
+namespace {
+
+const PageText* findText(const ProducedPage& page, const QString& text)
+{
+    for (const PageText& t : page.texts)
+        if (t.text == text)
+            return &t;
+    return nullptr;
+}
+
+QStringList textsOf(const ProducedPage& page, const QString& element)
+{
+    QStringList out;
+    for (const PageText& t : page.texts)
+        if (t.element == element)
+            out << t.text;
+    return out;
+}
+
+int countOf(const ProducedPage& page, const QString& text)
+{
+    int n = 0;
+    for (const PageText& t : page.texts)
+        n += t.text == text;
+    return n;
+}
+
+// A page 100 mm long with 10 mm margins: 80 mm of room.
+ReportModel listingOf(Table& t)
+{
+    ReportModel m;
+    m.title = "Lista";
+    m.page.width = 100;
+    m.page.length = 100;
+    m.primaryTable = "TbLista";
+    m.tables.push_back({"TbLista", &t});
+    Band title = band("Title", BandKind::Title, 20);
+    title.add(label(1, 2, "TÍTULO"));
+    m.addBand(title);
+    Band header = band("ColumnHeader", BandKind::ColumnHeader, 10);
+    header.frame = {false, true, true, true};
+    header.add(label(2, 3, "Nome", 10, true));
+    m.addBand(header);
+    Band detail = band("Detail", BandKind::Detail, 5);
+    detail.add(dataText(0, 3, "TbLista", "Nome"));
+    m.addBand(detail);
+    Band summary = band("Summary", BandKind::Summary, 2);
+    summary.frame.top = true;
+    summary.add(label(0.5, 3, "FIM"));
+    m.addBand(summary);
+    return m;
+}
+
+} // namespace
+
+class TstReportEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Clock::fix(QDateTime(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC));
+        m_db = std::make_unique<TestDatabase>(Engine::SQLite);
+        m_table = std::make_unique<Table>(m_db->connection(), "TbCliente");
+        m_table->setObjectName("TbLista");
+        m_table->addAllFields();
+        m_table->fieldByName("Codigo_Cliente").setDisplayFormat("00000");
+    }
+    void cleanup()
+    {
+        m_table.reset();
+        m_db.reset();
+        Clock::fix(std::nullopt);
+    }
+
+    void bandsPrintInOrderAtTheirPlaces()
+    {
+        addClients({"Ana", "Bruno"});
+        ReportModel m = listingOf(*m_table);
+        const ProducedReport r = *ReportEngine::produce(m);
+        QCOMPARE(r.pageCount(), 1);
+        const ProducedPage& p = r.pages[0];
+        // Title at the top margin, column header under it, details under that, summary last.
+        QCOMPARE(findText(p, "TÍTULO")->box.topLeft(), QPointF(12, 11));
+        QCOMPARE(findText(p, "Nome")->box.topLeft(), QPointF(13, 32));
+        QCOMPARE(findText(p, "Ana")->box.topLeft(), QPointF(13, 40));
+        QCOMPARE(findText(p, "Bruno")->box.topLeft(), QPointF(13, 45));
+        QCOMPARE(findText(p, "FIM")->box.topLeft(), QPointF(13, 50.5));
+        QCOMPARE(findText(p, "Nome")->font.pointSize, 10.0);
+        QVERIFY(findText(p, "Nome")->font.bold);
+        // The baseline sits one ascent below the top.
+        const PageText* ana = findText(p, "Ana");
+        QVERIFY(qAbs(ana->baseline - (40 + ReportEngine::ascent(ana->font))) < 1e-9);
+        QVERIFY(ana->box.width() > 0 && ana->box.width() < 10);
+        // Frame lines: the column header's left, right and bottom edges, the summary's top.
+        const std::vector<PageLine> lines{
+            {QPointF(10, 40), QPointF(90, 40), 0.2},
+            {QPointF(10, 30), QPointF(10, 40), 0.2},
+            {QPointF(90, 30), QPointF(90, 40), 0.2},
+            {QPointF(10, 50), QPointF(90, 50), 0.2},
+        };
+        QCOMPARE(p.lines, lines);
+    }
+
+    void groupHeaderPrintsOnEveryChange_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<int>("headers");
+        QTest::newRow("column of the report's table") << "TbLista.Cidade" << 3;
+        QTest::newRow("table name in other letter case") << "tblista.Cidade" << 3;
+        QTest::newRow("table the report does not have") << "TbPrintPedComp.IdPedidoCompraItem" << 1;
+        QTest::newRow("column the table does not declare") << "TbLista.Inexistente" << 1;
+        QTest::newRow("not a column reference") << "DATE" << 1;
+    }
+    void groupHeaderPrintsOnEveryChange()
+    {
+        QFETCH(QString, expression);
+        QFETCH(int, headers);
+        addClient("Ana", "Recife");
+        addClient("Bruno", "Recife");
+        addClient("Carla", "Olinda");
+        addClient("Davi", "Recife");
+        m_table->open();
+        ReportModel m = listingOf(*m_table);
+        Band group = band("Group", BandKind::GroupHeader, 4);
+        group.groupExpression = expression;
+        group.add(label(0, 0, "GRUPO"));
+        m.bands.insert(m.bands.begin() + 2, group);
+        const ProducedReport r = *ReportEngine::produce(m);
+        QCOMPARE(countOf(r.pages[0], "GRUPO"), headers);
+        // The first header always comes before the first row.
+        QVERIFY(findText(r.pages[0], "GRUPO")->box.top() < findText(r.pages[0], "Ana")->box.top());
+    }
+
+    void emptyTablePrintsOneEmptyDetail()
+    {
+        ReportModel m = listingOf(*m_table);
+        Band group = band("Group", BandKind::GroupHeader, 4);
+        group.groupExpression = "TbLista.Cidade";
+        group.add(label(0, 0, "GRUPO"));
+        m.bands.insert(m.bands.begin() + 2, group);
+        Band& detail = m.bands[3];
+        detail.add(label(0, 50, "linha"));
+        {
+            const ProducedReport r = *ReportEngine::produce(m);
+            QCOMPARE(r.pageCount(), 1);
+            const ProducedPage& p = r.pages[0];
+            QVERIFY(textsOf(p, "TbLista.Nome").isEmpty());   // data texts empty
+            QCOMPARE(findText(p, "linha")->box.top(), 40.0); // the detail band itself prints
+            QCOMPARE(countOf(p, "GRUPO"), 0);                // no group header
+            QCOMPARE(findText(p, "FIM")->box.top(), 45.5);   // summary after the empty line
+        }
+        // A group header marked to print with the empty detail does.
+        m.bands[2].printWhenEmpty = true;
+        {
+            const ProducedReport r = *ReportEngine::produce(m);
+            QCOMPARE(findText(r.pages[0], "GRUPO")->box.top(), 40.0);
+            QCOMPARE(findText(r.pages[0], "linha")->box.top(), 44.0);
+        }
+        m.printIfEmpty = false;
+        QCOMPARE(ReportEngine::produce(m)->pageCount(), 0);
+        // A table that is not open has no rows either.
+        m_table->close();
+        m.printIfEmpty = true;
+        QCOMPARE(ReportEngine::produce(m)->pageCount(), 1);
+    }
+
+    void longTablesBreakPagesAndRepeatTheColumnHeader()
+    {
+        // Page 1: 80 mm - 20 title - 10 header = 50 mm, 10 details; later pages 70 mm, 14.
+        QStringList names;
+        for (int i = 0; i < 30; ++i)
+            names << QString("C%1").arg(i, 2, 10, QChar('0'));
+        addClients(names);
+        ReportModel m = listingOf(*m_table);
+        Band group = band("Group", BandKind::GroupHeader, 0);
+        group.groupExpression = "X.Y";
+        group.add(label(0, 60, "GRUPO"));
+        m.bands.insert(m.bands.begin() + 2, group);
+        const ProducedReport r = *ReportEngine::produce(m);
+        QCOMPARE(r.pageCount(), 3);
+        QCOMPARE(textsOf(r.pages[0], "TbLista.Nome").size(), 10);
+        QCOMPARE(textsOf(r.pages[1], "TbLista.Nome").size(), 14);
+        QCOMPARE(textsOf(r.pages[2], "TbLista.Nome").size(), 6);
+        QCOMPARE(findText(r.pages[1], "C10")->box.top(), 20.0); // under the column header
+        for (const ProducedPage& p : r.pages)
+            QCOMPARE(findText(p, "Nome")->box.top(), p == r.pages[0] ? 32.0 : 12.0);
+        QCOMPARE(countOf(r.pages[1], "TÍTULO"), 0);
+        QCOMPARE(countOf(r.pages[1], "GRUPO"), 0); // not reprinted by default
+        QCOMPARE(countOf(r.pages[2], "FIM"), 1);
+        // With its reprint switch on, the group header heads every new page too.
+        m.bands[2].reprintOnNewPage = true;
+        const ProducedReport again = *ReportEngine::produce(m);
+        QCOMPARE(countOf(again.pages[1], "GRUPO"), 1);
+        QCOMPARE(findText(again.pages[1], "GRUPO")->box.top(), 20.0);
+    }
+
+    void linkedBandNeedsRoomForBoth_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<int>("summaryPage");
+        // 50 mm on page 1: 9 details leave 5 mm, 8 leave 10 mm; the summary is 5 mm high.
+        QTest::newRow("9 rows, unlinked: fits exactly") << 9 << false << 0;
+        QTest::newRow("9 rows, linked: needs 10 mm") << 9 << true << 1;
+        QTest::newRow("8 rows, linked: fits") << 8 << true << 0;
+    }
+    void linkedBandNeedsRoomForBoth()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, linked);
+        QFETCH(int, summaryPage);
+        QStringList names;
+        for (int i = 0; i < rows; ++i)
+            names << QString("C%1").arg(i);
+        addClients(names);
+        ReportModel m = listingOf(*m_table);
+        m.bands[3].height = 5;
+        if (linked)
+            m.bands[3].linkBand = "Detail";
+        const ProducedReport r = *ReportEngine::produce(m);
+        QCOMPARE(r.pageCount(), summaryPage + 1);
+        QCOMPARE(countOf(r.pages[size_t(summaryPage)], "FIM"), 1);
+    }
+
+    void bandTallerThanAPageStillPrints()
+    {
+        addClients({"Ana", "Bruno"});
+        ReportModel m = listingOf(*m_table);
+        m.bands[2].height = 75; // more than the 70 mm below the column header
+        const ProducedReport r = *ReportEngine::produce(m);
+        QCOMPARE(r.pageCount(), 4); // Ana on page 2, Bruno on 3, the summary on 4
+        QCOMPARE(findText(r.pages[1], "Ana")->box.top(), 20.0);
+        QCOMPARE(findText(r.pages[2], "Bruno")->box.top(), 20.0);
+    }
+
+    void fixedBoxesWrapAndCut_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        const double oneLine = ReportEngine::lineHeight(FontSpec{});
+        QTest::newRow("fits") << 60.0 << 0.0 << "curto" << QStringList{"curto"};
+        QTest::newRow("one line high: the rest is cut")
+            << 30.0 << 0.0 << "alfa beta gama delta epsilon zeta" << QStringList{"alfa beta gama"};
+        QTest::newRow("two lines high")
+            << 30.0 << 2.2 * oneLine << "alfa beta gama delta epsilon zeta eta teta"
+            << QStringList{"alfa beta gama", "delta epsilon zeta"};
+        QTest::newRow("line breaks kept") << 60.0 << 3.5 * oneLine << "um\r\ndois\rtrês\nquatro"
+                                          << QStringList{"um", "dois", "três"};
+        QTest::newRow("a word wider than the box breaks anywhere")
+            << 10.0 << 0.0 << "AAAAAAAAAAAAAAAAAAAA" << QStringList{"AAAA"};
+        QTest::newRow("a box lower than a line shows nothing")
+            << 60.0 << 0.5 * oneLine << "curto" << QStringList{};
+    }
+    void fixedBoxesWrapAndCut()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        ReportModel m = listingOf(*m_table);
+        m.bands[0].add(boxed(label(5, 0, text), width, height));
+        const ProducedPage p = ReportEngine::produce(m)->pages[0];
+        QStringList got = textsOf(p, text);
+        // A word broken anywhere: only its first part shows; its count depends on the font.
+        if (text.startsWith("AAAA")) {
+            QCOMPARE(got.size(), 1);
+            QVERIFY(got[0].size() >= 3 && got[0].size() < text.size());
+            QVERIFY(ReportEngine::textWidth(FontSpec{}, got[0]) <= width);
+            return;
+        }
+        QCOMPARE(got, lines);
+        for (const PageText& t : p.texts) {
+            if (t.element != text)
+                continue;
+            QVERIFY(t.box.left() == 10.0);
+            QVERIFY(t.box.right() <= 10.0 + width + 1e-6);
+            QVERIFY(t.box.bottom() <=
+                    11.0 + 5.0 + qMax(height, ReportEngine::lineHeight(FontSpec{})) + 1e-6);
+        }
+    }
+
+    void centredTextSitsInTheMiddleOfItsBox()
+    {
+        ReportModel m = listingOf(*m_table);
+        m.bands[0].add(boxed(label(5, 0, "meio", 11), 50, 0, true));
+        m.bands[0].add(boxed(label(10, 0, "alfa beta gama delta", 11), 30, 20, true));
+        const ProducedPage p = ReportEngine::produce(m)->pages[0];
+        const PageText* t = findText(p, "meio");
+        QVERIFY(qAbs(t->box.center().x() - 35.0) < 1e-6);
+        for (const PageText& line : p.texts)
+            if (line.element == "alfa beta gama delta")
+                QVERIFY(qAbs(line.box.center().x() - 25.0) < 1e-6);
+    }
+
+    void dateExpressionPrintsToday()
+    {
+        ReportModel m = listingOf(*m_table);
+        m.bands[0].add(expression(5, 40, "DATE", 8));
+        const ProducedPage p = ReportEngine::produce(m)->pages[0];
+        QCOMPARE(textsOf(p, "DATE"), QStringList{"22/12/2026"});
+        QCOMPARE(findText(p, "22/12/2026")->font.pointSize, 8.0);
+    }
+
+    void imagesAreStretchedIntoTheirBox()
+    {
+        ReportModel m = listingOf(*m_table);
+        QImage picture(4, 2, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        m.bands[0].add(image(0, 0, 30, 15, picture));
+        m.bands[0].add(image(0, 40, 30, 15, QImage())); // no picture: the box stays empty
+        const ProducedPage p = ReportEngine::produce(m)->pages[0];
+        QCOMPARE(p.images.size(), size_t(1));
+        QCOMPARE(p.images[0].box, QRectF(10, 10, 30, 15));
+        QCOMPARE(p.images[0].image, picture);
+    }
+
+    void progressCanCancel()
+    {
+        QStringList names;
+        for (int i = 0; i < 200; ++i)
+            names << QString("C%1").arg(i);
+        addClients(names);
+        ReportModel m = listingOf(*m_table);
+        int calls = 0;
+        ProduceProgress lastSeen;
+        const auto done = ReportEngine::produce(m, [&](const ProduceProgress& p) {
+            ++calls;
+            lastSeen = p;
+            return true;
+        });
+        QVERIFY(done);
+        QVERIFY(calls > 1);
+        QCOMPARE(lastSeen.rowsDone, 200);
+        QCOMPARE(lastSeen.rowCount, 200);
+        QCOMPARE(lastSeen.pages, done->pageCount());
+        QVERIFY(!ReportEngine::produce(m, [](const ProduceProgress& p) { return p.pages < 3; }));
+    }
+
+private:
+    void addClient(const QString& nome, const QString& cidade = "Recife")
+    {
+        m_db->connection().exec(
+            "INSERT INTO \"TbCliente\" (\"Nome\", \"Razao_Social\", \"Cidade\") VALUES (?, ?, ?)",
+            {nome, nome, cidade});
+    }
+    void addClients(const QStringList& names)
+    {
+        Transaction t(m_db->connection());
+        for (const QString& n : names)
+            addClient(n);
+        t.commit();
+        m_table->close();
+        m_table->open();
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Table> m_table;
+};
+
+QTEST_MAIN(TstReportEngine)
+#include "tst_report_engine.moc"
