@@ -1,0 +1,138 @@
+#include "controls/DbComboBox.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "controls/HandlerGuard.h"
+#include "data/Field.h"
+
+namespace varko {
+
+DbComboBox::DbComboBox(QWidget* parent) : QComboBox(parent), m_link(this, *this)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert); // the list is the form's; Enter adds nothing
+    setCompleter(nullptr); // what is typed stays as typed
+    connect(this, &QComboBox::editTextChanged, &m_link, &FieldDataLink::textChangedByControl);
+    connect(this, &QComboBox::activated, this, &DbComboBox::itemChosen);
+    applyFieldSettings();
+}
+
+bool DbComboBox::startEdit()
+{
+    bool editing = false;
+    guarded([&] { editing = m_link.edit(); });
+    return editing;
+}
+
+void DbComboBox::showPopup()
+{
+    // A box that cannot change its column does not offer its list.
+    if (m_link.canModify())
+        QComboBox::showPopup();
+}
+
+void DbComboBox::itemChosen(int index)
+{
+    if (!startEdit()) {
+        m_link.reload(); // refused: the column's text again
+        return;
+    }
+    if (index >= 0 && currentText() != itemText(index))
+        setEditText(itemText(index));
+    guarded([&] { m_link.write(); });
+}
+
+void DbComboBox::keyPressEvent(QKeyEvent* e)
+{
+    // Arrows, Page and Home/End choose another item of the list: they change the column too.
+    bool choosing = false;
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        choosing = !(e->modifiers() & Qt::AltModifier);
+        break;
+    default:
+        break;
+    }
+    if (choosing || isTypingKey(e, false)) {
+        if (!startEdit()) {
+            e->accept();
+            return;
+        }
+        if (!choosing && m_charCase != CharCase::Normal && !e->text().isEmpty()) {
+            QKeyEvent typed(e->type(), e->key(), e->modifiers(), e->nativeScanCode(),
+                            e->nativeVirtualKey(), e->nativeModifiers(),
+                            applyCharCase(m_charCase, e->text()), e->isAutoRepeat(),
+                            quint16(e->count()));
+            QComboBox::keyPressEvent(&typed);
+            e->setAccepted(typed.isAccepted());
+            return;
+        }
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void DbComboBox::wheelEvent(QWheelEvent* e)
+{
+    // The wheel chooses another item, as the arrows do.
+    if (!m_link.canModify() || !startEdit()) {
+        e->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(e);
+}
+
+void DbComboBox::focusInEvent(QFocusEvent* e)
+{
+    m_link.refreshIfUnchanged();
+    QComboBox::focusInEvent(e);
+}
+
+void DbComboBox::focusOutEvent(QFocusEvent* e)
+{
+    const bool leaving =
+        e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    if (leaving) {
+        if (m_link.modified()) {
+            if (!m_link.writeOnLeave()) {
+                QPointer<DbComboBox> self(this);
+                QTimer::singleShot(0, this, [self] {
+                    if (self)
+                        self->setFocus(Qt::OtherFocusReason);
+                });
+            }
+        } else {
+            m_link.reload();
+        }
+    }
+    QComboBox::focusOutEvent(e);
+}
+
+QString DbComboBox::controlText() const
+{
+    return currentText();
+}
+
+void DbComboBox::showControlText(const QString& t)
+{
+    setCurrentIndex(findText(t, Qt::MatchExactly));
+    setEditText(t);
+}
+
+void DbComboBox::applyFieldSettings()
+{
+    const Field* f = m_link.field();
+    if (QLineEdit* le = lineEdit()) {
+        le->setMaxLength(f && f->type() == ColumnType::Text && f->size() > 0 ? f->size() : 32767);
+        le->setReadOnly(!m_link.canModify());
+    }
+}
+
+} // namespace varko

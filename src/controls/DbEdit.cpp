@@ -1,0 +1,131 @@
+#include "controls/DbEdit.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include "controls/HandlerGuard.h"
+#include "data/EditMask.h"
+#include "data/Field.h"
+
+namespace varko {
+
+DbEdit::DbEdit(QWidget* parent) : QLineEdit(parent), m_link(this, *this)
+{
+    connect(this, &QLineEdit::textChanged, &m_link, &FieldDataLink::textChangedByControl);
+    applyFieldSettings();
+}
+
+void DbEdit::setPasswordChar(QChar c)
+{
+    m_passwordChar = c;
+    if (c.isNull()) {
+        setStyleSheet(QString());
+        setEchoMode(QLineEdit::Normal);
+        return;
+    }
+    // The style's own dot otherwise; the boxes of this program hide passwords behind '*'.
+    setStyleSheet(QString("lineedit-password-character: %1;").arg(c.unicode()));
+    setEchoMode(QLineEdit::Password);
+}
+
+void DbEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (isTypingKey(e, false)) {
+        bool editing = false;
+        guarded([&] { editing = m_link.edit(); });
+        if (!editing) {
+            e->accept(); // refused: the text stays as it is
+            return;
+        }
+        if (m_charCase != CharCase::Normal && !e->text().isEmpty()) {
+            QKeyEvent typed(e->type(), e->key(), e->modifiers(), e->nativeScanCode(),
+                            e->nativeVirtualKey(), e->nativeModifiers(),
+                            applyCharCase(m_charCase, e->text()), e->isAutoRepeat(),
+                            quint16(e->count()));
+            QLineEdit::keyPressEvent(&typed);
+            e->setAccepted(typed.isAccepted());
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void DbEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (e->commitString().isEmpty()) {
+        QLineEdit::inputMethodEvent(e);
+        return;
+    }
+    bool editing = false;
+    guarded([&] { editing = m_link.edit(); });
+    if (!editing) {
+        e->accept();
+        return;
+    }
+    QInputMethodEvent typed(e->preeditString(), e->attributes());
+    typed.setCommitString(applyCharCase(m_charCase, e->commitString()), e->replacementStart(),
+                          e->replacementLength());
+    QLineEdit::inputMethodEvent(&typed);
+}
+
+void DbEdit::focusInEvent(QFocusEvent* e)
+{
+    m_link.refreshIfUnchanged(); // the edit text while the box has the focus
+    QLineEdit::focusInEvent(e);
+}
+
+void DbEdit::focusOutEvent(QFocusEvent* e)
+{
+    // Another window or a popup taking the focus is not leaving the box.
+    const bool leaving =
+        e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    if (leaving) {
+        if (m_link.modified()) {
+            if (!m_link.writeOnLeave()) {
+                // The refused text stays, and so does the focus, to be corrected.
+                QPointer<DbEdit> self(this);
+                QTimer::singleShot(0, this, [self] {
+                    if (self) {
+                        self->setFocus(Qt::OtherFocusReason);
+                        self->selectAll();
+                    }
+                });
+            }
+        } else {
+            m_link.reload(); // the display text again
+        }
+    }
+    QLineEdit::focusOutEvent(e);
+}
+
+QString DbEdit::controlText() const
+{
+    // A masked box's text() drops the blanks, and with them the places of what was typed.
+    return m_appliedMask.isEmpty() ? text() : displayText();
+}
+
+void DbEdit::showControlText(const QString& t)
+{
+    setText(t);
+    setCursorPosition(0);
+}
+
+void DbEdit::applyFieldSettings()
+{
+    const Field* f = m_link.field();
+    const QString mask = f && !f->editMask().isEmpty() ? EditMask(f->editMask()).qtInputMask()
+                                                       : QString();
+    if (mask != m_appliedMask) {
+        m_appliedMask = mask;
+        setInputMask(mask);
+    }
+    if (mask.isEmpty())
+        setMaxLength(f && f->type() == ColumnType::Text && f->size() > 0 ? f->size() : 32767);
+    if (f)
+        setAlignment(f->alignment() | Qt::AlignVCenter);
+    QLineEdit::setReadOnly(!m_link.canModify());
+}
+
+} // namespace varko

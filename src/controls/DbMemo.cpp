@@ -1,0 +1,134 @@
+#include "controls/DbMemo.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+
+#include "controls/HandlerGuard.h"
+#include "data/Field.h"
+
+namespace varko {
+
+DbMemo::DbMemo(QWidget* parent) : QPlainTextEdit(parent), m_link(this, *this)
+{
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, &m_link, &FieldDataLink::textChangedByControl);
+    applyFieldSettings();
+}
+
+int DbMemo::room() const
+{
+    if (m_maxLength <= 0)
+        return std::numeric_limits<int>::max();
+    const QTextCursor c = textCursor();
+    return m_maxLength - (int(toPlainText().size()) - (c.selectionEnd() - c.selectionStart()));
+}
+
+void DbMemo::keyPressEvent(QKeyEvent* e)
+{
+    if (isTypingKey(e, true)) {
+        bool editing = false;
+        guarded([&] { editing = m_link.edit(); });
+        if (!editing) {
+            e->accept();
+            return;
+        }
+        const QString t = e->text();
+        const bool inserts = !t.isEmpty() && (t.at(0).isPrint() || e->key() == Qt::Key_Return
+                                              || e->key() == Qt::Key_Enter);
+        if (inserts && room() < 1) {
+            e->accept(); // the column is full
+            return;
+        }
+        if (m_charCase != CharCase::Normal && inserts) {
+            QKeyEvent typed(e->type(), e->key(), e->modifiers(), e->nativeScanCode(),
+                            e->nativeVirtualKey(), e->nativeModifiers(),
+                            applyCharCase(m_charCase, t), e->isAutoRepeat(),
+                            quint16(e->count()));
+            QPlainTextEdit::keyPressEvent(&typed);
+            e->setAccepted(typed.isAccepted());
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void DbMemo::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (e->commitString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(e);
+        return;
+    }
+    bool editing = false;
+    guarded([&] { editing = m_link.edit(); });
+    if (!editing) {
+        e->accept();
+        return;
+    }
+    QInputMethodEvent typed(e->preeditString(), e->attributes());
+    typed.setCommitString(applyCharCase(m_charCase, e->commitString()).left(std::max(0, room())),
+                          e->replacementStart(), e->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&typed);
+}
+
+void DbMemo::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText())
+        return;
+    bool editing = false;
+    guarded([&] { editing = m_link.edit(); });
+    if (!editing)
+        return;
+    // What does not fit into the column is left out, as when typing.
+    insertPlainText(source->text().left(std::max(0, room())));
+}
+
+void DbMemo::focusInEvent(QFocusEvent* e)
+{
+    m_link.refreshIfUnchanged();
+    QPlainTextEdit::focusInEvent(e);
+}
+
+void DbMemo::focusOutEvent(QFocusEvent* e)
+{
+    const bool leaving =
+        e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    if (leaving) {
+        if (m_link.modified()) {
+            if (!m_link.writeOnLeave()) {
+                QPointer<DbMemo> self(this);
+                QTimer::singleShot(0, this, [self] {
+                    if (self)
+                        self->setFocus(Qt::OtherFocusReason);
+                });
+            }
+        } else {
+            m_link.reload();
+        }
+    }
+    QPlainTextEdit::focusOutEvent(e);
+}
+
+QString DbMemo::controlText() const
+{
+    return toPlainText();
+}
+
+void DbMemo::showControlText(const QString& t)
+{
+    setPlainText(t);
+}
+
+void DbMemo::applyFieldSettings()
+{
+    const Field* f = m_link.field();
+    m_maxLength = f && f->type() == ColumnType::Text ? f->size() : 0;
+    QPlainTextEdit::setReadOnly(!m_link.canModify());
+}
+
+} // namespace varko

@@ -1,0 +1,262 @@
+#include "controls/FieldDataLink.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "controls/MessageBox.h"
+#include "data/DatabaseError.h"
+#include "data/EditMask.h"
+#include "data/Field.h"
+#include "data/Table.h"
+
+namespace varko {
+
+QString applyCharCase(CharCase c, const QString& typed)
+{
+    switch (c) {
+    case CharCase::Upper:
+        return typed.toUpper();
+    case CharCase::Lower:
+        return typed.toLower();
+    case CharCase::Normal:
+        break;
+    }
+    return typed;
+}
+
+bool isTypingKey(const QKeyEvent* e, bool multiline)
+{
+    for (const QKeySequence::StandardKey k :
+         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteEndOfWord,
+          QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfLine,
+          QKeySequence::DeleteCompleteLine})
+        if (e->matches(k))
+            return true;
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return multiline;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        return false;
+    default:
+        break;
+    }
+    const QString t = e->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+
+FieldDataLink::FieldDataLink(QWidget* widget, BoundControl& control)
+    : m_widget(widget), m_control(control)
+{
+}
+
+FieldDataLink::~FieldDataLink()
+{
+    if (m_ds)
+        m_ds->removeLink(this);
+}
+
+void FieldDataLink::setDataSource(DataSource* ds)
+{
+    if (m_ds == ds)
+        return;
+    if (m_ds) {
+        m_ds->removeLink(this);
+        disconnect(m_ds, nullptr, this, nullptr);
+    }
+    m_ds = ds;
+    if (m_ds) {
+        m_ds->addLink(this);
+        connectSource();
+    }
+    reload();
+}
+
+void FieldDataLink::connectSource()
+{
+    // A move, a re-read or a new row shows the field afresh and forgets what was typed:
+    // the table layer has already asked for it (updateRecord) if it was to be kept.
+    connect(m_ds, &DataSource::currentRowChanged, this, [this] {
+        if (!m_inEdit)
+            reload();
+    });
+    connect(m_ds, &DataSource::dataSetChanged, this, [this] {
+        if (!m_inEdit)
+            reload();
+    });
+    connect(m_ds, &DataSource::stateChanged, this, [this] {
+        if (!m_inEdit)
+            refreshIfUnchanged();
+    });
+    connect(m_ds, &DataSource::fieldChanged, this, &FieldDataLink::onFieldChanged);
+}
+
+void FieldDataLink::setDataField(const QString& name)
+{
+    m_fieldName = name;
+    reload();
+}
+
+Table* FieldDataLink::table() const
+{
+    return m_ds ? m_ds->table() : nullptr;
+}
+
+Field* FieldDataLink::field() const
+{
+    Table* t = table();
+    return t && !m_fieldName.isEmpty() ? t->findField(m_fieldName) : nullptr;
+}
+
+void FieldDataLink::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    m_control.applyFieldSettings();
+}
+
+bool FieldDataLink::canModify() const
+{
+    const Field* f = field();
+    return !m_readOnly && f && !f->readOnly() && f->type() != ColumnType::Counter
+           && f->table().active();
+}
+
+bool FieldDataLink::edit()
+{
+    if (!canModify())
+        return false;
+    Table* t = table();
+    if (t->isEditing())
+        return true;
+    m_inEdit = true;
+    try {
+        const bool ok = m_ds->edit();
+        m_inEdit = false;
+        return ok;
+    } catch (...) {
+        m_inEdit = false;
+        throw;
+    }
+}
+
+void FieldDataLink::textChangedByControl()
+{
+    if (m_loading)
+        return;
+    m_modified = true;
+    Table* t = table();
+    if (t && t->state() == TableState::Browse) {
+        const QString kept = m_control.controlText();
+        try {
+            edit();
+        } catch (const DatabaseError& e) {
+            msg::error(e.message());
+        }
+        if (m_control.controlText() != kept) {
+            m_loading = true;
+            m_control.showControlText(kept);
+            m_loading = false;
+        }
+    }
+}
+
+QString FieldDataLink::fieldText() const
+{
+    const Field* f = field();
+    if (!f)
+        return {};
+    const EditMask mask(f->editMask());
+    if (f->table().currentRow() < 0)
+        return mask.isEmpty() ? QString() : mask.shownText(QString());
+    if (!mask.isEmpty())
+        return mask.shownText(f->editText());
+    if (m_widget->hasFocus() && canModify())
+        return f->editText();
+    return f->displayText();
+}
+
+void FieldDataLink::reload()
+{
+    m_loading = true;
+    m_control.applyFieldSettings();
+    const QString text = fieldText();
+    if (m_control.controlText() != text)
+        m_control.showControlText(text);
+    m_loading = false;
+    m_modified = false;
+}
+
+void FieldDataLink::refreshIfUnchanged()
+{
+    if (m_modified) {
+        m_loading = true;
+        m_control.applyFieldSettings();
+        m_loading = false;
+        return;
+    }
+    reload();
+}
+
+void FieldDataLink::onFieldChanged(int column)
+{
+    const Field* f = field();
+    if (f && f->column() == column && !m_inEdit)
+        reload();
+}
+
+QString FieldDataLink::storedText(const QString& shown) const
+{
+    const Field* f = field();
+    const EditMask mask(f ? f->editMask() : QString());
+    return mask.isEmpty() ? shown : mask.storedText(shown);
+}
+
+void FieldDataLink::write()
+{
+    if (!m_modified)
+        return;
+    Field* f = field();
+    if (!f) {
+        // Nothing to write into: no table, or the form never declared the column.
+        m_modified = false;
+        return;
+    }
+    if (!f->table().isEditing())
+        edit();
+    // Field::setText reports a browse table or a read-only field in the standard words.
+    f->setText(storedText(m_control.controlText()));
+    m_modified = false;
+    reload(); // the text as the field now holds it ("1/3/26" shows as "01/03/2026")
+}
+
+bool FieldDataLink::writeOnLeave()
+{
+    try {
+        write();
+        return true;
+    } catch (const DatabaseError& e) {
+        msg::error(e.message());
+        return false;
+    }
+}
+
+void FieldDataLink::updateRecord()
+{
+    try {
+        write();
+    } catch (const DatabaseError&) {
+        // The Post or the move stops; the caller's handler guard shows the box. The focus
+        // goes to the text to correct.
+        if (m_widget->isVisible())
+            m_widget->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
+} // namespace varko
