@@ -1,0 +1,82 @@
+#include "controls/DbGrid.h"
+
+#include <QHeaderView>
+
+#include "controls/HandlerGuard.h"
+#include "data/Table.h"
+
+namespace varko {
+
+DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
+{
+    setModel(&m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // one height: no row measured
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &DbGrid::selectedRowChanged);
+    // After the rows are read again the selection is gone: show the current row again.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &DbGrid::showCurrentRow);
+}
+
+void DbGrid::setDataSource(DataSource* ds)
+{
+    if (DataSource* old = m_model.dataSource())
+        disconnect(old, nullptr, this, nullptr);
+    m_model.setDataSource(ds);
+    if (ds)
+        connect(ds, &DataSource::currentRowChanged, this, &DbGrid::showCurrentRow);
+    showCurrentRow();
+}
+
+int DbGrid::addColumn(const QString& field, const QString& title, int widthPixels,
+                      Qt::Alignment alignment, bool visible)
+{
+    const int c = m_model.addColumn(field, title, alignment);
+    horizontalHeader()->resizeSection(c, widthPixels);
+    setColumnHidden(c, !visible);
+    showCurrentRow();
+    return c;
+}
+
+void DbGrid::selectedRowChanged(const QModelIndex& current)
+{
+    if (m_syncing || !current.isValid())
+        return;
+    Table* t = m_model.table();
+    if (!t || !t->active() || current.row() == t->currentRow())
+        return;
+    // Leaving the row settles it: a failed post shows the box and the table stays put.
+    guarded([&] { moveToShownRow(*t, current.row()); });
+    showCurrentRow();
+}
+
+void DbGrid::showCurrentRow()
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    const Table* t = m_model.table();
+    const int row = t && t->active() ? t->currentRow() : -1;
+    if (row < 0 || m_model.columnCount() == 0) {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    } else {
+        int col = currentIndex().isValid() ? currentIndex().column() : 0;
+        while (col < m_model.columnCount() - 1 && isColumnHidden(col))
+            ++col;
+        const QModelIndex at = m_model.index(row, col);
+        if (currentIndex() != at || !selectionModel()->isRowSelected(row, QModelIndex()))
+            selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect
+                                                      | QItemSelectionModel::Rows);
+        scrollTo(at);
+    }
+    m_syncing = false;
+}
+
+} // namespace varko

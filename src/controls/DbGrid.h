@@ -1,0 +1,36 @@
+// The bound grid: the rows of a table object in the columns its form declares, read-only,
+// one whole row selected, and that row is the table's current row both ways.
+#pragma once
+
+#include <QTableView>
+
+#include "controls/TableModel.h"
+
+namespace varko {
+
+class DbGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+
+    void setDataSource(DataSource* ds);
+    DataSource* dataSource() const { return m_model.dataSource(); }
+    TableModel& tableModel() { return m_model; }
+
+    // A column of the declared field `field`: its title, its width in pixels, its
+    // alignment (empty: the field's) and whether it is shown. Returns the column's index.
+    int addColumn(const QString& field, const QString& title = QString(), int widthPixels = 64,
+                  Qt::Alignment alignment = {}, bool visible = true);
+    void setTitleColor(const QColor& c) { m_model.setTitleColor(c); }
+    void setTitleFont(const QFont& f) { m_model.setTitleFont(f); }
+
+private:
+    void selectedRowChanged(const QModelIndex& current);
+    void showCurrentRow();
+
+    TableModel m_model;
+    bool m_syncing = false;
+};
+
+} // namespace varko
