@@ -1,33 +1,31 @@
 // VARKO's program entry: the command line, then the application.
+#include "app/Settings.h"
+#include "app/StartUp.h"
+#include "app/UntQuirn.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "data/Password.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 using namespace varko;
 
 namespace {
-
-QString defaultDatabaseUrl()
-{
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return Connection::defaultConnectionString(dir + "/varko.db");
-}
 
 // varko init-db [--database URL]: an empty database with the five tables.
 int initDb(const QString& url)
 {
     try {
         Connection c;
-        if (url.startsWith("sqlite:", Qt::CaseInsensitive)) {
-            const QFileInfo fi(url.mid(7));
-            QDir().mkpath(fi.absolutePath());
-        }
+        if (url.startsWith("sqlite:", Qt::CaseInsensitive))
+            QDir().mkpath(QFileInfo(url.mid(7)).absolutePath());
         c.open(url, Connection::OpenMode::Create);
         c.createSchema();
         std::printf("%s\n", qPrintable(QString("Banco de dados criado: %1").arg(c.displayName())));
@@ -38,31 +36,95 @@ int initDb(const QString& url)
     }
 }
 
+// varko set-restricted-password: reads the new password from standard input and stores
+// only its hash.
+int setRestrictedPassword()
+{
+    QTextStream in(stdin);
+    const QString pw = in.readLine();
+    if (pw.isEmpty()) {
+        std::fprintf(stderr, "A senha não pode ser vazia.\n");
+        return 1;
+    }
+    try {
+        if (!Settings::instance().setValue(Settings::RestrictedPasswordHash, password::hash(pw))) {
+            std::fprintf(stderr, "%s\n", qPrintable(Settings::instance().errorText()));
+            return 1;
+        }
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("Senha da área restrita gravada.\n");
+    return 0;
+}
+
+bool isCommandLineOnly(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* a : {"init-db", "set-restricted-password", "--help", "-h", "--version",
+                              "-v", "--help-all"})
+            if (std::strcmp(argv[i], a) == 0)
+                return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("varko");
-    QApplication::setApplicationVersion(VARKO_VERSION);
+    // Commands of the command line need no window system.
+    std::unique_ptr<QCoreApplication> app;
+    if (isCommandLineOnly(argc, argv))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setOrganizationName("varko");
+    QCoreApplication::setApplicationName("varko");
+    QCoreApplication::setApplicationVersion(VARKO_VERSION);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("VARKO - Sistema de Ordem de Serviço");
+    parser.setApplicationDescription(kApplicationTitle.trimmed());
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption database("database", "Banco de dados (sqlite:ARQUIVO ou postgresql://...).", "url");
+    const QCommandLineOption config("config", "Arquivo de configuração.", "file");
+    const QCommandLineOption database(
+        "database", "Banco de dados: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco.",
+        "url");
+    parser.addOption(config);
     parser.addOption(database);
-    parser.addPositionalArgument("command", "init-db: cria um banco de dados vazio.");
-    parser.process(app);
+    parser.addPositionalArgument("command",
+                                 "init-db: cria um banco de dados vazio.\n"
+                                 "set-restricted-password: grava a senha da área restrita "
+                                 "(lida da entrada padrão).");
+    parser.process(*app);
 
-    const QString url = parser.isSet(database) ? parser.value(database) : defaultDatabaseUrl();
     const QStringList args = parser.positionalArguments();
     if (!args.isEmpty()) {
+        Settings& settings = Settings::instance();
+        if (!settings.load(parser.value(config))) {
+            std::fprintf(stderr, "%s\n", qPrintable(settings.errorText()));
+            return 1;
+        }
         if (args.first() == "init-db")
-            return initDb(url);
+            return initDb(parser.isSet(database) ? parser.value(database)
+                                                 : settings.value(Settings::ConnectionString));
+        if (args.first() == "set-restricted-password")
+            return setRestrictedPassword();
         std::fprintf(stderr, "Comando desconhecido: %s\n", qPrintable(args.first()));
         return 2;
     }
-    std::fprintf(stderr, "VARKO: a interface ainda não está disponível nesta versão.\n");
-    return 0;
+
+    auto* gui = static_cast<QApplication*>(app.get());
+    QGuiApplication::setApplicationDisplayName(kApplicationTitle);
+    QGuiApplication::setDesktopFileName("varko");
+    // The program ends only when termination is requested, never because a window closed.
+    gui->setQuitOnLastWindowClosed(false);
+
+    const int early = startUp({parser.value(config), parser.value(database)});
+    if (early >= 0)
+        return early;
+    const int rc = QApplication::exec();
+    delete FrmInicial;
+    return rc;
 }

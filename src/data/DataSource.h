@@ -51,7 +51,7 @@ signals:
 
 private:
     friend class Table;
-    QPointer<Table> m_table;
+    Table* m_table = nullptr; // the table clears it when it goes first
     bool m_autoEdit = true;
     std::vector<DataLink*> m_links;
     bool m_updating = false;

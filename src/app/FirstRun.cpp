@@ -1,0 +1,111 @@
+#include "app/FirstRun.h"
+
+#include "controls/HandlerGuard.h"
+#include "controls/MessageBox.h"
+#include "data/Password.h"
+#include "data/Table.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace varko {
+
+namespace {
+// Letters become capitals as they are typed, as in the user register.
+void upperCase(QLineEdit* e)
+{
+    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+        const QString up = t.toUpper();
+        if (up != t) {
+            const int pos = e->cursorPosition();
+            e->setText(up);
+            e->setCursorPosition(pos);
+        }
+    });
+}
+} // namespace
+
+bool hasAnyUser(Connection& connection)
+{
+    QSqlQuery q = connection.select("SELECT count(*) FROM \"TbCadUso\"");
+    return q.next() && q.value(0).toInt() > 0;
+}
+
+void addAdministrator(Connection& connection, const QString& name, const QString& login,
+                      const QString& password)
+{
+    Table t(connection, "TbCadUso");
+    t.addAllFields();
+    t.open();
+    t.append();
+    const QString hash = password::hash(password.toUpper());
+    t.fieldByName("Nome").setText(name.toUpper());
+    t.fieldByName("Login").setText(login.toUpper());
+    t.fieldByName("Senha").setText(hash);
+    t.fieldByName("ConfSenha").setText(hash);
+    t.fieldByName("Acesso").setText("AVANÇADO");
+    t.fieldByName("Status").setText("OFFLINE");
+    t.post();
+    t.close();
+}
+
+FirstAdminDialog::FirstAdminDialog(Connection& connection, QWidget* parent)
+    : QDialog(parent), m_conn(connection)
+{
+    setObjectName("FirstAdminDialog");
+    setWindowTitle("VARKO - Primeiro acesso");
+    auto* v = new QVBoxLayout(this);
+    auto* intro = new QLabel("Este é o primeiro uso do VARKO neste computador.\n"
+                             "Cadastre o administrador do sistema (acesso AVANÇADO).",
+                             this);
+    v->addWidget(intro);
+    auto* form = new QFormLayout;
+    EdNome = new QLineEdit(this);
+    EdLogin = new QLineEdit(this);
+    EdSenha = new QLineEdit(this);
+    EdConfSenha = new QLineEdit(this);
+    for (QLineEdit* e : {EdNome, EdLogin, EdSenha, EdConfSenha}) {
+        e->setMaxLength(50);
+        upperCase(e);
+    }
+    EdSenha->setEchoMode(QLineEdit::Password);
+    EdConfSenha->setEchoMode(QLineEdit::Password);
+    form->addRow("Nome", EdNome);
+    form->addRow("Login", EdLogin);
+    form->addRow("Senha", EdSenha);
+    form->addRow("Confirma", EdConfSenha);
+    v->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    BdcCriar = new QPushButton("&Criar", this);
+    BdcCancelar = new QPushButton("&Cancelar", this);
+    BdcCriar->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(BdcCriar);
+    buttons->addWidget(BdcCancelar);
+    v->addLayout(buttons);
+    connectHandler(BdcCriar, &QPushButton::clicked, this, &FirstAdminDialog::BdcCriarClick);
+    connect(BdcCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FirstAdminDialog::BdcCriarClick()
+{
+    if (EdNome->text().trimmed().isEmpty() || EdLogin->text().trimmed().isEmpty()
+        || EdSenha->text().isEmpty()) {
+        msg::information("Informe o nome, o login e a senha do administrador.");
+        EdNome->setFocus();
+        return;
+    }
+    if (EdSenha->text() != EdConfSenha->text()) {
+        msg::information("A senha do usuário não confere\rVolte e rediguite as senhas");
+        EdSenha->clear();
+        EdConfSenha->clear();
+        EdSenha->setFocus();
+        return;
+    }
+    addAdministrator(m_conn, EdNome->text(), EdLogin->text(), EdSenha->text());
+    accept();
+}
+
+} // namespace varko

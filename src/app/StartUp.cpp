@@ -1,0 +1,89 @@
+#include "app/StartUp.h"
+
+#include "app/FirstRun.h"
+#include "app/Settings.h"
+#include "app/UntLogin.h"
+#include "app/UntPrincipal.h"
+#include "app/UntQuirn.h"
+#include "app/UntSobre.h"
+#include "controls/MessageBox.h"
+#include "data/Connection.h"
+#include "data/DatabaseError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace varko {
+
+namespace {
+
+int fail(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    msg::error(text);
+    return 1;
+}
+
+} // namespace
+
+void createStartupForms()
+{
+    // The start-up instances other than the splash are never shown: each window is opened
+    // later as a fresh instance.
+    FrmLogin = new TFrmLogin;
+    FrmPrincipal = new TFrmPrincipal;
+    FrmAbout = new TFrmAbout;
+}
+
+int startUp(const StartOptions& options)
+{
+    Settings& settings = Settings::instance();
+    if (!settings.load(options.configFile))
+        return fail(settings.errorText());
+    if (!options.database.isEmpty())
+        settings.setOverride(Settings::ConnectionString, options.database);
+
+    const QString url = settings.value(Settings::ConnectionString);
+    const bool configured = settings.isSet(Settings::ConnectionString);
+    bool firstRun = false;
+    if (!configured) {
+        // The embedded default: made here on the first run, never anywhere else.
+        const QString path = Settings::defaultDatabasePath();
+        if (!QFileInfo::exists(path)) {
+            try {
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                Connection c;
+                c.open(url, Connection::OpenMode::Create);
+                c.createSchema();
+            } catch (const DatabaseError& e) {
+                return fail(e.message());
+            }
+            firstRun = true;
+        }
+    }
+
+    try {
+        FrmInicial = new TFrmInicial(url);
+    } catch (const DatabaseError& e) {
+        return fail(e.message());
+    }
+    Connection& c = FrmInicial->Conect;
+    try {
+        if (!c.hasSchema())
+            return fail(QString("O banco de dados %1 não é um banco de dados do VARKO.")
+                            .arg(c.displayName()));
+        if (firstRun || (!configured && !hasAnyUser(c))) {
+            FirstAdminDialog dlg(c);
+            if (dlg.exec() != QDialog::Accepted)
+                return 0;
+        }
+        createStartupForms();
+    } catch (const DatabaseError& e) {
+        return fail(e.message());
+    }
+    FrmInicial->show();
+    return -1;
+}
+
+} // namespace varko

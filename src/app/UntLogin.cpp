@@ -1,0 +1,229 @@
+#include "app/UntLogin.h"
+
+#include "app/UntPrincipal.h"
+#include "app/Termination.h"
+#include "app/UntQuirn.h"
+#include "controls/FormRef.h"
+#include "controls/HandlerGuard.h"
+#include "controls/Keys.h"
+#include "controls/MessageBox.h"
+#include "data/Password.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScreen>
+
+namespace varko {
+
+qint32 WrongPasswordCount = 0;
+QPointer<TFrmLogin> FrmLogin;
+
+TFrmLogin::TFrmLogin(QWidget* parent)
+    : Form(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName("FrmLogin");
+    setWindowTitle("...::: VARKO - Acesso ao Sistema :::...");
+    setKeyPreview(false);
+
+    TbUsu = new Table(Conect(), "TbCadUso", this);
+    TbUsu->setObjectName("TbUsu");
+    TbUsu->addField("Codigo").setReadOnly(true);
+    for (const char* c : {"Nome", "Login", "Senha", "ConfSenha", "Acesso", "Status"})
+        TbUsu->addField(c);
+    TbUsu->setIndexFieldNames("Login");
+    DsUsoLogin = new DataSource(TbUsu, this);
+    DsUsoLogin->setObjectName("DsUsoLogin");
+
+    PnLogin = new QFrame(this);
+    PnLogin->setObjectName("PnLogin");
+    PnLogin->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PnLogin->setStyleSheet("#PnLogin { background: #0000ff; }"
+                           "#PnLogin QLabel { color: yellow; font-weight: bold; }");
+    auto* outer = new QGridLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(PnLogin);
+    auto* g = new QGridLayout(PnLogin);
+
+    const QString display = "background: #ffffe1; color: blue; font-weight: bold;";
+    const QString input = "background: yellow; color: black; font-weight: bold;";
+
+    TxtNome = new DbEdit(PnLogin);
+    TxtNome->setObjectName("TxtNome");
+    TxtNome->setDataSource(DsUsoLogin);
+    TxtNome->setDataField("Nome");
+    TxtNome->setEnabled(false);
+    TxtNome->setStyleSheet(display);
+    TxtAcesso = new DbEdit(PnLogin);
+    TxtAcesso->setObjectName("TxtAcesso");
+    TxtAcesso->setDataSource(DsUsoLogin);
+    TxtAcesso->setDataField("Acesso");
+    TxtAcesso->setEnabled(false);
+    TxtAcesso->setStyleSheet(display);
+
+    BdcEntrar = new QPushButton("&Entrar", PnLogin);
+    BdcEntrar->setObjectName("BdcEntrar");
+    BdcEntrar->setCursor(Qt::PointingHandCursor);
+    BdcCancelar = new QPushButton("&Cancelar", PnLogin);
+    BdcCancelar->setObjectName("BdcCancelar");
+    BdcCancelar->setCursor(Qt::PointingHandCursor);
+    BdcCancelar->setLayoutDirection(Qt::RightToLeft); // picture on the right of the text
+
+    TxtLocUsoLogin = new DbLookupComboBox(PnLogin);
+    TxtLocUsoLogin->setObjectName("TxtLocUsoLogin");
+    TxtLocUsoLogin->setListSource(DsUsoLogin);
+    TxtLocUsoLogin->setKeyField("Login");
+    TxtLocUsoLogin->setListField("Login");
+    TxtLocUsoLogin->setStyleSheet(input);
+
+    EdSenha = new QLineEdit(PnLogin);
+    EdSenha->setObjectName("EdSenha");
+    EdSenha->setEchoMode(QLineEdit::Password);
+    EdSenha->setStyleSheet(input);
+    // Letters become capitals while they are typed.
+    connect(EdSenha, &QLineEdit::textEdited, EdSenha, [this](const QString& t) {
+        const QString up = t.toUpper();
+        if (up != t) {
+            const int pos = EdSenha->cursorPosition();
+            EdSenha->setText(up);
+            EdSenha->setCursorPosition(pos);
+        }
+    });
+
+    TxtSenha = new DbEdit(PnLogin);
+    TxtSenha->setObjectName("TxtSenha");
+    TxtSenha->setDataSource(DsUsoLogin);
+    TxtSenha->setDataField("Senha");
+    TxtSenha->setVisible(false);
+
+    g->addWidget(new QLabel("Login", PnLogin), 0, 0);
+    g->addWidget(TxtLocUsoLogin, 0, 1);
+    g->addWidget(new QLabel("Senha", PnLogin), 1, 0);
+    g->addWidget(EdSenha, 1, 1);
+    g->addWidget(new QLabel("Nome", PnLogin), 2, 0);
+    g->addWidget(TxtNome, 2, 1);
+    g->addWidget(new QLabel("Acesso", PnLogin), 3, 0);
+    g->addWidget(TxtAcesso, 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BdcEntrar);
+    buttons->addWidget(BdcCancelar);
+    g->addLayout(buttons, 4, 0, 1, 2);
+    g->addWidget(TxtSenha, 5, 0, 1, 2);
+
+    // The order of tabs: name, access, Entrar, Cancelar, login list, password, stored password.
+    setTabOrder(TxtNome, TxtAcesso);
+    setTabOrder(TxtAcesso, BdcEntrar);
+    setTabOrder(BdcEntrar, BdcCancelar);
+    setTabOrder(BdcCancelar, TxtLocUsoLogin);
+    setTabOrder(TxtLocUsoLogin, EdSenha);
+    setTabOrder(EdSenha, TxtSenha);
+    enterMovesFocus({TxtLocUsoLogin, EdSenha});
+
+    Verifica = new QTimer(this);
+    Verifica->setInterval(2);
+    connectHandler(Verifica, &QTimer::timeout, this, &TFrmLogin::VerificaTimer);
+    connectHandler(BdcEntrar, &QPushButton::clicked, this, &TFrmLogin::BdcEntrarClick);
+    connectHandler(BdcCancelar, &QPushButton::clicked, this, &TFrmLogin::BdcCancelarClick);
+    connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
+
+    setFixedSize(sizeHint().expandedTo(QSize(360, 200)));
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void TFrmLogin::showEvent(QShowEvent* e)
+{
+    Form::showEvent(e);
+    if (!m_activated) {
+        m_activated = true;
+        BdcEntrar->setFocus();
+        guarded([this] { FormActivate(); });
+    }
+}
+
+void TFrmLogin::FormActivate()
+{
+    TbUsu->open();
+    // Name and access start blank: an empty new row that is never posted.
+    TbUsu->append();
+    Verifica->start();
+}
+
+void TFrmLogin::BdcEntrarClick()
+{
+    if (TxtLocUsoLogin->text().isEmpty()) {
+        msg::information("O login do usuário deve ser informado!");
+        TxtLocUsoLogin->setFocus();
+        TxtLocUsoLogin->dropDown();
+        return;
+    }
+    if (EdSenha->text().isEmpty()) {
+        msg::information("A senha do usuário deve ser informada...");
+        EdSenha->setFocus();
+        return;
+    }
+    // The stored password is a hash; a password stored in the clear by an older copy is
+    // compared as text and hashed on this login.
+    const QString stored = TbUsu->fieldByName("Senha").asString();
+    if (!password::verify(EdSenha->text(), stored)) {
+        msg::error("A senha do usuário esta incorreta...\rRedigite a senha ou entre em contato "
+                   "com o administrador...");
+        ++WrongPasswordCount;
+        EdSenha->setFocus();
+        EdSenha->clear();
+        return;
+    }
+    TbUsu->edit();
+    TbUsu->fieldByName("Status").setText("ONLINE");
+    if (!password::isHash(stored)) {
+        const QString h = password::hash(EdSenha->text());
+        TbUsu->fieldByName("Senha").setText(h);
+        TbUsu->fieldByName("ConfSenha").setText(h);
+    }
+    TbUsu->post();
+
+    TFrmPrincipal* main = createForm(FrmPrincipal);
+    main->showMaximized();
+    main->activateWindow();
+    main->StatusBar->setPanelText(1, TxtLocUsoLogin->text());
+    main->StatusBar->setPanelText(3, TxtAcesso->text());
+    m_loggedIn = true;
+    close();
+}
+
+void TFrmLogin::BdcCancelarClick()
+{
+    requestTermination();
+}
+
+void TFrmLogin::VerificaTimer()
+{
+    if (WrongPasswordCount < 3)
+        return;
+    Verifica->stop();
+    msg::warning("Tentativas de acesso excedidas.\rPrecione a tecla Enter ou clique em Ok para "
+                 "encerrar.");
+    requestTermination();
+}
+
+void TFrmLogin::closeEvent(QCloseEvent* e)
+{
+    // A close request that comes neither from Entrar nor from Cancelar (Alt+F4) acts as
+    // Cancelar: the program ends rather than leaving no window.
+    if (!m_loggedIn) {
+        e->ignore();
+        guarded([this] { BdcCancelarClick(); });
+        return;
+    }
+    Form::closeEvent(e);
+}
+
+void TFrmLogin::FormClose()
+{
+    Verifica->stop();
+    TbUsu->close();
+}
+
+} // namespace varko

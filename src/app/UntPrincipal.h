@@ -1,0 +1,87 @@
+// The main window TFrmPrincipal: the hub after login. Its actions open the registers, the
+// service-order forms, the listings and the About box; its status bar shows who is logged
+// in, with which access level, and the time and date; logoff and exit mark the user
+// "OFFLINE".
+#pragma once
+
+#include "controls/StatusPanels.h"
+#include "data/DataSource.h"
+#include "data/Table.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+namespace varko {
+
+class TFrmPrincipal : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFrmPrincipal(QWidget* parent = nullptr);
+    ~TFrmPrincipal() override;
+
+    QMenuBar* BarradeMenu;
+    QFrame* Panel1;
+    QFrame* Panel3;
+    QToolButton* SBCadRotas;
+    QToolButton* SBCadCliente;
+    QToolButton* SBCadUsu;
+    QLabel* Image1;
+    StatusPanels* StatusBar;
+    QTimer* Hora;
+    Table* TbUsu;
+
+    // The actions of the menu; entries and tool buttons only run them.
+    QAction* Teclado;
+    QAction* Calculadora;
+    QAction* Logoff;
+    QAction* EncerrarSistema;
+    QAction* CadCliente;
+    QAction* CadFornecedor;
+    QAction* CadUsu;
+    QAction* Compra;
+    QAction* Venda;
+    QAction* Enviar;
+    QAction* RelCli;
+    QAction* RelForn;
+    QAction* Ajuda;
+    QAction* About;
+
+    void FormActivate();
+    void HoraTimer();
+    void TecladoExecute();
+    void CalculadoraExecute();
+    void LogoffExecute();
+    void EncerrarSistemaExecute();
+    void CadClienteExecute();
+    void CadFornecedorExecute();
+    void CadUsuExecute();
+    void CompraExecute();
+    void VendaExecute();
+    void EnviarExecute();
+    void RelCliExecute();
+    void RelFornExecute();
+    void AboutExecute();
+
+    // Marks the logged-in user (panel 1) "OFFLINE". Writes nothing when no row has that
+    // login any more.
+    void markOffline();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    QAction* action(const QString& name, const QString& text, const QKeySequence& key,
+                    void (TFrmPrincipal::*handler)());
+};
+
+extern QPointer<TFrmPrincipal> FrmPrincipal;
+
+} // namespace varko

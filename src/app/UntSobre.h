@@ -1,0 +1,62 @@
+// The About box TFrmAbout: the system's name and purpose, who made it and how to reach
+// them, with an e-mail link, a home-page link and a small hover effect on its Ok button.
+#pragma once
+
+#include "controls/Form.h"
+
+#include <QColor>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace varko {
+
+class TFrmAbout : public Form
+{
+    Q_OBJECT
+public:
+    explicit TFrmAbout(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QLabel* Label3;
+    QLabel* Label2;
+    QGroupBox* GroupBox1;
+    QLabel* Label17;
+    QGroupBox* GroupBox2;
+    QLabel* Label4;
+    QLabel* Label8;
+    QLabel* Label5;
+    QLabel* Label9;
+    QLabel* Label6;
+    QLabel* Label7;
+    QGroupBox* GroupBox3;
+    QLabel* Label11;
+    QLabel* Label12;
+    QLabel* Label13;
+    QLabel* Label14;
+    QLabel* Label10;
+    QLabel* Label15;
+    QPushButton* BitBtn1;
+
+    void BitBtn1Click();
+    void Label12Click();
+    void Label14Click();
+    // The hover handlers only colour the Ok text.
+    void BitBtn1MouseMove();
+    void FormMouseMove();
+
+    QColor okTextColor() const { return m_okColor; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    void setOkColor(const QColor& c);
+    QColor m_okColor;
+};
+
+extern QPointer<TFrmAbout> FrmAbout;
+
+} // namespace varko
