@@ -1,0 +1,29 @@
+// A status bar of fixed panels, each a text of its own, numbered from 0 as the forms name
+// them ("panel 1 holds the logged-in login").
+#pragma once
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QString>
+#include <vector>
+
+namespace varko {
+
+class StatusPanels : public QStatusBar
+{
+    Q_OBJECT
+public:
+    explicit StatusPanels(QWidget* parent = nullptr);
+
+    // Adds a panel of that width in pixels with a fixed text.
+    int addPanel(int width, const QString& text = QString());
+    int panelCount() const { return int(m_panels.size()); }
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString& text);
+    QLabel* panel(int index) const { return m_panels.at(size_t(index)); }
+
+private:
+    std::vector<QLabel*> m_panels;
+};
+
+} // namespace varko
