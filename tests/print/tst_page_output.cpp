@@ -1,5 +1,7 @@
 // Produced pages on their way out: a real PDF read back with poppler's pdftotext -bbox, the
 // page range and copies of a print, page images, and the produced-report file.
+#include "PdfWords.h"
+
 #include "print/PageDrawing.h"
 #include "print/ReportEngine.h"
 #include "print/ReportFile.h"
@@ -13,61 +15,9 @@
 #include <QTest>
 
 using namespace varko;
+using namespace varko::test;
 
 namespace {
-
-struct PdfWord
-{
-    int page;
-    QString text;
-    QRectF box; // mm
-};
-
-// Runs pdftotext -bbox and reads its words with their boxes, converted to millimetres.
-std::vector<PdfWord> pdfWords(const QString& pdf)
-{
-    const QString html = pdf + ".html";
-    QProcess p;
-    p.start("pdftotext", {"-bbox", pdf, html});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("pdftotext failed: %s", p.readAllStandardError().constData());
-    QFile f(html);
-    f.open(QIODevice::ReadOnly);
-    const QString text = QString::fromUtf8(f.readAll());
-    std::vector<PdfWord> out;
-    static const QRegularExpression tag(
-        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    int page = -1;
-    const double mm = 25.4 / 72.0;
-    for (auto it = tag.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(0).startsWith("<page")) {
-            ++page;
-            continue;
-        }
-        QString w = m.captured(5);
-        w.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
-        out.push_back(
-            {page, w,
-             QRectF(QPointF(m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm),
-                    QPointF(m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm))});
-    }
-    return out;
-}
-
-QString pdfInfo(const QString& pdf)
-{
-    QProcess p;
-    p.start("pdfinfo", {pdf});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString& pdf)
-{
-    static const QRegularExpression re(R"(Pages:\s+(\d+))");
-    return re.match(pdfInfo(pdf)).captured(1).toInt();
-}
 
 // A three-page report of labels in several sizes and weights, with frame lines and a picture.
 ProducedReport sample()
@@ -130,28 +80,12 @@ private slots:
         QVERIFY(qAbs(size.captured(2).toDouble() * 25.4 / 72 - 140.0) < 0.5);
         QVERIFY(pdfInfo(pdf).contains("Amostra"));
         const std::vector<PdfWord> words = pdfWords(pdf);
-        int checked = 0;
-        for (int pi = 0; pi < r.pageCount(); ++pi) {
-            for (const PageText& t : r.pages[size_t(pi)].texts) {
-                const QString first = t.text.section(' ', 0, 0, QString::SectionSkipEmpty);
-                const PdfWord* found = nullptr;
-                for (const PdfWord& w : words)
-                    if (w.page == pi && w.text == first &&
-                        qAbs(w.box.left() - t.box.left()) < 0.5 &&
-                        qAbs(w.box.top() - t.box.top()) < 0.5)
-                        found = &w;
-                QVERIFY2(found,
-                         qPrintable(QString("'%1' on page %2 at %3, %4 mm not found in the PDF")
-                                        .arg(first)
-                                        .arg(pi + 1)
-                                        .arg(t.box.left())
-                                        .arg(t.box.top())));
-                // The word's height is the font's: its bottom sits near the box's.
-                QVERIFY(qAbs(found->box.bottom() - t.box.bottom()) < 0.5);
-                ++checked;
-            }
-        }
-        QVERIFY(checked >= 8);
+        const QString misplaced = misplacedText(r, words);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced + " not found in the PDF"));
+        int texts = 0;
+        for (const ProducedPage& p : r.pages)
+            texts += int(p.texts.size());
+        QVERIFY(texts >= 8);
     }
 
     void printsThePageRangeAndCopiesAskedFor_data()

@@ -1,0 +1,141 @@
+// The opening receipt: its page, table objects and bands, and the printing of one order.
+#include "orders/UntQrepAbertOS.h"
+
+#include "data/DataSource.h"
+#include "data/Table.h"
+
+namespace varko {
+
+QPointer<TQRAbertOS> QRAbertOS;
+
+const QString TQRAbertOS::kDashes = QString(75, '-');
+
+namespace {
+
+const QString kOrder = QStringLiteral("TbQrepAberOS");
+const QString kClient = QStringLiteral("TbCliente");
+const QString kItem = QStringLiteral("TbItemServico");
+
+} // namespace
+
+TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QObject* parent)
+    : BandedReport(parent)
+{
+    setObjectName("QRAbertOS");
+
+    TbQrepAberOS = new Table(connection, "TBL_Ordem_Servico", this);
+    TbQrepAberOS->setObjectName(kOrder);
+    TbQrepAberOS->addAllFields();
+    TbQrepAberOS->fieldByName("Cod_Ordem").setDisplayFormat("00000");
+    for (const char* money :
+         {"Deslocamento", "Valor_Nota", "Val_Acrescimo", "Valor_Nota_1", "Valor_Dinheiro", "Troco"})
+        TbQrepAberOS->fieldByName(money).setCurrency(true);
+    DsQrepAberOS = new DataSource(TbQrepAberOS, this);
+
+    TbCliente = new Table(connection, "TbCliente", this);
+    TbCliente->setObjectName(kClient);
+    TbCliente->addAllFields();
+    TbCliente->setIndexFieldNames("Razao_Social");
+    TbCliente->setMasterSource(DsQrepAberOS, "Cod_Cliente", "Razao_Social");
+    DsCliente = new DataSource(TbCliente, this);
+
+    TbItemServico = new Table(connection, "TBL_Itens_Ordem_Servico", this);
+    TbItemServico->setObjectName(kItem);
+    TbItemServico->addAllFields();
+    TbItemServico->fieldByName("Cod_Iten_Ordem").setDisplayFormat("00000");
+    TbItemServico->fieldByName("Val_Unit").setCurrency(true);
+    TbItemServico->setIndexFieldNames("Cod_Ordem");
+    TbItemServico->setMasterSource(DsQrepAberOS, "Cod_Ordem", "Cod_Ordem");
+    DsItemServico = new DataSource(TbItemServico, this);
+
+    ReportModel& m = m_model;
+    m.title = "...::: VARKO - Recibo de Abertura de Ordem de Serviço :::...";
+    m.page.paper = QPageSize::Envelope12;
+    m.page.width = 101.6;
+    m.page.length = 279.4;
+    m.primaryTable = kItem;
+    m.printIfEmpty = true;
+    addTable(*TbQrepAberOS);
+    addTable(*TbCliente);
+    addTable(*TbItemServico);
+
+    const double small = 8;
+    auto dashes = [&](double top, double left) { return label(top, left, kDashes, small); };
+    auto text = [&](double top, double left, const QString& t, double size = 8) {
+        return label(top, left, t, size);
+    };
+
+    Band& title = m.addBand(band("QRBandTitulo", BandKind::Title, 19.8));
+    title.add(boxed(label(2.1, 24.3, business.name, 14, true), 28.8));
+    title.add(boxed(label(7.4, 5.3, business.addressLine, 11), 73.3, 0, true));
+    title.add(boxed(label(11.6, 11.6, business.phoneLine, 11), 55.3, 0, true));
+
+    Band& order = m.addBand(band("QRGroupOS", BandKind::GroupHeader, 99.5));
+    order.groupExpression = "TbPrintPedComp.IdPedidoCompraItem";
+    order.reprintOnNewPage = false;
+    // A receipt printed from the opening form has no items yet; without its order block it
+    // would say nothing, so the block prints before the empty item line as well.
+    order.printWhenEmpty = true;
+    order.add(dashes(-1.6, 0));
+    order.add(expression(3.2, 1.3, "DATE", small));
+    order.add(label(3.2, 17.5, "Recibo de Ordem de Serviço", small, true));
+    order.add(dataText(3.2, 61.6, kOrder, "Cod_Ordem", small, true));
+    order.add(dataText(7.4, 29.9, kOrder, "TOS", small, true));
+    order.add(dashes(9.8, 0));
+    order.add(text(13.8, 1.3, "Cliente"));
+    order.add(dataText(14.0, 13.2, kOrder, "Cod_Cliente", small));
+    order.add(text(18.3, 1.3, "End.:", 10));
+    order.add(dataText(18.3, 13.2, kClient, "Endereco", small));
+    order.add(text(23.6, 1.3, "Cidade:", 10));
+    order.add(dataText(23.6, 13.2, kClient, "Cidade", small));
+    order.add(text(28.6, 1.3, "Fone:"));
+    order.add(dataText(28.8, 13.2, kClient, "Fone", small));
+    order.add(dashes(31.5, 0));
+    order.add(text(35.7, 1.3, "Descrição do Equipamento"));
+    order.add(richText(41.8, 2.1, 61.7, 15.1, kOrder, "Desc_Equip", small));
+    order.add(dashes(59.3, 0));
+    order.add(text(63.5, 1.3, "Descrição do Problema"));
+    order.add(richText(69.3, 2.1, 61.7, 17.2, kOrder, "Desc_Prob", small));
+    order.add(dashes(88.9, 0));
+    order.add(text(93.1, 1.3, "Serviços"));
+    order.add(text(93.1, 63.5, "Valor"));
+    order.add(dashes(96.3, 2.1));
+
+    Band& item = m.addBand(band("QRBandDetalhe", BandKind::Detail, 6.35));
+    item.add(boxed(dataText(0.8, 1.9, kItem, "Nome", small), 57.7));
+    item.add(dataText(0.8, 61.4, kItem, "Val_Unit", small));
+
+    Band& summary = m.addBand(band("QRBandSumario", BandKind::Summary, 57.2));
+    summary.linkBand = "QRBandDetalhe";
+    summary.add(dashes(-0.8, 0.3));
+    summary.add(text(5.8, 1.3, "Valor Total " + QString(48, '.') + " "));
+    summary.add(dataText(6.1, 59.8, kOrder, "Valor_Nota_1", small));
+    summary.add(dashes(11.6, 2.1));
+    summary.add(boxed(text(17.7, 1.3,
+                           "Recebemos da Talvex Software a mercadoria e/ou serviços constantes "
+                           "neste controle.",
+                           10),
+                      77.3, 11.1, true));
+    summary.add(text(41.0, 2.4, QString(48, '_')));
+    summary.add(text(45.2, 23.3, "Assis. Responsavel", 10));
+}
+
+void TQRAbertOS::prepare(int orderNumber)
+{
+    TbQrepAberOS->close();
+    TbQrepAberOS->setFilter(QString("Cod_Ordem=%1").arg(orderNumber));
+    TbQrepAberOS->setFiltered(true);
+    TbQrepAberOS->open();
+    TbCliente->close();
+    TbItemServico->close();
+    TbCliente->open();
+    TbItemServico->open();
+}
+
+void TQRAbertOS::printReceipt(int orderNumber, QWidget* parent)
+{
+    prepare(orderNumber);
+    preview(parent);
+}
+
+} // namespace varko

@@ -1,0 +1,29 @@
+// The report object's production and preview.
+#include "print/BandedReport.h"
+
+#include "data/Table.h"
+#include "print/ReportPreview.h"
+#include "print/ReportProgress.h"
+
+namespace varko {
+
+BandedReport::BandedReport(QObject* parent) : QObject(parent) {}
+
+void BandedReport::addTable(Table& table)
+{
+    m_model.tables.push_back({table.objectName(), &table});
+}
+
+std::optional<ProducedReport> BandedReport::produce(QWidget* progressParent)
+{
+    refreshTables();
+    return produceWithProgress(m_model, progressParent);
+}
+
+void BandedReport::preview(QWidget* parent)
+{
+    if (auto produced = produce(parent))
+        ReportPreview::showModal(std::move(*produced), parent);
+}
+
+} // namespace varko

@@ -1,0 +1,44 @@
+// A report object of the program (the receipt, the listings): it owns its model and table
+// objects, produces its pages and shows them in the preview window.
+#pragma once
+
+#include "print/ProducedReport.h"
+#include "print/ReportModel.h"
+
+#include <QObject>
+#include <optional>
+
+class QWidget;
+
+namespace varko {
+
+class Table;
+
+class BandedReport : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BandedReport(QObject* parent = nullptr);
+
+    ReportModel& model() { return m_model; }
+    const ReportModel& model() const { return m_model; }
+
+    // The pages of the report from its tables as they are now (the primary table's current
+    // row moves). A progress dialog over `progressParent` shows on long reports; nullopt when
+    // the user cancelled there.
+    std::optional<ProducedReport> produce(QWidget* progressParent = nullptr);
+    // Produces the report and shows it in the preview window; returns when the window is
+    // closed, or at once when the production was cancelled.
+    void preview(QWidget* parent = nullptr);
+
+protected:
+    // Makes a table object one of the report's own, found by its object name.
+    void addTable(Table& table);
+    // Runs before every production: a report that shows its rows as stored at that moment
+    // reads them here.
+    virtual void refreshTables() {}
+
+    ReportModel m_model;
+};
+
+} // namespace varko

@@ -1,0 +1,69 @@
+// The listings' shared page and bands.
+#include "reports/ListingLayout.h"
+
+#include "print/Jpeg.h"
+
+namespace varko::listing {
+
+namespace {
+const QString kLogo = QStringLiteral("QRImageLogo");
+}
+
+void setPage(ReportModel& m)
+{
+    m.page.paper = QPageSize::Custom;
+    m.page.landscape = false;
+    m.page.width = 210;
+    m.page.length = 139.96;
+    m.page.topMargin = m.page.bottomMargin = m.page.leftMargin = m.page.rightMargin = 10;
+    m.printIfEmpty = true;
+    m.pageHeaderOnFirstPage = true;
+    m.pageFooterOnLastPage = true;
+}
+
+Band& addTitle(ReportModel& m, const BusinessInfo& business)
+{
+    Band& b = m.addBand(band("QRBandTitulo", BandKind::Title, 30.4));
+    b.frame.bottom = true;
+    ReportElement logo = image(0, 0, 65.9, 27.8, QImage());
+    logo.name = kLogo;
+    b.add(logo);
+    b.add(label(2.1, 72.0, business.name, 10, true));
+    b.add(label(8.7, 72.0, business.addressLine, 9));
+    b.add(label(13.0, 72.0, business.districtCityLine, 9));
+    b.add(label(17.2, 72.0, business.phoneLine, 9));
+    b.add(label(21.4, 72.0, business.emailLine, 9));
+    return b;
+}
+
+Band& addColumnHeader(ReportModel& m, const QString& heading)
+{
+    Band& b = m.addBand(band("QRBandCabecalho", BandKind::ColumnHeader, 19.05));
+    b.frame.left = b.frame.right = b.frame.bottom = true;
+    b.add(label(1.9, 1.6, heading, 14, true));
+    return b;
+}
+
+Band& addDetail(ReportModel& m)
+{
+    Band& b = m.addBand(band("QRBandDetalhe", BandKind::Detail, 6.35));
+    b.frame.left = b.frame.right = true;
+    return b;
+}
+
+Band& addSummary(ReportModel& m)
+{
+    Band& b = m.addBand(band("QRBandSumario", BandKind::Summary, 2.1));
+    b.frame.top = true;
+    return b;
+}
+
+void reloadLogo(ReportModel& m, const BusinessInfo& business)
+{
+    for (Band& b : m.bands)
+        for (ReportElement& e : b.elements)
+            if (e.kind == ElementKind::Image && e.name == kLogo)
+                e.image = loadLogo(business.logoFile);
+}
+
+} // namespace varko::listing
