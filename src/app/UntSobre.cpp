@@ -133,7 +133,7 @@ bool TFrmAbout::eventFilter(QObject* watched, QEvent* event)
         else if (watched == Label1 || watched == Label2 || watched == Label3
                  || watched == Label17 || watched == GroupBox2 || watched == GroupBox3)
             guarded([this] { FormMouseMove(); });
-        return watched != BitBtn1;
+        return true; // handled here, not passed on to the window behind
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* me = static_cast<QMouseEvent*>(event);

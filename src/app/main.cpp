@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "app/StartUp.h"
 #include "app/UntQuirn.h"
+#include "controls/Skin.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Password.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName("varko");
     // The program ends only when termination is requested, never because a window closed.
     gui->setQuitOnLastWindowClosed(false);
+    applySkin(*gui);
 
     const int early = startUp({parser.value(config), parser.value(database)});
     if (early >= 0)

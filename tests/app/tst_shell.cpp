@@ -1,0 +1,419 @@
+// The application shell as real widgets on a real database: start-up and the splash's
+// hand-over, the login with its wrong-password limit, the main window's access rule, exit,
+// logoff and clock, and the About box.
+#include "TestDatabase.h"
+
+#include "app/DesktopServices.h"
+#include "app/Settings.h"
+#include "app/StartUp.h"
+#include "app/Termination.h"
+#include "app/UntLogin.h"
+#include "app/UntPrincipal.h"
+#include "app/UntQuirn.h"
+#include "app/UntSobre.h"
+#include "controls/FormRef.h"
+#include "controls/MessageBox.h"
+#include "data/Clock.h"
+#include "data/Password.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace varko;
+using msg::Kind;
+
+namespace {
+
+QString column(Connection& c, const QString& login, const QString& col)
+{
+    QSqlQuery q = c.select(QString("SELECT \"%1\" FROM \"TbCadUso\" WHERE \"Login\" = ?").arg(col),
+                           {login});
+    return q.next() ? q.value(0).toString() : QString("<no row>");
+}
+
+void addUser(Connection& c, const QString& login, const QString& senha, const QString& acesso)
+{
+    c.exec("INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Senha\", \"ConfSenha\", \"Acesso\") "
+           "VALUES (?, ?, ?, ?, ?)",
+           {"NOME DE " + login, login, senha, senha, acesso});
+}
+
+} // namespace
+
+class TstShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Clock::fix(QDateTime(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC));
+        resetTermination();
+        WrongPasswordCount = 0;
+        m_db = std::make_unique<test::TestDatabase>(Engine::SQLite);
+        Connection& c = m_db->connection();
+        addUser(c, "ANA", password::hash("SENHA"), "AVANÇADO");
+        addUser(c, "BETO", password::hash("123"), "MÉDIO");
+        addUser(c, "VELHO", "ABC", "BÁSICO"); // stored in the clear by an older copy
+        FrmInicial = new TFrmInicial(m_db->url());
+        m_seam = std::make_unique<msg::testing::Seam>();
+    }
+    void cleanup()
+    {
+        m_seam.reset();
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != FrmInicial && !w->parentWidget())
+                windows << w;
+        for (const QPointer<QWidget>& w : windows)
+            delete w.data();
+        delete FrmInicial;
+        m_db.reset();
+        Clock::fix(std::nullopt);
+    }
+
+    void splashHandsOverOnceToANewLogin()
+    {
+        TFrmLogin* startupLogin = FrmLogin = new TFrmLogin;
+        FrmInicial->show();
+        QVERIFY(FrmInicial->Tempo->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(FrmInicial->handedOver(), 10000);
+        QVERIFY(FrmLogin && FrmLogin != startupLogin);
+        QVERIFY(FrmLogin->isVisible());
+        QVERIFY(!startupLogin->isVisible());
+        QVERIFY(!FrmInicial->isVisible());
+        QVERIFY(!FrmInicial->Tempo->isActive() && !FrmInicial->Timer1->isActive());
+        QVERIFY(FrmInicial->ProgressBar1->value() <= 100);
+        // However many ticks come, the bar stays at most full; the hand-over happens once.
+        for (int i = 0; i < 300; ++i)
+            FrmInicial->Timer1Timer();
+        QCOMPARE(FrmInicial->ProgressBar1->value(), 100);
+        TFrmLogin* shown = FrmLogin;
+        FrmInicial->TempoTimer();
+        QCOMPARE(FrmLogin.data(), shown);
+        delete startupLogin;
+    }
+
+    void startUpRefusesAMissingConfiguredDatabase()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("nada/varko.db");
+        delete FrmInicial;
+        const int rc = startUp({dir.filePath("varko.ini"), "sqlite:" + missing});
+        QCOMPARE(rc, 1);
+        QCOMPARE(m_seam->count(), 1);
+        QCOMPARE(m_seam->last().kind, Kind::Error);
+        QVERIFY(m_seam->last().text.contains(missing));
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(!QFileInfo::exists(dir.filePath("nada")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("varko.ini")));
+        QVERIFY(!FrmInicial);
+        FrmInicial = new TFrmInicial(m_db->url());
+    }
+
+    void startUpRefusesAFileThatIsNotVarkos()
+    {
+        QTemporaryDir dir;
+        const QString other = dir.filePath("other.db");
+        {
+            Connection c;
+            c.open("sqlite:" + other, Connection::OpenMode::Create);
+            c.exec("CREATE TABLE x (a)");
+        }
+        delete FrmInicial;
+        QCOMPARE(startUp({dir.filePath("varko.ini"), "sqlite:" + other}), 1);
+        QVERIFY(m_seam->last().text.contains("não é um banco de dados do VARKO"));
+        delete FrmInicial;
+        FrmInicial = new TFrmInicial(m_db->url());
+    }
+
+    void loginChecksInOrder()
+    {
+        TFrmLogin* f = openLogin();
+        QVERIFY(f->TbUsu->active());
+        QCOMPARE(f->TbUsu->state(), TableState::Insert); // the empty row, never posted
+        QCOMPARE(f->TxtNome->text(), QString());
+        f->BdcEntrar->click();
+        QCOMPARE(m_seam->last().text, QString("O login do usuário deve ser informado!"));
+        QCOMPARE(m_seam->last().kind, Kind::Information);
+        QVERIFY(f->TxtLocUsoLogin->isDroppedDown());
+        f->TxtLocUsoLogin->closeUp();
+        choose(f, "BETO");
+        QCOMPARE(f->TxtNome->text(), QString("NOME DE BETO"));
+        QCOMPARE(f->TxtAcesso->text(), QString("MÉDIO"));
+        QCOMPARE(countUsers(), 3);
+        f->BdcEntrar->click();
+        QCOMPARE(m_seam->last().text, QString("A senha do usuário deve ser informada..."));
+        QCOMPARE(WrongPasswordCount, 0);
+        // Case and trailing blanks count.
+        QTest::keyClicks(f->EdSenha, "123 ");
+        f->BdcEntrar->click();
+        QCOMPARE(m_seam->last().kind, Kind::Error);
+        QCOMPARE(m_seam->last().text,
+                 QString("A senha do usuário esta incorreta...\rRedigite a senha ou entre em "
+                         "contato com o administrador..."));
+        QCOMPARE(WrongPasswordCount, 1);
+        QCOMPARE(f->EdSenha->text(), QString());
+        QCOMPARE(column(m_db->connection(), "BETO", "Status"), QString());
+    }
+
+    void typedPasswordIsUpperCased()
+    {
+        TFrmLogin* f = openLogin();
+        choose(f, "ANA");
+        QTest::keyClicks(f->EdSenha, "senha");
+        QCOMPARE(f->EdSenha->text(), QString("SENHA"));
+        QCOMPARE(f->EdSenha->echoMode(), QLineEdit::Password);
+    }
+
+    void successfulLoginOpensTheMainWindow()
+    {
+        TFrmLogin* f = openLogin();
+        choose(f, "ANA");
+        QTest::keyClicks(f->EdSenha, "SENHA");
+        f->BdcEntrar->click();
+        QCOMPARE(column(m_db->connection(), "ANA", "Status"), QString("ONLINE"));
+        QVERIFY(FrmPrincipal);
+        QTRY_VERIFY(FrmPrincipal->isVisible());
+        QVERIFY(FrmPrincipal->windowState() & Qt::WindowMaximized);
+        QCOMPARE(FrmPrincipal->StatusBar->panelText(1), QString("ANA"));
+        QCOMPARE(FrmPrincipal->StatusBar->panelText(3), QString("AVANÇADO"));
+        QTRY_VERIFY(!FrmLogin);
+        QVERIFY(!terminationRequested());
+    }
+
+    void legacyPasswordIsHashedOnLogin()
+    {
+        TFrmLogin* f = openLogin();
+        choose(f, "VELHO");
+        QTest::keyClicks(f->EdSenha, "ABC");
+        f->BdcEntrar->click();
+        QVERIFY(FrmPrincipal);
+        const QString stored = column(m_db->connection(), "VELHO", "Senha");
+        QVERIFY(password::isHash(stored));
+        QVERIFY(password::verify("ABC", stored));
+        QCOMPARE(column(m_db->connection(), "VELHO", "ConfSenha"), stored);
+    }
+
+    void thirdWrongPasswordOfTheRunEndsTheProgram()
+    {
+        // Two wrong, a login, a logoff, one more wrong: the limit is per run.
+        TFrmLogin* f = openLogin();
+        choose(f, "ANA");
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClicks(f->EdSenha, "X");
+            f->BdcEntrar->click();
+        }
+        QCOMPARE(WrongPasswordCount, 2);
+        QTest::keyClicks(f->EdSenha, "SENHA");
+        f->BdcEntrar->click();
+        QTRY_VERIFY(FrmPrincipal && FrmPrincipal->isVisible());
+        FrmPrincipal->LogoffExecute();
+        QTRY_VERIFY(FrmLogin && FrmLogin->isVisible());
+        f = FrmLogin;
+        QTRY_VERIFY(f->TbUsu->active());
+        choose(f, "BETO");
+        m_seam->clear();
+        QTest::keyClicks(f->EdSenha, "999");
+        f->BdcEntrar->click();
+        QTRY_VERIFY(terminationRequested());
+        QCOMPARE(m_seam->shown().size(), 2);
+        QCOMPARE(m_seam->shown()[0].kind, Kind::Error);
+        QCOMPARE(m_seam->shown()[1].kind, Kind::Warning);
+        QCOMPARE(m_seam->shown()[1].text,
+                 QString("Tentativas de acesso excedidas.\rPrecione a tecla Enter ou clique em Ok "
+                         "para encerrar."));
+        QVERIFY(!f->Verifica->isActive()); // the warning comes once
+        QCOMPARE(column(m_db->connection(), "BETO", "Status"), QString());
+    }
+
+    void loginFormCancelAndCloseEndTheProgram()
+    {
+        TFrmLogin* f = openLogin();
+        f->close(); // Alt+F4: as Cancelar
+        QVERIFY(terminationRequested());
+        QVERIFY(f->isVisible());
+        resetTermination();
+        QTest::keyClick(f, Qt::Key_Escape); // Esc neither closes nor ends
+        QVERIFY(!terminationRequested());
+        QVERIFY(f->isVisible());
+        f->BdcCancelar->click();
+        QVERIFY(terminationRequested());
+    }
+
+    void accessRuleForTheUserRegister_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::newRow("médio") << "MÉDIO";
+        QTest::newRow("básico") << "BÁSICO";
+        QTest::newRow("lower case") << "avançado";
+        QTest::newRow("without accent") << "AVANCADO";
+        QTest::newRow("trailing blank") << "AVANÇADO ";
+    }
+    void accessRuleForTheUserRegister()
+    {
+        QFETCH(QString, level);
+        TFrmPrincipal* w = openMain("BETO", level);
+        const QString refusal = "Você não tem permissão para acessar este formulário!!!";
+        w->CadUsu->trigger();
+        QCOMPARE(m_seam->last().text, refusal);
+        w->SBCadUsu->click();
+        QCOMPARE(m_seam->count(), 2);
+        QTest::keyClick(w, Qt::Key_F12);
+        QCOMPARE(m_seam->count(), 3);
+        QCOMPARE(m_seam->last().text, refusal);
+    }
+
+    void exitAsksAndMarksOffline()
+    {
+        TFrmPrincipal* w = openMain("ANA", "AVANÇADO");
+        m_db->connection().exec("UPDATE \"TbCadUso\" SET \"Status\" = 'ONLINE' WHERE \"Login\" = 'ANA'");
+        m_seam->queueAnswer(false);
+        w->close(); // the title-bar button
+        QCOMPARE(m_seam->last().text,
+                 QString("A T E N Ç Ã O ! ! !\rRealmente deseja encerrar o sistema ? ? ?"));
+        QVERIFY(w->isVisible());
+        QVERIFY(!terminationRequested());
+        QCOMPARE(column(m_db->connection(), "ANA", "Status"), QString("ONLINE"));
+        m_seam->queueAnswer(true);
+        w->EncerrarSistema->trigger();
+        QVERIFY(terminationRequested());
+        QCOMPARE(column(m_db->connection(), "ANA", "Status"), QString("OFFLINE"));
+        QVERIFY(w->isVisible()); // the window is not closed by this
+    }
+
+    void offlineWithoutTheLoginWritesNothing()
+    {
+        TFrmPrincipal* w = openMain("RENOMEADO", "AVANÇADO");
+        m_db->connection().exec("UPDATE \"TbCadUso\" SET \"Status\" = 'ONLINE'");
+        w->markOffline();
+        QSqlQuery q = m_db->connection().select(
+            "SELECT count(*) FROM \"TbCadUso\" WHERE \"Status\" = 'ONLINE'");
+        q.next();
+        QCOMPARE(q.value(0).toInt(), 3);
+    }
+
+    void logoffBringsTheLoginBackEvenAfterAnError()
+    {
+        TFrmPrincipal* w = openMain("ANA", "AVANÇADO");
+        w->LogoffExecute();
+        QVERIFY(m_seam->shown().isEmpty()); // no question
+        QVERIFY(!w->isVisible());
+        QCOMPARE(column(m_db->connection(), "ANA", "Status"), QString("OFFLINE"));
+        QVERIFY(FrmLogin && FrmLogin->isVisible());
+        delete FrmLogin;
+        // The user table cannot be read: the error box, then the login form all the same.
+        TFrmPrincipal* w2 = openMain("ANA", "AVANÇADO");
+        m_db->connection().exec("ALTER TABLE \"TbCadUso\" RENAME TO \"Sumiu\"");
+        w2->LogoffExecute();
+        QCOMPARE(m_seam->last().kind, Kind::Error);
+        QVERIFY(FrmLogin && FrmLogin->isVisible());
+        m_db->connection().exec("ALTER TABLE \"Sumiu\" RENAME TO \"TbCadUso\"");
+    }
+
+    void clockPanelsAndFixedEntries()
+    {
+        TFrmPrincipal* w = openMain("ANA", "AVANÇADO");
+        QCOMPARE(w->StatusBar->panelText(5), QString());
+        QCOMPARE(w->StatusBar->panelText(7), QString());
+        QTRY_VERIFY(w->Hora->isActive());
+        w->HoraTimer();
+        QCOMPARE(w->StatusBar->panelText(5), QString("10:00:00"));
+        QCOMPARE(w->StatusBar->panelText(7), QString("terça-feira, 22 de dezembro de 2026"));
+        QCOMPARE(w->StatusBar->panelText(0), QString("Usuário:"));
+        QVERIFY(!w->Ajuda->isEnabled());
+        w->Enviar->trigger();
+        QCOMPARE(m_seam->last().text,
+                 QString("Formulário não liberado para este sistema!!!\rSe desejar incluir Contas "
+                         "a Receber neste sistema,\rfavor entrar em contato com Talvex Software."));
+    }
+
+    void systemProgramsStartWithoutAShell()
+    {
+        TFrmPrincipal* w = openMain("ANA", "AVANÇADO");
+        Settings::instance().setOverride(Settings::CalculatorCommand, "galculator --x");
+        desktop::testing::Recorder rec;
+        desktop::testing::record(&rec);
+        w->Calculadora->trigger();
+        desktop::testing::record(nullptr);
+        QCOMPARE(rec.programs.value(0), QStringList({"galculator", "--x"}));
+        QVERIFY(m_seam->shown().isEmpty());
+    }
+
+    void aboutBoxHoverAndLinks()
+    {
+        auto* a = createForm(FrmAbout);
+        a->show();
+        QVERIFY(QTest::qWaitForWindowExposed(a));
+        QCOMPARE(a->okTextColor(), QColor(Qt::black));
+        const auto move = [](QWidget* w) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        move(a->BitBtn1);
+        QCOMPARE(a->okTextColor(), QColor(Qt::red));
+        move(a->Label8); // a value inside a box: no handler, nothing changes
+        QCOMPARE(a->okTextColor(), QColor(Qt::red));
+        move(a);
+        QCOMPARE(a->okTextColor(), QColor(0, 0, 128));
+        move(a->BitBtn1);
+        move(a->GroupBox3);
+        QCOMPARE(a->okTextColor(), QColor(0, 0, 128));
+
+        desktop::testing::Recorder rec;
+        desktop::testing::record(&rec);
+        a->Label12->setText("ana@loja.com.br?bcc=x@y.z");
+        QTest::mouseClick(a->Label12, Qt::LeftButton);
+        QTest::mouseClick(a->Label14, Qt::LeftButton);
+        desktop::testing::record(nullptr);
+        QCOMPARE(rec.urls.size(), 2);
+        QCOMPARE(rec.urls[0].toString(QUrl::FullyEncoded), QString("mailto:ana@loja.com.br%3Fbcc%3Dx@y.z"));
+        QCOMPARE(rec.urls[1].toString(), Settings::instance().value(Settings::AboutHomePage));
+        // Enter at once closes the box.
+        QPointer<TFrmAbout> guard = a;
+        QTest::keyClick(a->BitBtn1, Qt::Key_Return);
+        QTRY_VERIFY(!guard);
+        QVERIFY(!FrmAbout);
+    }
+
+private:
+    TFrmLogin* openLogin()
+    {
+        TFrmLogin* f = createForm(FrmLogin);
+        showModeless(f);
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(f)); }();
+        return f;
+    }
+    void choose(TFrmLogin* f, const QString& login)
+    {
+        f->TxtLocUsoLogin->setFocus();
+        QTest::keyClicks(f->TxtLocUsoLogin, login);
+        QCOMPARE(f->TxtLocUsoLogin->text(), login);
+    }
+    TFrmPrincipal* openMain(const QString& login, const QString& level)
+    {
+        TFrmPrincipal* w = createForm(FrmPrincipal);
+        w->show();
+        w->activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(w)); }();
+        w->StatusBar->setPanelText(1, login);
+        w->StatusBar->setPanelText(3, level);
+        return w;
+    }
+    int countUsers()
+    {
+        QSqlQuery q = m_db->connection().select("SELECT count(*) FROM \"TbCadUso\"");
+        q.next();
+        return q.value(0).toInt();
+    }
+
+    std::unique_ptr<test::TestDatabase> m_db;
+    std::unique_ptr<msg::testing::Seam> m_seam;
+};
+
+QTEST_MAIN(TstShell)
+#include "tst_shell.moc"
