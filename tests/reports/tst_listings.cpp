@@ -7,10 +7,13 @@
 
 #include "data/Table.h"
 #include "print/PageDrawing.h"
+#include "print/ReportPreview.h"
 #include "reports/UntQRepPrinCli.h"
 #include "reports/UntQRepPrinTS.h"
 
 #include <QApplication>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QBuffer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -319,6 +322,48 @@ private slots:
         QCOMPARE(pdfPages(dir.filePath("clientes.pdf")), 2);
         const QString misplaced = misplacedText(r, pdfWords(dir.filePath("clientes.pdf")));
         QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced + " not found in the PDF"));
+    }
+
+    void previewShowsTheListingAndACancelledOneShowsNothing()
+    {
+        {
+            Transaction t(m_db->connection());
+            for (int i = 1; i <= 120; ++i) // nine pages
+                addClient(QString("Cliente %1").arg(i), "1", "c@x", "PESSOA FÍSICA");
+            t.commit();
+        }
+        TQRepPrinCli listing(m_db->connection(), business());
+        int previews = 0;
+        int progressDialogs = 0;
+        bool cancelNext = false;
+        // Watches for the progress dialog and the preview window as they appear.
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QProgressDialog*>(w);
+                    d && d->isVisible() && !d->wasCanceled()) {
+                    ++progressDialogs;
+                    if (cancelNext)
+                        d->cancel();
+                }
+                if (auto* pv = qobject_cast<ReportPreview*>(w); pv && pv->isVisible()) {
+                    ++previews;
+                    QCOMPARE(pv->windowTitle(), QString("Relatório de Cliente"));
+                    QCOMPARE(pv->report().pageCount(), 9);
+                    pv->actClose->trigger();
+                }
+            }
+        });
+        watch.start();
+        listing.preview();
+        QCOMPARE(previews, 1);
+        QVERIFY(progressDialogs > 0);
+        cancelNext = true;
+        progressDialogs = 0;
+        listing.preview(); // cancelled in the progress dialog: no preview
+        QVERIFY(progressDialogs > 0);
+        QCOMPARE(previews, 1);
     }
 
 private:

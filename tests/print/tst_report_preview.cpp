@@ -1,0 +1,213 @@
+// The preview window driven as a user would: modal and maximised with the report title,
+// page moves, zooms, save, load and PDF export through the file-name seam, errors in the
+// standard box; and the progress dialog of long productions, which can cancel them.
+#include "PdfWords.h"
+#include "TestDatabase.h"
+
+#include "controls/MessageBox.h"
+#include "data/Table.h"
+#include "print/ReportEngine.h"
+#include "print/ReportFile.h"
+#include "print/ReportPreview.h"
+#include "print/ReportProgress.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace varko;
+using namespace varko::test;
+
+namespace {
+
+ReportModel listing(Table* table, const QString& title)
+{
+    ReportModel m;
+    m.title = title;
+    m.page.width = 100;
+    m.page.length = 100;
+    m.primaryTable = "TbLista";
+    if (table)
+        m.tables.push_back({"TbLista", table});
+    Band& t = m.addBand(band("Title", BandKind::Title, 10));
+    t.add(label(1, 1, title));
+    Band& d = m.addBand(band("Detail", BandKind::Detail, 20));
+    d.add(dataText(0, 1, "TbLista", "Razao_Social"));
+    return m;
+}
+
+// Three pages: the empty 75 mm detail does not fit under the title, the summary not under it.
+ProducedReport threePages()
+{
+    ReportModel m = listing(nullptr, "Três páginas");
+    m.bands[1].height = 75;
+    m.addBand(band("Summary", BandKind::Summary, 60)).add(label(0, 0, "FIM"));
+    return *ReportEngine::produce(m);
+}
+
+// Records every progress dialog that shows, and cancels it when asked to.
+class ProgressWatch : public QObject
+{
+public:
+    explicit ProgressWatch(bool cancel) : m_cancel(cancel) { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+    int cancelled = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* d = qobject_cast<QProgressDialog*>(o)) {
+                ++shown;
+                if (m_cancel) {
+                    QTimer::singleShot(0, d, [this, d] {
+                        ++cancelled;
+                        d->cancel();
+                    });
+                }
+            }
+        return false;
+    }
+
+private:
+    bool m_cancel;
+};
+
+} // namespace
+
+class TstReportPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void previewWindowDoesWhatItsButtonsSay()
+    {
+        const ProducedReport report = threePages();
+        QCOMPARE(report.pageCount(), 3);
+        QTemporaryDir dir;
+        ProducedReport other = report;
+        other.title = "Outro";
+        other.pages.resize(1);
+        QVERIFY(saveReport(other, dir.filePath("outro.vrk")));
+        QFile junk(dir.filePath("lixo.vrk"));
+        junk.open(QIODevice::WriteOnly);
+        junk.write("não sou um relatório");
+        junk.close();
+
+        msg::testing::Seam boxes;
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            auto* pv = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+            QVERIFY(pv);
+            QVERIFY(pv->isModal());
+            QVERIFY(pv->windowState() & Qt::WindowMaximized);
+            QCOMPARE(pv->windowTitle(), QString("Três páginas"));
+            QCOMPARE(pv->currentPage(), 0);
+            QCOMPARE(pv->lblPage->text(), QString("Página 1 de 3"));
+            QVERIFY(!pv->actFirst->isEnabled() && !pv->actPrior->isEnabled());
+            QCOMPARE(pv->printer().copyCount(), 1);
+
+            pv->actNext->trigger();
+            QCOMPARE(pv->currentPage(), 1);
+            pv->actLast->trigger();
+            QCOMPARE(pv->currentPage(), 2);
+            QCOMPARE(pv->lblPage->text(), QString("Página 3 de 3"));
+            QVERIFY(!pv->actNext->isEnabled() && !pv->actLast->isEnabled());
+            pv->actPrior->trigger();
+            QCOMPARE(pv->currentPage(), 1);
+            pv->actFirst->trigger();
+            QCOMPARE(pv->currentPage(), 0);
+
+            const QSize room = pv->scrollArea->maximumViewportSize();
+            pv->actZoom100->trigger();
+            QCOMPARE(pv->zoom(), 1.0);
+            QCOMPARE(pv->pageView->width(), qRound(100 * pv->logicalDpiX() / 25.4) + 24);
+            pv->actPageWidth->trigger();
+            QVERIFY(pv->pageView->width() <= room.width());
+            QVERIFY(pv->pageView->width() >= room.width() - 40);
+            pv->actZoomFit->trigger();
+            QVERIFY(pv->pageView->width() <= room.width() &&
+                    pv->pageView->height() <= room.height());
+            QVERIFY(pv->pageView->height() >= room.height() - 2 ||
+                    pv->pageView->width() >= room.width() - 2);
+
+            // Save, then export to PDF.
+            ReportPreview::setNextFileName(dir.filePath("salvo.vrk"));
+            pv->actSave->trigger();
+            ReportPreview::setNextFileName(dir.filePath("salvo.pdf"));
+            pv->actExportPdf->trigger();
+            // A cancelled file dialog does nothing.
+            ReportPreview::setNextFileName("");
+            pv->actSave->trigger();
+            // Loading a damaged file says so and keeps the report shown.
+            ReportPreview::setNextFileName(junk.fileName());
+            pv->actLoad->trigger();
+            QCOMPARE(boxes.count(), 1);
+            QCOMPARE(boxes.last().kind, msg::Kind::Error);
+            QVERIFY(boxes.last().text.contains("não é um relatório salvo pelo VARKO"));
+            QCOMPARE(pv->report(), report);
+            // Loading a saved report shows it from its first page.
+            pv->actLast->trigger();
+            ReportPreview::setNextFileName(dir.filePath("outro.vrk"));
+            pv->actLoad->trigger();
+            QCOMPARE(pv->report(), other);
+            QCOMPARE(pv->windowTitle(), QString("Outro"));
+            QCOMPARE(pv->currentPage(), 0);
+            QCOMPARE(pv->lblPage->text(), QString("Página 1 de 1"));
+            done = true;
+            pv->actClose->trigger();
+        });
+        ReportPreview::showModal(report);
+        QVERIFY(done);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(*loadReport(dir.filePath("salvo.vrk")), report);
+        QCOMPARE(pdfPages(dir.filePath("salvo.pdf")), 3);
+        QCOMPARE(boxes.count(), 1);
+    }
+
+    void longProductionShowsACancellableProgressDialog_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("dialog");
+        // 20 mm details: three under the title on page 1, four on every further page.
+        QTest::newRow("three pages: no dialog") << 11 << false << false;
+        QTest::newRow("a hundred pages: dialog") << 400 << false << true;
+        QTest::newRow("a hundred pages, cancelled") << 400 << true << true;
+    }
+    void longProductionShowsACancellableProgressDialog()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, cancel);
+        QFETCH(bool, dialog);
+        TestDatabase db(Engine::SQLite);
+        {
+            Transaction t(db.connection());
+            for (int i = 0; i < rows; ++i)
+                db.connection().exec("INSERT INTO \"TbCliente\" (\"Razao_Social\") VALUES (?)",
+                                     {QString("Cliente %1").arg(i)});
+            t.commit();
+        }
+        Table table(db.connection(), "TbCliente");
+        table.addAllFields();
+        table.open();
+        const ReportModel m = listing(&table, "Clientes");
+        ProgressWatch watch(cancel);
+        const auto produced = produceWithProgress(m);
+        QCOMPARE(watch.shown > 0, dialog);
+        QCOMPARE(bool(produced), !cancel);
+        if (produced)
+            QCOMPARE(produced->pageCount(), 1 + (rows - 3 + 3) / 4);
+        QVERIFY(!QApplication::activeModalWidget()); // nothing left open
+    }
+};
+
+QTEST_MAIN(TstReportPreview)
+#include "tst_report_preview.moc"
