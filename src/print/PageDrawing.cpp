@@ -22,15 +22,21 @@ QPageSize pageSizeOf(const PageSetup& p)
 
 void drawPage(QPainter& painter, const ProducedPage& page, double dotsPerMm, QPointF origin)
 {
-    auto at = [&](QPointF mm) { return origin + mm * dotsPerMm; };
-    auto rectAt = [&](const QRectF& mm) { return QRectF(at(mm.topLeft()), mm.size() * dotsPerMm); };
     painter.save();
+    // Fonts follow the device's own resolution; a zoom other than that is a scale, so that
+    // texts grow and shrink with everything else.
+    const double unit = painter.device()->logicalDpiY() / 25.4;
+    const double zoom = dotsPerMm / unit;
+    painter.translate(origin);
+    painter.scale(zoom, zoom);
+    auto at = [&](QPointF mm) { return mm * unit; };
+    auto rectAt = [&](const QRectF& mm) { return QRectF(at(mm.topLeft()), mm.size() * unit); };
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const PageImage& img : page.images)
         painter.drawImage(rectAt(img.box), img.image);
     for (const PageLine& line : page.lines) {
-        QPen pen(Qt::black, qMax(1.0, line.width * dotsPerMm));
+        QPen pen(Qt::black, qMax(1.0 / zoom, line.width * unit));
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
         painter.drawLine(at(line.from), at(line.to));

@@ -13,8 +13,9 @@ class QPrinter;
 
 namespace varko {
 
-// Draws one page. The painter's device has `dotsPerMm` device units per millimetre and the
-// paper's top-left corner at `origin` (device units). Fonts follow the device's resolution.
+// Draws one page at `dotsPerMm` device units per millimetre, the paper's top-left corner at
+// `origin` (device units). At the device's own resolution that is the page at its real size;
+// any other value zooms it, texts included.
 void drawPage(QPainter& painter, const ProducedPage& page, double dotsPerMm, QPointF origin = {});
 
 // The page on a white image of `dpi` dots per inch.

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -152,6 +153,47 @@ private slots:
         // A page that does not exist is blank.
         const QImage none = renderPage(r, 7, 25.4);
         QCOMPARE(none.pixel(50, 50), QColor(Qt::white).rgb());
+    }
+
+    void zoomedDrawingScalesTextsWithTheRest()
+    {
+        // The same page drawn at 10 dots per millimetre on a 96-dpi device (a zoomed screen)
+        // and on a 254-dpi image: the ink falls in the same places.
+        const ProducedReport r = sample();
+        const QImage real = renderPage(r, 0, 254);
+        QImage zoomed(real.size(), QImage::Format_RGB32);
+        zoomed.setDotsPerMeterX(qRound(96 / 0.0254));
+        zoomed.setDotsPerMeterY(qRound(96 / 0.0254));
+        zoomed.fill(Qt::white);
+        {
+            QPainter painter(&zoomed);
+            drawPage(painter, r.pages[0], 10);
+        }
+        auto ink = [](const QImage& img, const QRect& area) {
+            QRect box;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (qGray(img.pixel(x, y)) < 128)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const PageText& heading = r.pages[0].texts.front();
+        const QRect area =
+            QRectF(heading.box.topLeft() * 10, heading.box.size() * 10).toAlignedRect();
+        const QRect a = ink(real, area);
+        const QRect b = ink(zoomed, area);
+        QVERIFY(a.width() > 100);
+        QVERIFY2(qAbs(a.left() - b.left()) <= 2 && qAbs(a.right() - b.right()) <= 4 &&
+                     qAbs(a.top() - b.top()) <= 2 && qAbs(a.bottom() - b.bottom()) <= 2,
+                 qPrintable(QString("%1,%2 %3x%4 against %5,%6 %7x%8")
+                                .arg(a.x())
+                                .arg(a.y())
+                                .arg(a.width())
+                                .arg(a.height())
+                                .arg(b.x())
+                                .arg(b.y())
+                                .arg(b.width())
+                                .arg(b.height())));
     }
 
     void saveThenLoadGivesTheSamePages()

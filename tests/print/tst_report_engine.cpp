@@ -7,6 +7,7 @@
 #include "print/ReportEngine.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QTest>
 #include <memory>
 
@@ -318,6 +319,21 @@ private slots:
         const ProducedPage p = ReportEngine::produce(m)->pages[0];
         QCOMPARE(textsOf(p, "DATE"), QStringList{"22/12/2026"});
         QCOMPARE(findText(p, "22/12/2026")->font.pointSize, 8.0);
+    }
+
+    void arialOrLiberationSansIsTheFontUsed()
+    {
+        // Where Arial is not installed, the metric-compatible Liberation Sans stands in, and
+        // the font measured is the one asked for, not some other fallback.
+        const QString family = resolvedFamily("Arial");
+        QVERIFY(family == "Arial" || family == "Liberation Sans");
+        QCOMPARE(QFontInfo(reportFont(FontSpec{})).family(), family);
+        QCOMPARE(resolvedFamily("Courier New"), QString("Courier New"));
+        addClients({"Ana"});
+        const ProducedReport r = *ReportEngine::produce(listingOf(*m_table));
+        QCOMPARE(findText(r.pages[0], "Ana")->font, (FontSpec{family, 10, false}));
+        // Arial's (and Liberation Sans') ascent is 0.905 of the em: 3.193 mm at 10 points.
+        QVERIFY(qAbs(ReportEngine::ascent(FontSpec{}) - 0.905 * 10 * 25.4 / 72) < 0.02);
     }
 
     void imagesAreStretchedIntoTheirBox()
