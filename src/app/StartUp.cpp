@@ -9,6 +9,8 @@
 #include "controls/MessageBox.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "registers/UntCadTS.h"
+#include "registers/UntCadUsu.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +35,8 @@ void createStartupForms()
     // later as a fresh instance.
     FrmLogin = new TFrmLogin;
     FrmPrincipal = new TFrmPrincipal;
+    FrmUsuario = new TFrmUsuario;
+    FrmCadTS = new TFrmCadTS;
     FrmAbout = new TFrmAbout;
 }
 

@@ -11,6 +11,8 @@
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
 #include "data/Formats.h"
+#include "registers/UntCadTS.h"
+#include "registers/UntCadUsu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -237,7 +239,7 @@ void TFrmPrincipal::CadClienteExecute()
 
 void TFrmPrincipal::CadFornecedorExecute()
 {
-    // The service-type register joins here when it is built.
+    showModal(createForm(FrmCadTS));
 }
 
 void TFrmPrincipal::CadUsuExecute()
@@ -246,7 +248,7 @@ void TFrmPrincipal::CadUsuExecute()
         msg::information("Você não tem permissão para acessar este formulário!!!");
         return;
     }
-    // The user register joins here when it is built.
+    showModal(createForm(FrmUsuario));
 }
 
 void TFrmPrincipal::CompraExecute()

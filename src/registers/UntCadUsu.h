@@ -1,0 +1,47 @@
+// The user register TFrmUsuario: the people who may log in, each with a login, a password
+// and an access level. The shared editing cycle, plus the password confirmation on "&Salvar"
+// and the refusal to delete the user who is logged in. Passwords are stored as hashes.
+#pragma once
+
+#include "controls/DbComboBox.h"
+#include "controls/DbEdit.h"
+#include "registers/RegisterForm.h"
+
+#include <QPointer>
+
+namespace varko {
+
+class TFrmUsuario : public RegisterForm
+{
+    Q_OBJECT
+public:
+    explicit TFrmUsuario(QWidget* parent = nullptr);
+
+    DbEdit* TxtCodUsu;
+    DbEdit* TxtNomUsu;
+    DbEdit* TxtLogin;
+    DbEdit* TxtSenha;
+    DbEdit* TxtConf;
+    DbComboBox* TxtAcesso;
+    DbLookupComboBox* TxtLocUsu;
+    Table* TbUsu;
+    DataSource* DSUsuario;
+
+    static const QString kInsufficientData;
+    static const QString kPasswordMismatch;
+    static const QString kLoggedIn;
+    static const QString kUserDeleted;
+
+protected:
+    QWidget* firstField() const override { return TxtNomUsu; }
+    QList<QWidget*> requiredControls() const override;
+    QString insufficientDataMessage() const override { return kInsufficientData; }
+    QWidget* focusAfterRefusal() const override { return TxtNomUsu; }
+    bool checkSave() override;
+    bool checkDelete() override;
+    QString deletedMessage() const override { return kUserDeleted; }
+};
+
+extern QPointer<TFrmUsuario> FrmUsuario;
+
+} // namespace varko
