@@ -153,6 +153,8 @@ void Connection::open(const QString& url, OpenMode mode)
 
 void Connection::close()
 {
+    m_statements.clear(); // before the database goes: each holds a driver statement
+    m_plain = QSqlQuery();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -167,22 +169,25 @@ void Connection::fail(const QString& what, const QSqlQuery& q) const
     throw DatabaseError(QString("Erro no banco de dados ao %1: %2").arg(what, errorText(q.lastError())));
 }
 
-QSqlQuery Connection::exec(const QString& sql, const QVariantList& values)
+QSqlQuery& Connection::exec(const QString& sql, const QVariantList& values)
 {
     if (!m_db.isOpen())
         throw DatabaseError("Não há conexão com o banco de dados.");
     for (int attempt = 0;; ++attempt) {
-        QSqlQuery q(m_db);
-        bool ok = values.isEmpty() ? q.exec(sql) : false;
-        if (!values.isEmpty()) {
-            ok = q.prepare(sql);
-            if (ok) {
-                for (int i = 0; i < values.size(); ++i)
-                    q.bindValue(i, values[i]);
-                ok = q.exec();
-            }
+        if (values.isEmpty()) {
+            m_plain = QSqlQuery(m_db);
+            QSqlQuery& q = m_plain;
+            if (q.exec(sql))
+                return q;
+            if (m_engine == Engine::SQLite && m_depth == 0 && isBusy(q.lastError())
+                && attempt + 1 < kBusyAttempts)
+                continue;
+            fail("executar o comando", q);
         }
-        if (ok)
+        QSqlQuery& q = prepared(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (q.exec())
             return q;
         // Outside a transaction a busy file is waited for; inside one we already hold the
         // write lock, so busy there is a real error.
@@ -214,6 +219,18 @@ QSqlQuery Connection::select(const QString& sql, const QVariantList& values)
     }
 }
 
+QSqlQuery& Connection::prepared(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        QSqlQuery q(m_db);
+        if (!q.prepare(sql))
+            fail("preparar o comando", q);
+        it = m_statements.insert(sql, std::move(q));
+    }
+    return *it;
+}
+
 void Connection::execControl(const QString& sql)
 {
     QSqlQuery q(m_db);
@@ -240,9 +257,11 @@ void Connection::begin()
     // BEGIN IMMEDIATE takes the write lock now, waiting up to the busy timeout each time;
     // a deferred BEGIN would fail at its first write when another process is writing.
     for (int attempt = 0;; ++attempt) {
-        QSqlQuery q(m_db);
-        if (q.exec("BEGIN IMMEDIATE"))
+        QSqlQuery& q = prepared("BEGIN IMMEDIATE");
+        if (q.exec()) {
+            q.finish();
             return;
+        }
         if (isBusy(q.lastError()) && attempt + 1 < kBusyAttempts) {
             QThread::msleep(5);
             continue;
@@ -265,13 +284,17 @@ void Connection::commit()
         execControl("ROLLBACK");
         throw DatabaseError("A transação foi desfeita por causa de um erro anterior.");
     }
-    QSqlQuery q(m_db);
-    if (!q.exec("COMMIT")) {
+    // SQLite keeps its COMMIT prepared (a write is one BEGIN, a statement and a COMMIT);
+    // PostgreSQL's goes as plain text, which it takes in any transaction state.
+    QSqlQuery plain(m_db);
+    QSqlQuery& q = m_engine == Engine::SQLite ? prepared("COMMIT") : plain;
+    if (!(m_engine == Engine::SQLite ? q.exec() : q.exec("COMMIT"))) {
         const QSqlError e = q.lastError();
         QSqlQuery r(m_db);
         r.exec("ROLLBACK");
         throw DatabaseError(QString("Erro no banco de dados ao gravar: %1").arg(errorText(e)));
     }
+    q.finish();
 }
 
 void Connection::rollback()

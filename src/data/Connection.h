@@ -6,6 +6,7 @@
 
 #include "data/Schema.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -43,7 +44,10 @@ public:
     void createSchema();
 
     // Runs one statement with bound values; throws DatabaseError with a Portuguese message.
-    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    // Statements with values are prepared once and kept: the query returned is good until
+    // the same statement runs again, so read what it answers (RETURNING, rows affected) at
+    // once.
+    QSqlQuery& exec(const QString& sql, const QVariantList& values = {});
     // A forward-only query for reading, ready to be stepped with next().
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
 
@@ -58,9 +62,12 @@ public:
 
 private:
     void execControl(const QString& sql);
+    QSqlQuery& prepared(const QString& sql);
     [[noreturn]] void fail(const QString& what, const QSqlQuery& q) const;
 
     QSqlDatabase m_db;
+    QHash<QString, QSqlQuery> m_statements;
+    QSqlQuery m_plain; // the last statement run without values
     QString m_name;
     QString m_display;
     Engine m_engine = Engine::SQLite;

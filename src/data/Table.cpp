@@ -595,7 +595,7 @@ void Table::postInsert()
     {
         Transaction tx(m_conn);
         {
-            QSqlQuery q = m_conn.exec(sql, params);
+            QSqlQuery& q = m_conn.exec(sql, params);
             if (!q.next())
                 throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
             newKey = q.value(0).toInt();
@@ -652,7 +652,7 @@ void Table::postEdit()
         Transaction tx(m_conn);
         int affected = 0;
         {
-            QSqlQuery q = m_conn.exec(sql, params);
+            QSqlQuery& q = m_conn.exec(sql, params);
             affected = q.numRowsAffected();
             q.finish();
         }
@@ -885,20 +885,21 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
     int found = -1;
     if (type == ColumnType::Text || type == ColumnType::Memo) {
         const QString wanted = value.toString();
-        const Qt::CaseSensitivity cs =
-            options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        const auto matches = [&](int slot) {
+        const auto primary = [&](int slot) {
             const QStringView t = textOf(cell(slot));
-            return options.partialKey ? t.startsWith(wanted, cs) : t.compare(wanted, cs) == 0;
+            return options.partialKey ? primaryComparePrefix(t, wanted)
+                                      : ptBrComparePrimary(t, wanted);
+        };
+        const auto matches = [&](int slot) {
+            if (options.caseInsensitive)
+                return primary(slot) == 0;
+            const QStringView t = textOf(cell(slot));
+            return options.partialKey ? t.startsWith(wanted) : t == wanted;
         };
         if (col == m_orderColumn) {
             // Rows are sorted by the collator, whose first level ignores case and accents:
-            // every candidate lies in one run that a binary search finds.
-            const auto primary = [&](int slot) {
-                const QStringView t = textOf(cell(slot));
-                return options.partialKey ? primaryComparePrefix(t, wanted)
-                                          : ptBrComparePrimary(t, wanted);
-            };
+            // every candidate lies in the one run that a binary search finds, and without
+            // options the exact text is looked for inside it.
             auto it = std::partition_point(m_rows.begin(), m_rows.end(),
                                            [&](int s) { return primary(s) < 0; });
             for (; it != m_rows.end() && primary(*it) == 0; ++it)

@@ -23,10 +23,14 @@ class DataSource;
 
 enum class TableState { Inactive, Browse, Insert, Edit };
 
+// How Locate compares texts. Without options the whole text must be equal, character for
+// character. caseInsensitive compares as the collator's first level does: capitals, small
+// letters and accents alike ("jose" finds "José"), which is also what keeps a search on the
+// ordered column a binary search. partialKey matches a prefix.
 struct LocateOptions
 {
     bool caseInsensitive = false;
-    bool partialKey = false; // prefix match
+    bool partialKey = false;
 };
 
 class Table : public QObject

@@ -400,7 +400,9 @@ private slots:
             {"AN", {true, true}, "ana"},
             {"And", {true, true}, "andré"},
             {"Âng", {false, true}, "Ângela"},
-            {"ang", {true, true}, ""}, // accents count
+            {"ang", {true, true}, "Ângela"}, // capitals, small letters and accents alike
+            {"ang", {false, true}, ""},       // without options accents count
+            {"ELIO", {true, false}, "élio"},
             {"x", {true, true}, ""},
             {"", {true, true}, "Álvaro"},
         };

@@ -1,0 +1,16 @@
+// Seeded generator of realistic shop data (Brazilian names, addresses, services), written
+// straight into a database file so the benchmarks measure reading, not filling.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace varko::bench {
+
+// Creates the schema in a new SQLite file and adds `clients` clients and `services` service
+// types. The same seed gives the same rows.
+void makeShopDatabase(const QString& path, int clients, int services, uint32_t seed);
+// The sum of the stored bytes of every client row (texts in UTF-8, 8 bytes a number or date).
+qint64 clientDataBytes(const QString& path);
+
+} // namespace varko::bench

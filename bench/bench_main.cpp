@@ -1,0 +1,222 @@
+// VARKO's benchmarks: each measure compares two things timed in the same run and prints
+// `RATIO <name> <value> <goal>`. Run with `make bench`; never part of the tests.
+#include "DataGenerator.h"
+
+#include "data/Connection.h"
+#include "data/Money.h"
+#include "data/Table.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <sqlite3.h>
+#include <vector>
+
+using namespace varko;
+
+namespace {
+
+// The best of `runs` timings of `fn`, in seconds: the least disturbed by the machine.
+double best(int runs, const std::function<void()>& fn)
+{
+    double b = 1e100;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+        b = std::min(b, d.count());
+    }
+    return b;
+}
+
+void report(const char* name, double value, double goal)
+{
+    std::printf("RATIO %s %.3f %.3g\n", name, value, goal);
+    std::fflush(stdout);
+}
+
+const char* kClientColumns =
+    "Codigo_Cliente, Data_Cad, PF_PJ, Nome, Data_Nascimento, CPF, IE, CGC, Razao_Social, RG, "
+    "Fone, Fax, E_Mail, Site, Endereco, Cidade, CEP, UF, Obs";
+
+void openClients100k(const QString& path)
+{
+    const double ours = best(3, [&] {
+        Connection c;
+        c.open("sqlite:" + path);
+        Table t(c, "TbCliente");
+        t.addAllFields();
+        t.setIndexFieldNames("Nome");
+        t.open();
+        if (t.rowCount() != 100000)
+            std::fprintf(stderr, "unexpected row count %d\n", t.rowCount());
+    });
+    const double raw = best(3, [&] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QByteArray("SELECT ") + kClientColumns + " FROM TbCliente ORDER BY Nome";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        size_t sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < 19; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
+                    sum += size_t(sqlite3_column_int64(st, c));
+                else if (const unsigned char* s = sqlite3_column_text(st, c))
+                    sum += s[0] + size_t(sqlite3_column_bytes(st, c));
+            }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        if (sum == 0)
+            std::fprintf(stderr, "nothing read\n");
+    });
+    report("open_clients_100k", ours / raw, 2.5);
+}
+
+double locatePerCall(const QString& path, int calls)
+{
+    Connection c;
+    c.open("sqlite:" + path);
+    Table t(c, "TbCliente");
+    t.addField("Codigo_Cliente");
+    t.addField("Nome");
+    t.setIndexFieldNames("Nome");
+    t.open();
+    std::mt19937 g(7);
+    std::vector<QString> prefixes;
+    const int col = t.fieldByName("Nome").column();
+    for (int i = 0; i < calls; ++i) {
+        const QString n = t.rowValue(int(g() % uint32_t(t.rowCount())), col).toString();
+        prefixes.push_back(n.left(3 + int(g() % 6)).toLower());
+    }
+    int found = 0;
+    const double s = best(3, [&] {
+        for (const QString& p : prefixes)
+            found += t.locate("Nome", p, {true, true}) ? 1 : 0;
+    });
+    if (found == 0)
+        std::fprintf(stderr, "no prefix found\n");
+    return s / calls;
+}
+
+void postItems10k(const QString& dir)
+{
+    const int n = 10000;
+    const QString oursPath = dir + "/items-ours.db";
+    const QString rawPath = dir + "/items-raw.db";
+    bench::makeShopDatabase(oursPath, 0, 0, 1);
+    bench::makeShopDatabase(rawPath, 0, 0, 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        Connection c;
+        c.open("sqlite:" + oursPath);
+        Table t(c, "TBL_Itens_Ordem_Servico");
+        for (const char* f : {"Cod_Iten_Ordem", "Cod_Ordem", "Cod_Produto", "Nome", "Val_Unit",
+                              "Qtd", "Sub_Total", "Garantia"})
+            t.addField(f);
+        t.open();
+        for (int i = 0; i < n; ++i) {
+            t.append();
+            t.fieldByName("Cod_Ordem").setAsInteger(1 + i / 3);
+            t.fieldByName("Cod_Produto").setAsInteger(1 + i % 10);
+            t.fieldByName("Nome").setText("Formatação com backup");
+            t.fieldByName("Val_Unit").setAsMoney(Money::fromUnits(1234500));
+            t.fieldByName("Qtd").setAsFloat(2.5);
+            t.fieldByName("Sub_Total").setAsMoney(Money::fromUnits(3086250));
+            t.fieldByName("Garantia").setText("3 meses");
+            t.post();
+        }
+    }
+    const std::chrono::duration<double> ours = std::chrono::steady_clock::now() - t0;
+    const auto t1 = std::chrono::steady_clock::now();
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(rawPath.toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO TBL_Itens_Ordem_Servico (Cod_Ordem, Cod_Produto, Nome, "
+                           "Val_Unit, Qtd, Sub_Total, Garantia) VALUES (?,?,?,?,?,?,?) "
+                           "RETURNING Cod_Iten_Ordem",
+                           -1, &st, nullptr);
+        for (int i = 0; i < n; ++i) {
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_bind_int(st, 1, 1 + i / 3);
+            sqlite3_bind_int(st, 2, 1 + i % 10);
+            sqlite3_bind_text(st, 3, "Formatação com backup", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(st, 4, 1234500);
+            sqlite3_bind_double(st, 5, 2.5);
+            sqlite3_bind_int64(st, 6, 3086250);
+            sqlite3_bind_text(st, 7, "3 meses", -1, SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            sqlite3_reset(st);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    const std::chrono::duration<double> raw = std::chrono::steady_clock::now() - t1;
+    report("post_items_10k", ours.count() / raw.count(), 1.5);
+}
+
+long peakRssKb()
+{
+    QFile f("/proc/self/status");
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// Child: opens the client table as the client register does and prints its peak memory.
+int memoryChild(const QString& path)
+{
+    Connection c;
+    c.open("sqlite:" + path);
+    Table t(c, "TbCliente");
+    t.addAllFields();
+    t.setIndexFieldNames("Nome");
+    t.open();
+    std::printf("%ld\n", peakRssKb());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--memory-child")
+        return memoryChild(QString::fromLocal8Bit(argv[2]));
+
+    QTemporaryDir dir;
+    const QString c100k = dir.filePath("clients-100k.db");
+    bench::makeShopDatabase(c100k, 100000, 200, 42);
+    openClients100k(c100k);
+
+    const QString c10k = dir.filePath("clients-10k.db");
+    const QString c1m = dir.filePath("clients-1m.db");
+    bench::makeShopDatabase(c10k, 10000, 0, 43);
+    bench::makeShopDatabase(c1m, 1000000, 0, 44);
+    const double small = locatePerCall(c10k, 2000);
+    const double big = locatePerCall(c1m, 2000);
+    report("locate_growth", big / small, 3);
+
+    postItems10k(dir.path());
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--memory-child", c100k});
+    child.waitForFinished(300000);
+    const double peak = child.readAllStandardOutput().trimmed().toDouble() * 1024.0;
+    report("memory_100k", peak / double(bench::clientDataBytes(c100k)), 3);
+    return 0;
+}
