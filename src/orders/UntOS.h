@@ -1,0 +1,117 @@
+// The service-order work form TFrmOS: one open order with its items and total, where
+// services are added, an item is removed behind the restricted-area password, and the order
+// is confirmed and paid. Also the run-time password prompt PedirSenha.
+#pragma once
+
+#include "controls/DbEdit.h"
+#include "controls/DbGrid.h"
+#include "controls/Form.h"
+#include "data/DataSource.h"
+#include "data/Field.h"
+#include "data/Table.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <initializer_list>
+
+namespace varko {
+
+class Connection;
+
+class TFrmOS : public Form
+{
+    Q_OBJECT
+public:
+    explicit TFrmOS(QWidget* parent = nullptr);
+
+    // Header
+    QGroupBox* GroupBox1;
+    DbEdit* TxtCodOS; // Cod_Ordem, "00000"
+    DbEdit* DBEdit2;  // Data_Entrada
+    DbEdit* DBEdit3;  // Data_Retirada
+    DbEdit* DBEdit4;  // Cod_Cliente
+    QFrame* Panel2;
+    QFrame* Panel1;
+    QLabel* Image1; // click: the shortcut help
+    // Items
+    QGroupBox* GroupBox2;
+    DbGrid* DBGItemOS;
+    // Total
+    QGroupBox* GroupBox3;
+    QLabel* LblTotal;
+    DbEdit* DBEdit5; // Valor_Nota_1
+
+    // Menus: the top-level entries are hidden; their keys act while entry and parent are
+    // enabled.
+    QMenuBar* MainMenu1;
+    QMenu* Arquivo1;
+    QAction* OpodePagamento; // F6
+    QAction* GerarParcelas;  // F8, never enabled
+    QAction* Fechar;
+    QMenu* Opes1;
+    QAction* Inserir;  // F2
+    QAction* Salvar;   // F3
+    QAction* Cancelar; // F5, no action
+    QMenu* PopupMenu1;
+    QAction* ExcluirServio1; // F11, unlocks item removal; never shown
+    QAction* ExcluirServio;  // removes the current item once unlocked
+
+    // Table objects. TbOS is closed at load; the order-number prompt opens and filters it.
+    Table* TbOS;
+    DataSource* DsOS;
+    Table* TbItemOS; // detail of DsOS by Cod_Ordem
+    DataSource* DsItemOS;
+    Table* TbProOS; // the catalogue, listed by the add-item dialog
+    DataSource* DsProOS;
+    Field* TbOSValor_Nota_1;
+    Field* TbItemOSSub_Total;
+
+    void FormShow();
+    void InserirClick();
+    void SalvarClick();
+    void OpodePagamentoClick();
+    void ExcluirServio1Click();
+    void ExcluirServioClick();
+    void Image1Click();
+    void FecharClick();
+    void FormClose();
+
+    // The filter text that hands this order to another table object: "Cod_Ordem='00012'".
+    QString orderFilter() const;
+
+    static const QString kNotFound;
+    static const QString kConfirmQuestion;
+    static const QString kConfirmed;
+    static const QString kRemoveQuestion;
+    static const QString kRemoveTitle;
+    static const QString kWrongPassword1;
+    static const QString kWrongPassword2;
+    static const QString kHelpTitle;
+    // The 18 lines of the shortcut help, joined by "\r".
+    static QString helpText();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void bindKey(QAction* entry, QMenu* parent, const QKeySequence& key);
+    void unlockRemoval();
+    bool m_shown = false;
+};
+
+extern QPointer<TFrmOS> FrmOS;
+
+// Posts the pending rows of `tables`, in this order, in one transaction. When the write
+// fails, every one of them is read again from the database (pending rows dropped), so that
+// they show what is stored, and the error passes on to the handler's guard.
+void postTogether(Connection& connection, std::initializer_list<Table*> tables);
+
+// The restricted-area password prompt: a small dialog built at run time. The text typed
+// when it was closed with "Liberar", otherwise the empty text.
+QString PedirSenha(const QString& caption, const QString& prompt);
+
+} // namespace varko
