@@ -101,8 +101,10 @@ void Connection::open(const QString& url, OpenMode mode)
         }
         const QVariant handle = m_db.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-            if (sqlite3* h = *static_cast<sqlite3* const*>(handle.data()))
+            if (sqlite3* h = *static_cast<sqlite3* const*>(handle.data())) {
                 sqlite3_busy_handler(h, busyHandler, nullptr);
+                m_sqlite = h;
+            }
         }
         try {
             // A file that is not a database fails here, on its first read.
@@ -154,6 +156,7 @@ void Connection::open(const QString& url, OpenMode mode)
 void Connection::close()
 {
     m_statements.clear(); // before the database goes: each holds a driver statement
+    m_sqlite = nullptr;
     m_plain = QSqlQuery();
     if (m_db.isValid()) {
         m_db.close();
@@ -229,6 +232,53 @@ QSqlQuery& Connection::prepared(const QString& sql)
         it = m_statements.insert(sql, std::move(q));
     }
     return *it;
+}
+
+void Connection::readSqlite(const QString& sql, const QVariantList& values,
+                            const std::function<void(sqlite3_stmt*)>& row)
+{
+    if (!m_db.isOpen() || !m_sqlite)
+        throw DatabaseError("Não há conexão com o banco de dados.");
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const auto failed = [&](const char* what) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_sqlite));
+        sqlite3_finalize(st);
+        throw DatabaseError(QString("Erro no banco de dados ao %1: %2").arg(what, msg));
+    };
+    if (sqlite3_prepare_v2(m_sqlite, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        failed("ler os dados");
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull())
+            rc = sqlite3_bind_null(st, i + 1);
+        else if (v.typeId() == QMetaType::Double)
+            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::QString) {
+            const QByteArray b = v.toString().toUtf8();
+            rc = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else
+            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        if (rc != SQLITE_OK)
+            failed("ler os dados");
+    }
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            try {
+                row(st);
+            } catch (...) {
+                sqlite3_finalize(st);
+                throw;
+            }
+            continue;
+        }
+        if (rc == SQLITE_DONE)
+            break;
+        failed("ler os dados");
+    }
+    sqlite3_finalize(st);
 }
 
 void Connection::execControl(const QString& sql)

@@ -11,6 +11,10 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace varko {
 
@@ -48,6 +52,10 @@ public:
     // the same statement runs again, so read what it answers (RETURNING, rows affected) at
     // once.
     QSqlQuery& exec(const QString& sql, const QVariantList& values = {});
+    // SQLite only: runs a SELECT on the connection's own handle and calls `row` for each
+    // row while the statement stands on it (the fastest way to read a snapshot).
+    void readSqlite(const QString& sql, const QVariantList& values,
+                    const std::function<void(sqlite3_stmt*)>& row);
     // A forward-only query for reading, ready to be stepped with next().
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
 
@@ -66,6 +74,7 @@ private:
     [[noreturn]] void fail(const QString& what, const QSqlQuery& q) const;
 
     QSqlDatabase m_db;
+    sqlite3* m_sqlite = nullptr; // the driver's handle, for reading snapshots
     QHash<QString, QSqlQuery> m_statements;
     QSqlQuery m_plain; // the last statement run without values
     QString m_name;

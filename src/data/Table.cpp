@@ -8,19 +8,13 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 #include <algorithm>
 #include <unordered_map>
 
 namespace varko {
 
 namespace {
-
-QStringView textOf(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(v.constData());
-    return {};
-}
 
 QString quoted(const QString& name)
 {
@@ -237,9 +231,50 @@ void Table::buildWhere(QString& where, QVariantList& params) const
         where = " WHERE " + terms.join(" AND ");
 }
 
+bool Table::sortsByText() const
+{
+    if (orderIndex() < 0)
+        return false;
+    const ColumnType t = m_def->columns[size_t(m_orderColumn)].type;
+    return t == ColumnType::Text || t == ColumnType::Memo;
+}
+
+int Table::orderIndex() const
+{
+    if (m_orderColumn < 0 || m_readIndex.empty())
+        return -1;
+    return m_readIndex[size_t(m_orderColumn)];
+}
+
+// Stores a row (values by read column) in a new slot, or over `replaceSlot`.
+int Table::storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot)
+{
+    int slot = replaceSlot;
+    if (slot < 0)
+        slot = m_store.add(rowValues.data());
+    else
+        m_store.replace(slot, rowValues.data());
+    if (sortsByText()) {
+        if (size_t(slot) >= m_sortText.size())
+            m_sortText.resize(size_t(slot) + 1);
+        const QVariant& v = rowValues[size_t(orderIndex())];
+        m_sortText[size_t(slot)] = v.isNull() ? QString() : v.toString();
+    }
+    return slot;
+}
+
+std::vector<QVariant> Table::storedRow(int slot) const
+{
+    std::vector<QVariant> row(m_readColumns.size());
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = m_store.value(slot, int(i));
+    return row;
+}
+
 void Table::readRows()
 {
-    m_cells.clear();
+    m_store.clear();
+    m_sortText.clear();
     m_rows.clear();
     m_pending.clear();
     m_modified = false;
@@ -258,18 +293,34 @@ void Table::readRows()
         const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %4")
                                 .arg(selectList(), quoted(m_def->name), where,
                                      quoted(m_def->key().name));
-        QSqlQuery q = m_conn.select(sql, params);
         const Engine e = m_conn.engine();
-        std::vector<const ColumnDef*> defs;
-        for (int c : m_readColumns)
-            defs.push_back(&m_def->columns[size_t(c)]);
-        int slot = 0;
-        while (q.next()) {
-            for (int i = 0; i < m_width; ++i)
-                m_cells.push_back(values::fromDb(*defs[size_t(i)], q.value(i), e));
-            m_rows.push_back(slot++);
+        const int order = sortsByText() ? orderIndex() : -1;
+        if (e == Engine::SQLite) {
+            // The snapshot is read straight from SQLite's statement: no value passes
+            // through a QVariant on the way.
+            m_conn.readSqlite(sql, params, [&](sqlite3_stmt* st) {
+                const int slot = m_store.addFromSqlite(st);
+                m_rows.push_back(slot);
+                if (order >= 0)
+                    m_sortText.push_back(sqlite3_column_type(st, order) == SQLITE_NULL
+                                             ? QString()
+                                             : QString::fromUtf8(reinterpret_cast<const char*>(
+                                                                     sqlite3_column_text(st, order)),
+                                                                 sqlite3_column_bytes(st, order)));
+            });
+        } else {
+            QSqlQuery q = m_conn.select(sql, params);
+            std::vector<const ColumnDef*> defs;
+            for (int c : m_readColumns)
+                defs.push_back(&m_def->columns[size_t(c)]);
+            std::vector<QVariant> row(defs.size());
+            while (q.next()) {
+                for (size_t i = 0; i < defs.size(); ++i)
+                    row[i] = values::fromDb(*defs[i], q.value(int(i)), e);
+                m_rows.push_back(storeSlot(row));
+            }
+            q.finish();
         }
-        q.finish();
         if (m_orderColumn >= 0 && m_readIndex[size_t(m_orderColumn)] >= 0)
             resortAll();
     }
@@ -286,17 +337,17 @@ void Table::readRows()
 
 bool Table::lessSlots(int a, int b) const
 {
-    const int idx = m_readIndex[size_t(m_orderColumn)];
-    const QVariant& x = m_cells[size_t(a * m_width + idx)];
-    const QVariant& y = m_cells[size_t(b * m_width + idx)];
     const ColumnType t = m_def->columns[size_t(m_orderColumn)].type;
-    if (t == ColumnType::Text || t == ColumnType::Memo) {
+    if (sortsByText()) {
+        const QString& x = m_sortText[size_t(a)];
+        const QString& y = m_sortText[size_t(b)];
         const bool xn = x.isNull(), yn = y.isNull();
         if (xn || yn)
             return xn && !yn;
-        return ptBrCompare(textOf(x), textOf(y)) < 0;
+        return ptBrCompare(x, y) < 0;
     }
-    return values::compare(t, x, y) < 0;
+    const int idx = orderIndex();
+    return values::compare(t, cell(a, idx), cell(b, idx)) < 0;
 }
 
 void Table::resortAll()
@@ -331,12 +382,16 @@ void Table::open()
             m_readColumns.push_back(int(c));
     for (size_t i = 0; i < m_readColumns.size(); ++i)
         m_readIndex[size_t(m_readColumns[i])] = int(i);
-    m_width = int(m_readColumns.size());
+    std::vector<ColumnType> types;
+    for (int c : m_readColumns)
+        types.push_back(m_def->columns[size_t(c)].type);
+    m_store.reset(std::move(types));
     try {
         readRows();
     } catch (...) {
         m_state = TableState::Inactive;
-        m_cells.clear();
+        m_store.clear();
+        m_sortText.clear();
         m_rows.clear();
         throw;
     }
@@ -349,7 +404,8 @@ void Table::close()
 {
     if (!active())
         return;
-    m_cells.clear();
+    m_store.clear();
+    m_sortText.clear();
     m_rows.clear();
     m_pending.clear();
     m_original.clear();
@@ -395,7 +451,7 @@ QVariant Table::rowValue(int row, int column) const
     const int idx = m_readIndex[size_t(column)];
     if (idx < 0)
         return {};
-    return m_cells[size_t(slot * m_width + idx)];
+    return cell(slot, idx);
 }
 
 QVariant Table::value(int column) const
@@ -553,7 +609,7 @@ void Table::edit()
     m_pending.assign(m_def->columns.size(), QVariant());
     for (size_t c = 0; c < m_def->columns.size(); ++c)
         if (m_readIndex[c] >= 0)
-            m_pending[c] = m_cells[size_t(slot * m_width + m_readIndex[c])];
+            m_pending[c] = cell(slot, m_readIndex[c]);
     m_original = m_pending;
     m_changed.assign(m_def->columns.size(), false);
     m_modified = false;
@@ -604,11 +660,10 @@ void Table::postInsert()
         tx.commit();
     }
     m_pending[0] = newKey;
-    const int slot = int(m_cells.size()) / std::max(1, m_width);
-    for (int c : m_readColumns) {
-        QVariant v = m_pending[size_t(c)];
-        m_cells.push_back(v);
-    }
+    std::vector<QVariant> row;
+    for (int c : m_readColumns)
+        row.push_back(m_pending[size_t(c)]);
+    const int slot = storeSlot(row);
     const int at = sortedPosition(slot);
     m_rows.insert(m_rows.begin() + at, slot);
     m_pending.clear();
@@ -663,8 +718,10 @@ void Table::postEdit()
         tx.commit();
     }
     const int slot = slotOf(m_cur);
-    for (size_t i = 0; i < m_readColumns.size(); ++i)
-        m_cells[size_t(slot * m_width) + i] = m_pending[size_t(m_readColumns[i])];
+    std::vector<QVariant> row;
+    for (int c : m_readColumns)
+        row.push_back(m_pending[size_t(c)]);
+    storeSlot(row, slot);
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
@@ -721,7 +778,7 @@ void Table::deleteRow()
         throw DatabaseError(QString("%1: não há registro para excluir.").arg(objectName()));
     const int slot = slotOf(m_cur);
     const ColumnDef& k = m_def->key();
-    const QVariant key = m_cells[size_t(slot * m_width)];
+    const QVariant key = cell(slot, 0);
     {
         Transaction tx(m_conn);
         m_conn.exec(QString("DELETE FROM %1 WHERE %2 = %3")
@@ -746,14 +803,14 @@ void Table::refresh()
         notifyMoved();
         return;
     }
-    const QVariant currentKey = m_cur >= 0 ? m_cells[size_t(slotOf(m_cur) * m_width)] : QVariant();
+    const QVariant currentKey = m_cur >= 0 ? cell(slotOf(m_cur), 0) : QVariant();
     const Engine e = m_conn.engine();
     std::unordered_map<int, int> slotByKey; // key -> slot of the held rows
     slotByKey.reserve(m_rows.size());
     for (int s : m_rows)
-        slotByKey.emplace(m_cells[size_t(s * m_width)].toInt(), s);
+        slotByKey.emplace(cell(s, 0).toInt(), s);
 
-    std::vector<char> seen(m_cells.size() / size_t(std::max(1, m_width)), 0);
+    std::vector<char> seen(size_t(m_store.slotCount()), 0);
     const auto take = [&](QSqlQuery& q) {
         while (q.next()) {
             const auto it = slotByKey.find(q.value(0).toInt());
@@ -761,9 +818,10 @@ void Table::refresh()
                 continue; // added since the table was opened: shown after Close and Open
             const int s = it->second;
             seen[size_t(s)] = 1;
-            for (int i = 1; i < m_width; ++i)
-                m_cells[size_t(s * m_width + i)] =
-                    values::fromDb(m_def->columns[size_t(m_readColumns[size_t(i)])], q.value(i), e);
+            std::vector<QVariant> row(m_readColumns.size());
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = values::fromDb(m_def->columns[size_t(m_readColumns[i])], q.value(int(i)), e);
+            storeSlot(row, s);
         }
         q.finish();
     };
@@ -794,7 +852,7 @@ void Table::refresh()
         QVariantList params;
         for (size_t j = i; j < std::min(missing.size(), i + 200); ++j) {
             marks << values::placeholder(k, e);
-            params << m_cells[size_t(missing[j] * m_width)];
+            params << values::toDb(k, cell(missing[j], 0), e);
         }
         QSqlQuery q = m_conn.select(QString("SELECT %1 FROM %2 WHERE %3 IN (%4)")
                                         .arg(selectList(), quoted(m_def->name), quoted(k.name),
@@ -810,7 +868,7 @@ void Table::refresh()
     int cur = 0;
     if (currentKey.isValid()) {
         for (size_t i = 0; i < m_rows.size(); ++i)
-            if (m_cells[size_t(m_rows[i] * m_width)] == currentKey) {
+            if (cell(m_rows[i], 0) == currentKey) {
                 cur = int(i);
                 break;
             }
@@ -879,21 +937,22 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
     if (idx < 0)
         return false;
     const ColumnType type = f->type();
-    const auto cell = [&](int slot) -> const QVariant& {
-        return m_cells[size_t(slot * m_width + idx)];
+    const bool unpacked = col == m_orderColumn && sortsByText();
+    const auto text = [&](int slot) -> QString {
+        return unpacked ? m_sortText[size_t(slot)] : cell(slot, idx).toString();
     };
     int found = -1;
     if (type == ColumnType::Text || type == ColumnType::Memo) {
         const QString wanted = value.toString();
         const auto primary = [&](int slot) {
-            const QStringView t = textOf(cell(slot));
+            const QString t = text(slot);
             return options.partialKey ? primaryComparePrefix(t, wanted)
                                       : ptBrComparePrimary(t, wanted);
         };
         const auto matches = [&](int slot) {
             if (options.caseInsensitive)
                 return primary(slot) == 0;
-            const QStringView t = textOf(cell(slot));
+            const QString t = text(slot);
             return options.partialKey ? t.startsWith(wanted) : t == wanted;
         };
         if (col == m_orderColumn) {
@@ -926,7 +985,7 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
             return false;
         }
         for (size_t i = 0; i < m_rows.size(); ++i)
-            if (values::compare(type, cell(m_rows[i]), wanted) == 0) {
+            if (values::compare(type, cell(m_rows[i], idx), wanted) == 0) {
                 found = int(i);
                 break;
             }

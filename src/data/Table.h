@@ -7,6 +7,7 @@
 #include "data/DataSource.h"
 #include "data/Field.h"
 #include "data/Filter.h"
+#include "data/RowStore.h"
 #include "data/Schema.h"
 
 #include <QObject>
@@ -129,6 +130,11 @@ private:
     void postInsert();
     void postEdit();
     void setState(TableState s);
+    int storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot = -1);
+    std::vector<QVariant> storedRow(int slot) const;
+    QVariant cell(int slot, int index) const { return m_store.value(slot, index); }
+    bool sortsByText() const;
+    int orderIndex() const;
     void setCurrent(int row, bool notify = true);
     void notifyMoved();
     void ensureActive() const;
@@ -151,11 +157,12 @@ private:
     bool m_linkDropped = false;
 
     TableState m_state = TableState::Inactive;
-    // Stored rows: m_cells holds each slot's values (m_readColumns.size() each);
-    // m_rows lists the slots in display order.
-    std::vector<QVariant> m_cells;
+    // Stored rows: m_store holds each slot's values (one per read column); m_rows lists
+    // the slots in display order. A text order column is also kept unpacked, by slot, for
+    // sorting and binary searches.
+    RowStore m_store;
+    std::vector<QString> m_sortText;
     std::vector<int> m_rows;
-    int m_width = 0;
     int m_cur = -1; // index into the shown rows; in insert state, the pending row's place
     int m_curBeforeInsert = -1;
     std::vector<QVariant> m_pending; // values of the pending row, one per schema column
