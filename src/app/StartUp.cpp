@@ -9,6 +9,7 @@
 #include "controls/MessageBox.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
 #include "registers/UntCadUsu.h"
 
@@ -35,6 +36,7 @@ void createStartupForms()
     // later as a fresh instance.
     FrmLogin = new TFrmLogin;
     FrmPrincipal = new TFrmPrincipal;
+    FrmCadCliente = new TFrmCadCliente;
     FrmUsuario = new TFrmUsuario;
     FrmCadTS = new TFrmCadTS;
     FrmAbout = new TFrmAbout;

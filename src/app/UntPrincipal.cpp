@@ -11,6 +11,7 @@
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
 #include "data/Formats.h"
+#include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
 #include "registers/UntCadUsu.h"
 
@@ -234,7 +235,7 @@ void TFrmPrincipal::EncerrarSistemaExecute()
 
 void TFrmPrincipal::CadClienteExecute()
 {
-    // The client register joins here when it is built.
+    showModal(createForm(FrmCadCliente));
 }
 
 void TFrmPrincipal::CadFornecedorExecute()

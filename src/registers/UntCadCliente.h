@@ -1,0 +1,110 @@
+// The client register TFrmCadCliente: keeps the rows of TbCliente (persons and companies)
+// through the editing cycle of the registers, with a person/company layout, presets on
+// "&Novo" and buttons that open the mail program and the client's web site.
+#pragma once
+
+#include "controls/DbComboBox.h"
+#include "controls/DbEdit.h"
+#include "controls/DbMemo.h"
+#include "controls/DbLookupComboBox.h"
+#include "data/DataSource.h"
+#include "data/Table.h"
+#include "registers/RegisterForm.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
+
+namespace varko {
+
+class TFrmCadCliente : public RegisterForm
+{
+    Q_OBJECT
+public:
+    explicit TFrmCadCliente(QWidget* parent = nullptr);
+
+    Table* TbCadCliente;
+    DataSource* DsCadCliente;
+    DbLookupComboBox* TxtLocCliente; // the cycle's locator
+
+    QTabWidget* PageControl1;
+    QWidget* DadosPessoais;
+    QWidget* DadosEndereco;
+
+    // "Dados Pessoais"
+    QLabel* LblCodigo;
+    DbEdit* TxtCodCadCliente;
+    QLabel* LblDCad;
+    DbEdit* TxtDCadCliente;
+    QLabel* LblTipo;
+    DbComboBox* TxtLocTipoCadCliente;
+    QLabel* LblDNasc;
+    DbEdit* TxtDNascCadCliente;
+    QLabel* LblRS;
+    DbEdit* TxtRSCadCliente;
+    QLabel* LblNomeFan;
+    DbEdit* TxtNomeFanCadCliente;
+    QLabel* LblCNPJ;
+    DbEdit* TxtCNPJCadCliente;
+    QLabel* LblCPF;
+    DbEdit* TxtCPFCadCliente;
+    QLabel* LblIE;
+    DbEdit* TxtIECadCliente;
+    QLabel* LblRG;
+    DbEdit* TxtRGCadCliente;
+    QLabel* LblOBS;
+    DbMemo* TxtOBSCadCliente;
+
+    // "Dados de Endereço"
+    QLabel* LblEnd;
+    DbEdit* TxtEndCadCliente;
+    QLabel* LblCidade;
+    DbEdit* TxtCidadeCadCliente;
+    QLabel* LblCEP;
+    DbEdit* TxtCEPCadCliente;
+    QLabel* LblUF;
+    DbComboBox* TxtLocUFCadCliente;
+    QLabel* LblFone;
+    DbEdit* TxtFoneCadCliente;
+    QLabel* LblFax;
+    DbEdit* TxtFaxCadCliente;
+    QLabel* LblEMail;
+    DbEdit* TxtEMailCadCliente;
+    QPushButton* BdcEMail;
+    QLabel* LblSite;
+    DbEdit* TxtSiteCadCliente;
+    QPushButton* BdcSite;
+
+    void TxtLocTipoCadClienteClick();
+    void TxtLocTipoCadClienteExit();
+    void TxtLocClienteClick();
+    void TxtLocClienteExit();
+    void BdcEMailClick();
+    void BdcSiteClick();
+
+    // The 26 state codes of the UF list, in their order.
+    static const QStringList& stateCodes();
+
+protected:
+    QWidget* firstField() const override { return TxtLocTipoCadCliente; }
+    void beforeNew() override;
+    void presetNewRow() override;
+    QList<QWidget*> requiredControls() const override;
+    QString insufficientDataMessage() const override;
+    void locatorEntryChosen() override { TxtLocClienteClick(); }
+    void locatorLeft() override { TxtLocClienteExit(); }
+
+private:
+    void buildTable();
+    void buildPages();
+    // Labels, boxes and taxpayer masks after the kind of client the kind list shows.
+    void applyClientKindLayout();
+    // A mask set on a column at run time; the bound box takes it at once.
+    void setColumnMask(const QString& column, const QString& mask, DbEdit* box);
+};
+
+extern QPointer<TFrmCadCliente> FrmCadCliente;
+
+} // namespace varko
