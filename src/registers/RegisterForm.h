@@ -2,19 +2,19 @@
 // buttons, the locator, the three modes, the messages, the keys and the closing.
 #pragma once
 
-#include "controls/DbEdit.h"
-#include "controls/DbLookupComboBox.h"
-#include "controls/Form.h"
-#include "controls/HandlerGuard.h"
-#include "data/DataSource.h"
-#include "data/Table.h"
-
 #include <QFrame>
 #include <QLabel>
 #include <QList>
 #include <QPushButton>
 #include <QString>
 #include <functional>
+
+#include "controls/DbEdit.h"
+#include "controls/DbLookupComboBox.h"
+#include "controls/Form.h"
+#include "controls/HandlerGuard.h"
+#include "data/DataSource.h"
+#include "data/Table.h"
 
 namespace varko {
 

@@ -4,15 +4,15 @@
 // catalogue and two logos that take turns.
 #pragma once
 
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
 #include "controls/DbComboBox.h"
 #include "controls/DbEdit.h"
 #include "controls/DbGrid.h"
 #include "controls/DbMemo.h"
 #include "registers/RegisterForm.h"
-
-#include <QLabel>
-#include <QPointer>
-#include <QTimer>
 
 namespace varko {
 

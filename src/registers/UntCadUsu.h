@@ -3,11 +3,11 @@
 // and the refusal to delete the user who is logged in. Passwords are stored as hashes.
 #pragma once
 
+#include <QPointer>
+
 #include "controls/DbComboBox.h"
 #include "controls/DbEdit.h"
 #include "registers/RegisterForm.h"
-
-#include <QPointer>
 
 namespace varko {
 
