@@ -11,6 +11,7 @@
 #include "controls/FormRef.h"
 #include "controls/MessageBox.h"
 #include "data/Password.h"
+#include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
 #include "registers/UntCadUsu.h"
 
@@ -28,6 +29,10 @@ struct Register
     std::function<void(RegisterForm*)> touch; // a change typed into a bound box
 };
 
+TFrmCadCliente* clients(RegisterForm* f)
+{
+    return static_cast<TFrmCadCliente*>(f);
+}
 TFrmUsuario* users(RegisterForm* f)
 {
     return static_cast<TFrmUsuario*>(f);
@@ -40,6 +45,11 @@ TFrmCadTS* types(RegisterForm* f)
 QMap<QString, Register> registers()
 {
     QMap<QString, Register> r;
+    // "&Novo" presets the registration date; the name is the other required box.
+    r["clients"] = {"TbCliente",
+                    [] { return static_cast<RegisterForm*>(createForm(FrmCadCliente)); },
+                    [](RegisterForm* f) { type(clients(f)->TxtRSCadCliente, "NOVO"); },
+                    [](RegisterForm* f) { type(clients(f)->TxtRSCadCliente, "X"); }};
     r["users"] = {"TbCadUso",
                   [] { return static_cast<RegisterForm*>(createForm(FrmUsuario)); },
                   [](RegisterForm* f) {
@@ -94,6 +104,8 @@ private slots:
         c.exec("INSERT INTO \"TBL_Servicos_Tipos\" (\"Descricao\", \"Temp_Garantia\", "
                "\"Valor\", \"Valor_S_Imp\", \"Imposto\") VALUES ('LIMPEZA', '1 mês', 0, 0, 0), "
                "('BACKUP', '1 mês', 0, 0, 0)");
+        c.exec("INSERT INTO \"TbCliente\" (\"Razao_Social\", \"Nome\", \"Data_Cad\") VALUES "
+               "('ANA', 'A', '2026-01-05 00:00:00'), ('BETO', 'B', '2026-01-06 00:00:00')");
         FrmInicial = new TFrmInicial(m_db->url());
         FrmPrincipal = new TFrmPrincipal;
         FrmPrincipal->StatusBar->setPanelText(1, "ZE");
