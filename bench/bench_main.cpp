@@ -6,7 +6,12 @@
 #include "data/Money.h"
 #include "data/Table.h"
 
-#include <QCoreApplication>
+#include "print/PageDrawing.h"
+#include "reports/UntQRepPrinCli.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -167,6 +172,49 @@ void postItems10k(const QString& dir)
     report("post_items_10k", ours.count() / raw.count(), 1.5);
 }
 
+// The client listing to PDF through our engine and drawing routine; returns the pages too.
+double listingToPdf(const QString& path, const QString& pdf, ProducedReport* out)
+{
+    return best(2, [&] {
+        Connection c;
+        c.open("sqlite:" + path);
+        TQRepPrinCli report(c, BusinessInfo{});
+        std::optional<ProducedReport> r = report.produce();
+        exportPdf(*r, pdf);
+        if (out)
+            *out = std::move(*r);
+    });
+}
+
+// The same texts at the same places, drawn with QPdfWriter directly.
+double directPdf(const ProducedReport& r, const QString& pdf)
+{
+    return best(2, [&] {
+        QPdfWriter w(pdf);
+        w.setPageSize(QPageSize(QSizeF(r.page.width, r.page.length), QPageSize::Millimeter));
+        w.setPageMargins(QMarginsF(0, 0, 0, 0));
+        w.setResolution(1200);
+        QPainter p(&w);
+        const double dots = 1200 / 25.4;
+        bool first = true;
+        for (const ProducedPage& page : r.pages) {
+            if (!first)
+                w.newPage();
+            first = false;
+            for (const PageText& t : page.texts) {
+                QFont f(t.font.family);
+                f.setPointSizeF(t.font.pointSize);
+                f.setBold(t.font.bold);
+                p.setFont(f);
+                p.drawText(QPointF(t.box.left() * dots, t.baseline * dots), t.text);
+            }
+            for (const PageLine& l : page.lines)
+                p.drawLine(QPointF(l.from.x() * dots, l.from.y() * dots),
+                           QPointF(l.to.x() * dots, l.to.y() * dots));
+        }
+    });
+}
+
 long peakRssKb()
 {
     QFile f("/proc/self/status");
@@ -194,7 +242,9 @@ int memoryChild(const QString& path)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--memory-child")
         return memoryChild(QString::fromLocal8Bit(argv[2]));
 
@@ -212,6 +262,13 @@ int main(int argc, char** argv)
     report("locate_growth", big / small, 3);
 
     postItems10k(dir.path());
+
+    ProducedReport pages;
+    const double ours10k = listingToPdf(c10k, dir.filePath("ours.pdf"), &pages);
+    const double direct10k = directPdf(pages, dir.filePath("direct.pdf"));
+    report("listing_10k_pdf", ours10k / direct10k, 2.0);
+    const double ours100k = listingToPdf(c100k, dir.filePath("ours100k.pdf"), nullptr);
+    report("listing_growth", ours100k / ours10k, 11);
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {"--memory-child", c100k});
