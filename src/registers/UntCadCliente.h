@@ -5,8 +5,8 @@
 
 #include "controls/DbComboBox.h"
 #include "controls/DbEdit.h"
-#include "controls/DbMemo.h"
 #include "controls/DbLookupComboBox.h"
+#include "controls/DbMemo.h"
 #include "data/DataSource.h"
 #include "data/Table.h"
 #include "registers/RegisterForm.h"
@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
 
