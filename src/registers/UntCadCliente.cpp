@@ -41,24 +41,26 @@ TFrmCadCliente::TFrmCadCliente(QWidget* parent) : RegisterForm(parent)
 
     buildTable();
     buildPages();
-    bindCycle({TbCadCliente, DsCadCliente, TxtCodCadCliente, "TxtLocCliente",
-               "Localizar Cliente", "Razao_Social"});
+    bindCycle({TbCadCliente, DsCadCliente, TxtCodCadCliente, "TxtLocCliente", "Localizar Cliente",
+               "Razao_Social"});
     TxtLocCliente = Locator;
 
     // The pages first, then the locator, then the button bar; the site box comes before
     // both buttons of its page.
-    setTabChain({TxtCodCadCliente, TxtDCadCliente, TxtLocTipoCadCliente, TxtDNascCadCliente,
-                 TxtRSCadCliente, TxtNomeFanCadCliente, TxtCNPJCadCliente, TxtCPFCadCliente,
-                 TxtIECadCliente, TxtRGCadCliente, TxtOBSCadCliente, TxtEndCadCliente,
-                 TxtCidadeCadCliente, TxtCEPCadCliente, TxtLocUFCadCliente, TxtFoneCadCliente,
-                 TxtFaxCadCliente, TxtEMailCadCliente, TxtSiteCadCliente, BdcEMail, BdcSite,
-                 TxtLocCliente, BdcNovo, BdcSalvar, BdcAlterar, BdcExcluir, BdcCancelar});
+    setTabChain({TxtCodCadCliente,    TxtDCadCliente,   TxtLocTipoCadCliente,
+                 TxtDNascCadCliente,  TxtRSCadCliente,  TxtNomeFanCadCliente,
+                 TxtCNPJCadCliente,   TxtCPFCadCliente, TxtIECadCliente,
+                 TxtRGCadCliente,     TxtOBSCadCliente, TxtEndCadCliente,
+                 TxtCidadeCadCliente, TxtCEPCadCliente, TxtLocUFCadCliente,
+                 TxtFoneCadCliente,   TxtFaxCadCliente, TxtEMailCadCliente,
+                 TxtSiteCadCliente,   BdcEMail,         BdcSite,
+                 TxtLocCliente,       BdcNovo,          BdcSalvar,
+                 BdcAlterar,          BdcExcluir,       BdcCancelar});
     // Every box, list and memo but the site box moves on with Enter.
-    enterMovesFocus({TxtCodCadCliente, TxtDCadCliente, TxtLocTipoCadCliente,
-                     TxtDNascCadCliente, TxtRSCadCliente, TxtNomeFanCadCliente,
-                     TxtCNPJCadCliente, TxtCPFCadCliente, TxtIECadCliente, TxtRGCadCliente,
-                     TxtOBSCadCliente, TxtEndCadCliente, TxtCidadeCadCliente,
-                     TxtCEPCadCliente, TxtLocUFCadCliente, TxtFoneCadCliente,
+    enterMovesFocus({TxtCodCadCliente, TxtDCadCliente, TxtLocTipoCadCliente, TxtDNascCadCliente,
+                     TxtRSCadCliente, TxtNomeFanCadCliente, TxtCNPJCadCliente, TxtCPFCadCliente,
+                     TxtIECadCliente, TxtRGCadCliente, TxtOBSCadCliente, TxtEndCadCliente,
+                     TxtCidadeCadCliente, TxtCEPCadCliente, TxtLocUFCadCliente, TxtFoneCadCliente,
                      TxtFaxCadCliente, TxtEMailCadCliente});
 
     connectHandler(TxtLocTipoCadCliente, &QComboBox::activated, this,

@@ -68,8 +68,7 @@ QVariant stored(Connection& c, int code, const QString& column)
 QVariant storedByName(Connection& c, const QString& name, const QString& column)
 {
     QSqlQuery q = c.select(
-        QString("SELECT \"%1\" FROM \"TbCliente\" WHERE \"Razao_Social\" = ?").arg(column),
-        {name});
+        QString("SELECT \"%1\" FROM \"TbCliente\" WHERE \"Razao_Social\" = ?").arg(column), {name});
     return q.next() ? q.value(0) : QVariant(QString("<no row>"));
 }
 
@@ -102,16 +101,16 @@ QString layoutOf(const TFrmCadCliente* f)
 {
     const QWidget* page = f->DadosPessoais;
     auto shown = [page](const QWidget* w) { return w->isVisibleTo(page); };
-    const bool companyBoxes = shown(f->TxtNomeFanCadCliente) && shown(f->TxtCNPJCadCliente)
-                              && shown(f->TxtIECadCliente) && shown(f->LblNomeFan)
-                              && shown(f->LblCNPJ) && shown(f->LblIE);
-    const bool noCompanyBoxes = !shown(f->TxtNomeFanCadCliente) && !shown(f->TxtCNPJCadCliente)
-                                && !shown(f->TxtIECadCliente) && !shown(f->LblNomeFan)
-                                && !shown(f->LblCNPJ) && !shown(f->LblIE);
-    const bool personBoxes = shown(f->TxtCPFCadCliente) && shown(f->TxtRGCadCliente)
-                             && shown(f->LblCPF) && shown(f->LblRG);
-    const bool noPersonBoxes = !shown(f->TxtCPFCadCliente) && !shown(f->TxtRGCadCliente)
-                               && !shown(f->LblCPF) && !shown(f->LblRG);
+    const bool companyBoxes = shown(f->TxtNomeFanCadCliente) && shown(f->TxtCNPJCadCliente) &&
+                              shown(f->TxtIECadCliente) && shown(f->LblNomeFan) &&
+                              shown(f->LblCNPJ) && shown(f->LblIE);
+    const bool noCompanyBoxes = !shown(f->TxtNomeFanCadCliente) && !shown(f->TxtCNPJCadCliente) &&
+                                !shown(f->TxtIECadCliente) && !shown(f->LblNomeFan) &&
+                                !shown(f->LblCNPJ) && !shown(f->LblIE);
+    const bool personBoxes = shown(f->TxtCPFCadCliente) && shown(f->TxtRGCadCliente) &&
+                             shown(f->LblCPF) && shown(f->LblRG);
+    const bool noPersonBoxes = !shown(f->TxtCPFCadCliente) && !shown(f->TxtRGCadCliente) &&
+                               !shown(f->LblCPF) && !shown(f->LblRG);
     const bool birth = f->TxtDNascCadCliente->isEnabled() && f->LblDNasc->isEnabled();
     const bool noBirth = !f->TxtDNascCadCliente->isEnabled() && !f->LblDNasc->isEnabled();
     const QString rs = f->LblRS->text();
@@ -190,10 +189,9 @@ private slots:
         QStringList items;
         for (int i = 0; i < f->TxtLocUFCadCliente->count(); ++i)
             items << f->TxtLocUFCadCliente->itemText(i);
-        QCOMPARE(items,
-                 QStringList({"AC", "AL", "AM", "BA", "CE", "DF", "ES", "GO", "MA",
-                              "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ",
-                              "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"}));
+        QCOMPARE(items, QStringList({"AC", "AL", "AM", "BA", "CE", "DF", "ES", "GO", "MA",
+                                     "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ",
+                                     "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"}));
     }
 
     // Letters typed into each box become capitals or small letters as the box says.
@@ -240,9 +238,9 @@ private slots:
         QVERIFY(w);
         typeInto(w, typed);
         // Leaving the box writes its text.
-        QWidget* other = secondPage ? (w == f->TxtEndCadCliente ? f->TxtCidadeCadCliente
-                                                                : f->TxtEndCadCliente)
-                                    : f->TxtCodCadCliente;
+        QWidget* other =
+            secondPage ? (w == f->TxtEndCadCliente ? f->TxtCidadeCadCliente : f->TxtEndCadCliente)
+                       : f->TxtCodCadCliente;
         other->setFocus();
         QVERIFY(other->hasFocus());
         QCOMPARE(f->TbCadCliente->fieldByName(column).asString(), expected);
@@ -260,28 +258,27 @@ private slots:
         QTest::addColumn<bool>("change");  // change mode instead of new mode
         QTest::addColumn<QString>("start");
         QTest::addColumn<QStringList>("path");
-        const QStringList wholePage{"TxtDCadCliente",       "TxtLocTipoCadCliente",
-                                    "TxtDNascCadCliente",   "TxtRSCadCliente",
-                                    "TxtNomeFanCadCliente", "TxtCNPJCadCliente",
-                                    "TxtCPFCadCliente",     "TxtIECadCliente",
-                                    "TxtRGCadCliente",      "TxtOBSCadCliente"};
+        const QStringList wholePage{
+            "TxtDCadCliente",       "TxtLocTipoCadCliente", "TxtDNascCadCliente", "TxtRSCadCliente",
+            "TxtNomeFanCadCliente", "TxtCNPJCadCliente",    "TxtCPFCadCliente",   "TxtIECadCliente",
+            "TxtRGCadCliente",      "TxtOBSCadCliente"};
         QTest::newRow("new mode, whole page")
             << QString() << false << "TxtCodCadCliente" << (wholePage + QStringList{"BdcSalvar"});
-        QTest::newRow("change mode, whole page")
-            << QString() << true << "TxtCodCadCliente" << (wholePage + QStringList{"TxtLocCliente"});
-        QTest::newRow("person")
-            << "PESSOA FÍSICA" << false << "TxtLocTipoCadCliente"
-            << QStringList{"TxtDNascCadCliente", "TxtRSCadCliente", "TxtCPFCadCliente",
-                           "TxtRGCadCliente", "TxtOBSCadCliente", "BdcSalvar"};
-        QTest::newRow("company")
-            << "PESSOA JURÍDICA" << false << "TxtLocTipoCadCliente"
-            << QStringList{"TxtRSCadCliente", "TxtNomeFanCadCliente", "TxtCNPJCadCliente",
-                           "TxtIECadCliente", "TxtOBSCadCliente", "BdcSalvar"};
+        QTest::newRow("change mode, whole page") << QString() << true << "TxtCodCadCliente"
+                                                 << (wholePage + QStringList{"TxtLocCliente"});
+        QTest::newRow("person") << "PESSOA FÍSICA" << false << "TxtLocTipoCadCliente"
+                                << QStringList{"TxtDNascCadCliente", "TxtRSCadCliente",
+                                               "TxtCPFCadCliente",   "TxtRGCadCliente",
+                                               "TxtOBSCadCliente",   "BdcSalvar"};
+        QTest::newRow("company") << "PESSOA JURÍDICA" << false << "TxtLocTipoCadCliente"
+                                 << QStringList{"TxtRSCadCliente",   "TxtNomeFanCadCliente",
+                                                "TxtCNPJCadCliente", "TxtIECadCliente",
+                                                "TxtOBSCadCliente",  "BdcSalvar"};
         QTest::newRow("address page")
             << QString() << false << "TxtEndCadCliente"
             << QStringList{"TxtCidadeCadCliente", "TxtCEPCadCliente", "TxtLocUFCadCliente",
-                           "TxtFoneCadCliente", "TxtFaxCadCliente", "TxtEMailCadCliente",
-                           "TxtSiteCadCliente", "TxtSiteCadCliente"};
+                           "TxtFoneCadCliente",   "TxtFaxCadCliente", "TxtEMailCadCliente",
+                           "TxtSiteCadCliente",   "TxtSiteCadCliente"};
     }
     void enterFollowsTheTabOrder()
     {
@@ -425,20 +422,31 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QVariant>("stored");
         const QString pf = "PESSOA FÍSICA", pj = "PESSOA JURÍDICA";
-        QTest::newRow("CPF") << pf << "TxtCPFCadCliente" << "CPF" << "12345678901"
+        QTest::newRow("CPF") << pf << "TxtCPFCadCliente"
+                             << "CPF"
+                             << "12345678901"
                              << "123.456.789-01" << QVariant("123.456.789-01");
-        QTest::newRow("RG") << pf << "TxtRGCadCliente" << "RG" << "98765432100"
+        QTest::newRow("RG") << pf << "TxtRGCadCliente"
+                            << "RG"
+                            << "98765432100"
                             << "987.654.321-00" << QVariant("987.654.321-00");
-        QTest::newRow("CNPJ") << pj << "TxtCNPJCadCliente" << "CGC" << "12345678000190"
+        QTest::newRow("CNPJ") << pj << "TxtCNPJCadCliente"
+                              << "CGC"
+                              << "12345678000190"
                               << "12.345.678/0001-90" << QVariant("12.345.678/0001-90");
-        QTest::newRow("CEP") << QString() << "TxtCEPCadCliente" << "CEP" << "50030230"
+        QTest::newRow("CEP") << QString() << "TxtCEPCadCliente"
+                             << "CEP"
+                             << "50030230"
                              << "50030-230_" << QVariant("50030-230 ");
-        QTest::newRow("CEP, all places") << QString() << "TxtCEPCadCliente" << "CEP"
-                                         << "500302301" << "50030-2301"
-                                         << QVariant("50030-2301");
-        QTest::newRow("birth date") << pf << "TxtDNascCadCliente" << "Data_Nascimento"
-                                    << "010290" << "01/02/90"
-                                    << QVariant(QDateTime(QDate(1990, 2, 1), QTime(0, 0), Qt::UTC));
+        QTest::newRow("CEP, all places") << QString() << "TxtCEPCadCliente"
+                                         << "CEP"
+                                         << "500302301"
+                                         << "50030-2301" << QVariant("50030-2301");
+        QTest::newRow("birth date")
+            << pf << "TxtDNascCadCliente"
+            << "Data_Nascimento"
+            << "010290"
+            << "01/02/90" << QVariant(QDateTime(QDate(1990, 2, 1), QTime(0, 0), Qt::UTC));
     }
     void masksStoreTheirLiterals()
     {
@@ -474,7 +482,9 @@ private slots:
     void masksLastForTheFormInstance()
     {
         Connection& c = m_db->connection();
-        addClient(c, {{"Razao_Social", "ANA"}, {"Nome", "A"}, {"CPF", "111.222.333-44"},
+        addClient(c, {{"Razao_Social", "ANA"},
+                      {"Nome", "A"},
+                      {"CPF", "111.222.333-44"},
                       {"Data_Nascimento", "1990-02-01 00:00:00"}});
         TFrmCadCliente* f = open();
         Table* t = f->TbCadCliente;
@@ -497,9 +507,10 @@ private slots:
         QCOMPARE(f->TxtCPFCadCliente->displayText(), "111.222.333-44");
         QCOMPARE(f->TxtRGCadCliente->displayText(), "___.___.___-__");
         // A stored birth date must show in the six places of its mask.
-        QEXPECT_FAIL("", "the bound box fits the four-digit-year edit text of a date into "
-                         "the mask's six places; the layer below needs a date text that "
-                         "fits the mask",
+        QEXPECT_FAIL("",
+                     "the bound box fits the four-digit-year edit text of a date into "
+                     "the mask's six places; the layer below needs a date text that "
+                     "fits the mask",
                      Continue);
         QCOMPARE(f->TxtDNascCadCliente->displayText(), QString("01/02/90"));
 
@@ -518,8 +529,10 @@ private slots:
     void locatorChoosesTheFirstOfEqualNames()
     {
         Connection& c = m_db->connection();
-        const int second = addClient(c, {{"Razao_Social", "JOSÉ"}, {"Nome", "B"}, {"Cidade", "OLINDA"}});
-        const int first = addClient(c, {{"Razao_Social", "JOSÉ"}, {"Nome", "A"}, {"Cidade", "RECIFE"}});
+        const int second =
+            addClient(c, {{"Razao_Social", "JOSÉ"}, {"Nome", "B"}, {"Cidade", "OLINDA"}});
+        const int first =
+            addClient(c, {{"Razao_Social", "JOSÉ"}, {"Nome", "A"}, {"Cidade", "RECIFE"}});
         addClient(c, {{"Razao_Social", "ZECA"}, {"Nome", "C"}});
         TFrmCadCliente* f = open();
         f->BdcAlterar->click();
@@ -594,7 +607,8 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("url");
-        QTest::newRow("plain") << "ana@loja.com.br" << "mailto:ana@loja.com.br";
+        QTest::newRow("plain") << "ana@loja.com.br"
+                               << "mailto:ana@loja.com.br";
         QTest::newRow("with a header") << "ana@loja.com.br?bcc=x@y.com"
                                        << "mailto:ana@loja.com.br%3Fbcc%3Dx@y.com";
     }
@@ -655,33 +669,61 @@ private slots:
         QTest::addColumn<QString>("shown");
         const int idle = int(Mode::Idle), fresh = int(Mode::New), change = int(Mode::Change);
         const QString none;
-        QTest::newRow("opened") << "" << "N.A..-." << "closed" << idle << 2 << none;
-        QTest::newRow("novo") << "n" << ".S..C-." << "insert" << fresh << 2 << none;
-        QTest::newRow("novo, salvar without a name")
-            << "ns" << ".S..C-." << "insert" << fresh << 2 << none;
-        QTest::newRow("novo, name, salvar") << "nts" << "N.A..-." << "closed" << idle << 3 << none;
-        QTest::newRow("novo, name, cancelar no")
-            << "ntNc" << ".S..C-." << "insert" << fresh << 2 << "CAIO";
-        QTest::newRow("novo, name, cancelar yes")
-            << "ntyc" << "N.A..-." << "closed" << idle << 2 << none;
-        QTest::newRow("alterar") << "a" << ".S.EC-L" << "browse" << change << 2 << "ANA";
-        QTest::newRow("alterar, second entry")
-            << "a2" << ".S.EC-L" << "browse" << change << 2 << "BETO";
-        QTest::newRow("alterar, city typed")
-            << "a2u" << ".S.EC-L" << "edit" << change << 2 << "BETO";
-        QTest::newRow("alterar, city typed, salvar")
-            << "a2us" << "N.A..-." << "closed" << idle << 2 << none;
-        QTest::newRow("alterar, salvar unchanged")
-            << "as" << ".S.EC-L" << "browse" << change << 2 << "ANA";
-        QTest::newRow("alterar, salvar unchanged, cancelar yes")
-            << "asyc" << "N.A..-." << "closed" << idle << 2 << none;
-        QTest::newRow("alterar, excluir no") << "a2Ne" << ".S.EC-L" << "browse" << change << 2 << "BETO";
-        QTest::newRow("alterar, excluir yes") << "a2ye" << "N.A..-." << "closed" << idle << 1 << none;
-        QTest::newRow("alterar, cancelar no") << "aNc" << ".S.EC-L" << "browse" << change << 2 << "ANA";
-        QTest::newRow("alterar, cancelar yes") << "ayc" << "N.A..-." << "closed" << idle << 2 << none;
+        QTest::newRow("opened") << ""
+                                << "N.A..-."
+                                << "closed" << idle << 2 << none;
+        QTest::newRow("novo") << "n"
+                              << ".S..C-."
+                              << "insert" << fresh << 2 << none;
+        QTest::newRow("novo, salvar without a name") << "ns"
+                                                     << ".S..C-."
+                                                     << "insert" << fresh << 2 << none;
+        QTest::newRow("novo, name, salvar") << "nts"
+                                            << "N.A..-."
+                                            << "closed" << idle << 3 << none;
+        QTest::newRow("novo, name, cancelar no") << "ntNc"
+                                                 << ".S..C-."
+                                                 << "insert" << fresh << 2 << "CAIO";
+        QTest::newRow("novo, name, cancelar yes") << "ntyc"
+                                                  << "N.A..-."
+                                                  << "closed" << idle << 2 << none;
+        QTest::newRow("alterar") << "a"
+                                 << ".S.EC-L"
+                                 << "browse" << change << 2 << "ANA";
+        QTest::newRow("alterar, second entry") << "a2"
+                                               << ".S.EC-L"
+                                               << "browse" << change << 2 << "BETO";
+        QTest::newRow("alterar, city typed") << "a2u"
+                                             << ".S.EC-L"
+                                             << "edit" << change << 2 << "BETO";
+        QTest::newRow("alterar, city typed, salvar") << "a2us"
+                                                     << "N.A..-."
+                                                     << "closed" << idle << 2 << none;
+        QTest::newRow("alterar, salvar unchanged") << "as"
+                                                   << ".S.EC-L"
+                                                   << "browse" << change << 2 << "ANA";
+        QTest::newRow("alterar, salvar unchanged, cancelar yes") << "asyc"
+                                                                 << "N.A..-."
+                                                                 << "closed" << idle << 2 << none;
+        QTest::newRow("alterar, excluir no") << "a2Ne"
+                                             << ".S.EC-L"
+                                             << "browse" << change << 2 << "BETO";
+        QTest::newRow("alterar, excluir yes") << "a2ye"
+                                              << "N.A..-."
+                                              << "closed" << idle << 1 << none;
+        QTest::newRow("alterar, cancelar no") << "aNc"
+                                              << ".S.EC-L"
+                                              << "browse" << change << 2 << "ANA";
+        QTest::newRow("alterar, cancelar yes") << "ayc"
+                                               << "N.A..-."
+                                               << "closed" << idle << 2 << none;
         QTest::newRow("salvar, then alterar on the entry chosen last")
-            << "a2usa" << ".S.EC-L" << "browse" << change << 2 << "BETO";
-        QTest::newRow("salvar, then novo") << "ntsn" << ".S..C-." << "insert" << fresh << 3 << none;
+            << "a2usa"
+            << ".S.EC-L"
+            << "browse" << change << 2 << "BETO";
+        QTest::newRow("salvar, then novo") << "ntsn"
+                                           << ".S..C-."
+                                           << "insert" << fresh << 3 << none;
     }
     void stateAfterSteps()
     {
@@ -692,19 +734,37 @@ private slots:
         TFrmCadCliente* f = open();
         for (const QChar s : steps) {
             switch (s.toLatin1()) {
-            case 'n': f->BdcNovo->click(); break;
-            case 's': f->BdcSalvar->click(); break;
-            case 'a': f->BdcAlterar->click(); break;
-            case 'e': f->BdcExcluir->click(); break;
-            case 'c': f->BdcCancelar->click(); break;
-            case 't': typeInto(f->TxtRSCadCliente, "caio"); break;
+            case 'n':
+                f->BdcNovo->click();
+                break;
+            case 's':
+                f->BdcSalvar->click();
+                break;
+            case 'a':
+                f->BdcAlterar->click();
+                break;
+            case 'e':
+                f->BdcExcluir->click();
+                break;
+            case 'c':
+                f->BdcCancelar->click();
+                break;
+            case 't':
+                typeInto(f->TxtRSCadCliente, "caio");
+                break;
             case 'u':
                 f->PageControl1->setCurrentWidget(f->DadosEndereco);
                 typeInto(f->TxtCidadeCadCliente, "natal");
                 break;
-            case '2': clickEntry(f->TxtLocCliente, 1); break;
-            case 'y': m_seam->queueAnswer(true); break;
-            case 'N': m_seam->queueAnswer(false); break;
+            case '2':
+                clickEntry(f->TxtLocCliente, 1);
+                break;
+            case 'y':
+                m_seam->queueAnswer(true);
+                break;
+            case 'N':
+                m_seam->queueAnswer(false);
+                break;
             }
         }
         static const char* const states[] = {"closed", "browse", "insert", "edit"};
