@@ -12,6 +12,8 @@
 #include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
 #include "registers/UntCadUsu.h"
+#include "reports/UntQRepPrinCli.h"
+#include "reports/UntQRepPrinTS.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,15 +32,34 @@ int fail(const QString& text)
 
 } // namespace
 
+BusinessInfo businessInfoFromSettings()
+{
+    const Settings& s = Settings::instance();
+    BusinessInfo b;
+    b.name = s.value(Settings::BusinessName);
+    b.addressLine = s.value(Settings::BusinessAddress);
+    const QString district = s.value(Settings::BusinessDistrict);
+    const QString city = s.value(Settings::BusinessCity);
+    b.districtCityLine = district.isEmpty() || city.isEmpty() ? district + city
+                                                              : district + " - " + city;
+    b.phoneLine = s.value(Settings::BusinessPhone);
+    b.emailLine = s.value(Settings::BusinessEmail);
+    b.logoFile = s.value(Settings::BusinessLogo);
+    return b;
+}
+
 void createStartupForms()
 {
     // The start-up instances other than the splash are never shown: each window is opened
     // later as a fresh instance.
     FrmLogin = new TFrmLogin;
     FrmPrincipal = new TFrmPrincipal;
-    FrmCadCliente = new TFrmCadCliente;
     FrmUsuario = new TFrmUsuario;
+    FrmCadCliente = new TFrmCadCliente;
     FrmCadTS = new TFrmCadTS;
+    // The reports' start-up instances are the ones used for the whole run.
+    QRepPrinCli = new TQRepPrinCli(Conect(), businessInfoFromSettings(), FrmInicial);
+    QRepPrinTS = new TQRepPrinTS(Conect(), businessInfoFromSettings(), FrmInicial);
     FrmAbout = new TFrmAbout;
 }
 

@@ -2,6 +2,8 @@
 // hidden, in their fixed order, the splash form first.
 #pragma once
 
+#include "print/BusinessInfo.h"
+
 #include <QString>
 
 namespace varko {
@@ -17,6 +19,9 @@ struct StartOptions
 // Everything up to the message loop. Returns the exit status to end with when the program
 // cannot start (after one clear error box), or -1 when the message loop may run.
 int startUp(const StartOptions& options);
+
+// The business lines and logo of the reports, from the settings.
+BusinessInfo businessInfoFromSettings();
 
 // Creates the start-up instances of the forms, in their order, after the splash form.
 void createStartupForms();

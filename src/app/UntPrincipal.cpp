@@ -14,6 +14,8 @@
 #include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
 #include "registers/UntCadUsu.h"
+#include "reports/UntQRepPrinCli.h"
+#include "reports/UntQRepPrinTS.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -270,12 +272,14 @@ void TFrmPrincipal::EnviarExecute()
 
 void TFrmPrincipal::RelCliExecute()
 {
-    // The client listing joins here when the reports are built.
+    if (QRepPrinCli)
+        QRepPrinCli->preview(this);
 }
 
 void TFrmPrincipal::RelFornExecute()
 {
-    // The service-type listing joins here when the reports are built.
+    if (QRepPrinTS)
+        QRepPrinTS->preview(this);
 }
 
 void TFrmPrincipal::AboutExecute()
