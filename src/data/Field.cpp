@@ -2,6 +2,7 @@
 
 #include "data/Clock.h"
 #include "data/DatabaseError.h"
+#include "data/EditMask.h"
 #include "data/Formats.h"
 #include "data/Table.h"
 
@@ -210,6 +211,14 @@ QString Field::editTextOf(const QVariant& v) const
         return QString::number(v.toLongLong());
     case T::Currency:
         return Money::fromUnits(v.toLongLong()).toEditText();
+    case T::DateTime:
+        // A date typed through a mask of six digits ("!##\/##\/##") is edited with a
+        // two-digit year, so that the stored date fits the places the box has.
+        if (!m_editMask.isEmpty() && EditMask(m_editMask).length() == 8) {
+            const QDate d = v.toDateTime().date();
+            return QString::asprintf("%02d/%02d/%02d", d.day(), d.month(), d.year() % 100);
+        }
+        return displayTextOf(v);
     default:
         return displayTextOf(v);
     }

@@ -507,11 +507,6 @@ private slots:
         QCOMPARE(f->TxtCPFCadCliente->displayText(), "111.222.333-44");
         QCOMPARE(f->TxtRGCadCliente->displayText(), "___.___.___-__");
         // A stored birth date must show in the six places of its mask.
-        QEXPECT_FAIL("",
-                     "the bound box fits the four-digit-year edit text of a date into "
-                     "the mask's six places; the layer below needs a date text that "
-                     "fits the mask",
-                     Continue);
         QCOMPARE(f->TxtDNascCadCliente->displayText(), QString("01/02/90"));
 
         f->close();
