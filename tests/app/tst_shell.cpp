@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 
 #include "app/DesktopServices.h"
+#include "app/FirstRun.h"
 #include "app/Settings.h"
 #include "app/StartUp.h"
 #include "app/Termination.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using namespace varko;
@@ -128,6 +130,41 @@ private slots:
         QVERIFY(m_seam->last().text.contains("não é um banco de dados do VARKO"));
         delete FrmInicial;
         FrmInicial = new TFrmInicial(m_db->url());
+    }
+
+    void firstRunMakesTheDatabaseAndTheAdministrator()
+    {
+        QTemporaryDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+        const QString path = Settings::defaultDatabasePath();
+        QVERIFY(path.startsWith(dir.path()));
+        delete FrmInicial;
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<FirstAdminDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QTest::keyClicks(d->EdNome, "maria da silva");
+            QTest::keyClicks(d->EdLogin, "maria");
+            QTest::keyClicks(d->EdSenha, "segredo");
+            QTest::keyClicks(d->EdConfSenha, "segredo");
+            d->BdcCriar->click();
+        });
+        QCOMPARE(startUp({dir.filePath("config/varko.ini"), QString()}), -1);
+        QVERIFY(QFileInfo::exists(path));
+        Connection c;
+        c.open("sqlite:" + path);
+        QCOMPARE(column(c, "MARIA", "Nome"), QString("MARIA DA SILVA"));
+        QCOMPARE(column(c, "MARIA", "Acesso"), QString("AVANÇADO"));
+        const QString stored = column(c, "MARIA", "Senha");
+        QVERIFY(password::isHash(stored));
+        QVERIFY(password::verify("SEGREDO", stored));
+        QVERIFY(FrmInicial && FrmInicial->isVisible());
+        QVERIFY(FrmLogin && FrmPrincipal); // the hidden start-up instances
+        QVERIFY(!QFileInfo::exists(dir.filePath("config/varko.ini"))); // nothing configured
+        FrmInicial->Tempo->stop();
+        FrmInicial->Timer1->stop();
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void loginChecksInOrder()
