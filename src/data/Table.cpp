@@ -327,12 +327,8 @@ void Table::readRows()
     m_cur = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
-    emit dataSetChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->dataSetChanged();
-    emit stateChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->stateChanged();
+    notifyDataSet();
+    notifyState();
 }
 
 bool Table::lessSlots(int a, int b) const
@@ -395,9 +391,7 @@ void Table::open()
         m_rows.clear();
         throw;
     }
-    emit currentRowChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->currentRowChanged();
+    notifyMoved();
 }
 
 void Table::close()
@@ -414,9 +408,7 @@ void Table::close()
     m_cur = -1;
     m_eof = m_bof = true;
     setState(TableState::Inactive);
-    emit dataSetChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->dataSetChanged();
+    notifyDataSet();
     notifyMoved();
 }
 
@@ -509,9 +501,21 @@ void Table::setState(TableState s)
     if (m_state == s)
         return;
     m_state = s;
+    notifyState();
+}
+
+void Table::notifyState()
+{
     emit stateChanged();
     for (DataSource* ds : m_sources)
         emit ds->stateChanged();
+}
+
+void Table::notifyDataSet()
+{
+    emit dataSetChanged();
+    for (DataSource* ds : m_sources)
+        emit ds->dataSetChanged();
 }
 
 void Table::notifyMoved()
@@ -574,12 +578,8 @@ void Table::append()
     m_state = TableState::Insert;
     m_bof = false;
     m_eof = false;
-    emit dataSetChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->dataSetChanged();
-    emit stateChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->stateChanged();
+    notifyDataSet();
+    notifyState();
     notifyMoved();
 }
 
@@ -590,9 +590,7 @@ void Table::insert()
     const int at = std::max(0, m_cur);
     append();
     m_cur = std::min(at, int(m_rows.size()));
-    emit dataSetChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->dataSetChanged();
+    notifyDataSet();
     notifyMoved();
 }
 
@@ -670,12 +668,8 @@ void Table::postInsert()
     m_modified = false;
     m_state = TableState::Browse;
     setCurrent(at, false);
-    emit dataSetChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->dataSetChanged();
-    emit stateChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->stateChanged();
+    notifyDataSet();
+    notifyState();
     notifyMoved();
 }
 
@@ -733,13 +727,9 @@ void Table::postEdit()
     }
     setCurrent(at, false);
     if (orderChanged) {
-        emit dataSetChanged();
-        for (DataSource* ds : m_sources)
-            emit ds->dataSetChanged();
+        notifyDataSet();
     }
-    emit stateChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->stateChanged();
+    notifyState();
     notifyMoved();
 }
 
@@ -750,12 +740,8 @@ void Table::cancel()
         m_modified = false;
         m_state = TableState::Browse;
         setCurrent(m_curBeforeInsert, false);
-        emit dataSetChanged();
-        for (DataSource* ds : m_sources)
-            emit ds->dataSetChanged();
-        emit stateChanged();
-        for (DataSource* ds : m_sources)
-            emit ds->stateChanged();
+        notifyDataSet();
+        notifyState();
         notifyMoved();
     } else if (m_state == TableState::Edit) {
         m_pending.clear();
@@ -789,9 +775,7 @@ void Table::deleteRow()
     }
     m_rows.erase(m_rows.begin() + m_cur);
     setCurrent(m_cur, false);
-    emit dataSetChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->dataSetChanged();
+    notifyDataSet();
     notifyMoved();
 }
 
@@ -874,9 +858,7 @@ void Table::refresh()
             }
     }
     setCurrent(cur, false);
-    emit dataSetChanged();
-    for (DataSource* ds : m_sources)
-        emit ds->dataSetChanged();
+    notifyDataSet();
     notifyMoved();
 }
 

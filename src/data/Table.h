@@ -137,6 +137,8 @@ private:
     int orderIndex() const;
     void setCurrent(int row, bool notify = true);
     void notifyMoved();
+    void notifyState();
+    void notifyDataSet();
     void ensureActive() const;
     int slotOf(int row) const;
     [[noreturn]] void notEditing() const;
