@@ -1,15 +1,34 @@
 // The service-order work form TFrmOS and the restricted-area password prompt.
 #include "orders/UntOS.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/Settings.h"
 #include "app/UntQuirn.h"
+#include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
+#include "controls/MessageBox.h"
 #include "controls/Skin.h"
+#include "data/Clock.h"
 #include "data/Connection.h"
+#include "data/Password.h"
+#include "orders/UnIncItenCompra.h"
+#include "orders/UntConclusaoOS.h"
+#include "orders/UntFormaPgto.h"
+#include "registers/RegisterForm.h"
 
 namespace varko {
 
@@ -26,12 +45,64 @@ const QString TFrmOS::kConfirmed =
 const QString TFrmOS::kRemoveQuestion =
     QStringLiteral("A T E N Ç Ã O ! ! !\rDeseja excluir o serviço da OS ??");
 const QString TFrmOS::kRemoveTitle = QStringLiteral("Talvex Informática");
-const QString TFrmOS::kWrongPassword1 = QStringLiteral("Senha inválida!\rVocê tem mais 2 tentativas!");
+const QString TFrmOS::kWrongPassword1 =
+    QStringLiteral("Senha inválida!\rVocê tem mais 2 tentativas!");
 const QString TFrmOS::kWrongPassword2 = QStringLiteral("Senha inválida!\rÚltima tentativa!");
 const QString TFrmOS::kHelpTitle = QStringLiteral("Software");
 
+namespace {
+
+// The picture that opens the shortcut help: a key cap with a question mark.
+QPixmap helpPicture()
+{
+    QPixmap pm(40, 40);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(skin::kNavy, 2));
+    p.setBrush(skin::kLightBlue);
+    p.drawRoundedRect(QRectF(3, 3, 34, 34), 6, 6);
+    QFont f("Arial", 18, QFont::Bold);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("?"));
+    return pm;
+}
+
+void colour(QWidget* w, const QColor& ground, const QColor& ink, int pointSize = 0)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, ground);
+    pal.setColor(QPalette::Text, ink);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    QFont f = w->font();
+    f.setBold(true);
+    if (pointSize > 0)
+        f.setPointSize(pointSize);
+    w->setFont(f);
+}
+
+// Reads a table again from the database: its pending row is dropped, and rows a failed
+// transaction wrote (or removed) in memory are gone (or back). The current row stays the
+// one with the same key, when it is still there.
+void reread(Table* t)
+{
+    if (!t->active())
+        return;
+    const ColumnDef& k = t->definition().key();
+    const QVariant key = t->value(t->definition().indexOf(k.name));
+    t->close();
+    t->open();
+    if (key.isValid() && !key.isNull())
+        t->locate(k.name, key);
+}
+
+} // namespace
+
 TFrmOS::TFrmOS(QWidget* parent)
-    : Form(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+    : Form(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
+                       | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                       | Qt::WindowCloseButtonHint)
 {
     setObjectName("FrmOS");
     setWindowTitle(QStringLiteral("...::: VARKO - Ordem de Serviço :::..."));
@@ -68,6 +139,7 @@ TFrmOS::TFrmOS(QWidget* parent)
     DsProOS = new DataSource(TbProOS, this);
     DsProOS->setObjectName("DsProOS");
 
+    // Header
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");
     auto bound = [&](DbEdit*& box, const char* name, const char* column) {
@@ -80,84 +152,427 @@ TFrmOS::TFrmOS(QWidget* parent)
     bound(DBEdit2, "DBEdit2", "Data_Entrada");
     bound(DBEdit3, "DBEdit3", "Data_Retirada");
     bound(DBEdit4, "DBEdit4", "Cod_Cliente");
+    colour(TxtCodOS, skin::kInfo, Qt::red);
+    colour(DBEdit2, QColor(Qt::yellow), skin::kText);
+    colour(DBEdit4, QColor(Qt::yellow), Qt::blue);
+    DBEdit4->setMinimumWidth(320);
     Panel2 = new QFrame(GroupBox1);
+    Panel2->setObjectName("Panel2");
+    Panel2->setFrameShape(QFrame::Panel);
+    Panel2->setFrameShadow(QFrame::Raised);
     Panel1 = new QFrame(Panel2);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Raised);
     Image1 = new QLabel(Panel1);
     Image1->setObjectName("Image1");
+    Image1->setPixmap(helpPicture());
+    Image1->setCursor(Qt::PointingHandCursor);
+    (new QVBoxLayout(Panel1))->addWidget(Image1);
+    (new QVBoxLayout(Panel2))->addWidget(Panel1);
+    auto* h = new QGridLayout(GroupBox1);
+    const QList<QPair<const char*, DbEdit*>> header = {
+        {"Código OS", TxtCodOS}, {"Dt. Entrada", DBEdit2}, {"Dt. Retirada", DBEdit3},
+        {"Cliente", DBEdit4}};
+    for (int i = 0; i < header.size(); ++i) {
+        auto* l = new QLabel(QString::fromUtf8(header[i].first), GroupBox1);
+        l->setBuddy(header[i].second);
+        h->addWidget(l, 0, i);
+        h->addWidget(header[i].second, 1, i);
+    }
+    h->setColumnStretch(3, 1);
+    h->addWidget(Panel2, 0, 4, 2, 1, Qt::AlignRight);
 
+    // Items
     GroupBox2 = new QGroupBox(this);
     GroupBox2->setObjectName("GroupBox2");
     DBGItemOS = new DbGrid(GroupBox2);
     DBGItemOS->setObjectName("DBGItemOS");
     DBGItemOS->setDataSource(DsItemOS);
+    DBGItemOS->addColumn("Cod_Produto", QStringLiteral("Código"));
+    DBGItemOS->addColumn("Nome", QStringLiteral("Descrição serviço"), 377);
+    DBGItemOS->addColumn("Val_Unit", QStringLiteral("Vlr. Unit."), 108);
+    DBGItemOS->addColumn("Qtd", QStringLiteral("Qtd"), 51);
+    DBGItemOS->addColumn("Sub_Total", QStringLiteral("Sub Total"));
+    DBGItemOS->addColumn("Garantia", QStringLiteral("Garantia de"), 125);
+    for (const char* c : {"Atualizado", "P", "SV", "Cod_Iten_Ordem", "Cod_Ordem", "Und",
+                          "Unidade", "Info_Adic"})
+        DBGItemOS->addColumn(c, QString(), 64, {}, false);
+    DBGItemOS->addColumn("Qtd_Und", QStringLiteral("Qtde."), 64, {}, false);
+    // Navy title cells with bold white text.
+    DBGItemOS->setTitleColor(Qt::white);
+    QFont titleFont = DBGItemOS->font();
+    titleFont.setBold(true);
+    DBGItemOS->setTitleFont(titleFont);
+    DBGItemOS->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; color: white; }")
+            .arg(skin::kNavy.name()));
     (new QVBoxLayout(GroupBox2))->addWidget(DBGItemOS);
 
+    // Total
     GroupBox3 = new QGroupBox(this);
     GroupBox3->setObjectName("GroupBox3");
     LblTotal = new QLabel(QStringLiteral("Total da  OS :"), GroupBox3);
+    LblTotal->setObjectName("LblTotal");
+    QFont big = LblTotal->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    LblTotal->setFont(big);
+    LblTotal->setStyleSheet("color: maroon;");
     DBEdit5 = new DbEdit(GroupBox3);
     DBEdit5->setObjectName("DBEdit5");
     DBEdit5->setDataSource(DsOS);
     DBEdit5->setDataField("Valor_Nota_1");
-
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->hide();
-    Arquivo1 = MainMenu1->addMenu(QStringLiteral("Arquivo"));
-    OpodePagamento = Arquivo1->addAction(QStringLiteral("Opções de Pagamento"));
-    GerarParcelas = Arquivo1->addAction(QStringLiteral("Gerar Parcelas"));
-    Fechar = Arquivo1->addAction(QStringLiteral("Fechar"));
-    Opes1 = MainMenu1->addMenu(QStringLiteral("Opções de OS"));
-    Inserir = Opes1->addAction(QStringLiteral("Incluir"));
-    Salvar = Opes1->addAction(QStringLiteral("Confirmar Ordem"));
-    Cancelar = Opes1->addAction(QStringLiteral("Cancelar"));
-    PopupMenu1 = new QMenu(this);
-    ExcluirServio1 = PopupMenu1->addAction(QStringLiteral("Excluir Serviço"));
-    ExcluirServio = PopupMenu1->addAction(QStringLiteral("Excluir Serviço"));
+    colour(DBEdit5, QColor(0xFA, 0x80, 0x72), Qt::blue, 16);
+    auto* t = new QHBoxLayout(GroupBox3);
+    t->addStretch(1);
+    t->addWidget(LblTotal);
+    t->addWidget(DBEdit5);
 
     auto* v = new QVBoxLayout(this);
     v->addWidget(GroupBox1);
     v->addWidget(GroupBox2, 1);
     v->addWidget(GroupBox3);
 
+    // Menus: never shown; the keys reach the entries (bindKey).
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName("MainMenu1");
+    MainMenu1->setNativeMenuBar(false);
+    MainMenu1->hide();
+    Arquivo1 = MainMenu1->addMenu(QStringLiteral("Arquivo"));
+    Arquivo1->setObjectName("Arquivo1");
+    OpodePagamento = Arquivo1->addAction(QStringLiteral("Opções de Pagamento"));
+    Arquivo1->addSeparator();
+    GerarParcelas = Arquivo1->addAction(QStringLiteral("Gerar Parcelas"));
+    Fechar = Arquivo1->addAction(QStringLiteral("Fechar"));
+    Arquivo1->addSeparator();
+    Opes1 = MainMenu1->addMenu(QStringLiteral("Opções de OS"));
+    Opes1->setObjectName("Opes1");
+    Inserir = Opes1->addAction(QStringLiteral("Incluir"));
+    Salvar = Opes1->addAction(QStringLiteral("Confirmar Ordem"));
+    Cancelar = Opes1->addAction(QStringLiteral("Cancelar"));
+    Arquivo1->menuAction()->setVisible(false);
+    Opes1->menuAction()->setVisible(false);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    ExcluirServio1 = PopupMenu1->addAction(QStringLiteral("Excluir Serviço"));
+    ExcluirServio = PopupMenu1->addAction(QStringLiteral("Excluir Serviço"));
+    const QList<QPair<QAction*, const char*>> names = {
+        {OpodePagamento, "OpodePagamento"}, {GerarParcelas, "GerarParcelas"},
+        {Fechar, "Fechar"},                 {Inserir, "Inserir"},
+        {Salvar, "Salvar"},                 {Cancelar, "Cancelar"},
+        {ExcluirServio1, "ExcluirServio1"}, {ExcluirServio, "ExcluirServio"}};
+    for (const auto& [action, name] : names)
+        action->setObjectName(name);
+
+    OpodePagamento->setEnabled(false);
+    GerarParcelas->setEnabled(false);
+    Salvar->setEnabled(false);
+    Cancelar->setEnabled(false);
+    ExcluirServio1->setVisible(false);
+    ExcluirServio->setVisible(false);
+    ExcluirServio->setEnabled(false);
+
+    bindKey(OpodePagamento, Arquivo1, Qt::Key_F6);
+    bindKey(GerarParcelas, Arquivo1, Qt::Key_F8);
+    bindKey(Inserir, Opes1, Qt::Key_F2);
+    bindKey(Salvar, Opes1, Qt::Key_F3);
+    bindKey(Cancelar, Opes1, Qt::Key_F5);
+    bindKey(ExcluirServio1, nullptr, Qt::Key_F11);
+
+    connectHandler(OpodePagamento, &QAction::triggered, this, &TFrmOS::OpodePagamentoClick);
+    connectHandler(Fechar, &QAction::triggered, this, &TFrmOS::FecharClick);
+    connectHandler(Inserir, &QAction::triggered, this, &TFrmOS::InserirClick);
+    connectHandler(Salvar, &QAction::triggered, this, &TFrmOS::SalvarClick);
+    connectHandler(ExcluirServio1, &QAction::triggered, this, &TFrmOS::ExcluirServio1Click);
+    connectHandler(ExcluirServio, &QAction::triggered, this, &TFrmOS::ExcluirServioClick);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{this, GroupBox1, GroupBox3, DBGItemOS}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+            if (ExcluirServio->isVisible())
+                PopupMenu1->popup(w->mapToGlobal(at));
+        });
+    }
+
+    connectClick(Image1, this, &TFrmOS::Image1Click);
+    for (DbEdit* box : {TxtCodOS, DBEdit2, DBEdit4})
+        onClick(box, [this] { DBEdit3->setFocus(Qt::MouseFocusReason); });
+    connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
+
+    resize(900, 520);
+
     TbItemOS->open();
     TbProOS->open();
+}
+
+void TFrmOS::bindKey(QAction* entry, QMenu* parent, const QKeySequence& key)
+{
+    // A hidden entry takes no key of its own (Qt ignores the shortcuts of invisible
+    // actions), so the form holds the key and runs the entry while it and its parent are
+    // enabled, wherever the focus is in the form. Qt counts an invisible action as
+    // disabled; trigger() refuses only an entry that was disabled on purpose, which is the
+    // rule of the hidden menus.
+    auto* sc = new QShortcut(key, this);
+    sc->setContext(Qt::WindowShortcut);
+    sc->setAutoRepeat(false);
+    QPointer<QMenu> menu(parent);
+    connect(sc, &QShortcut::activated, entry, [entry, menu] {
+        if (menu && !menu->isEnabled())
+            return;
+        entry->trigger();
+    });
 }
 
 void TFrmOS::showEvent(QShowEvent* event)
 {
     Form::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    guarded([this] { FormShow(); });
 }
 
-void TFrmOS::bindKey(QAction*, QMenu*, const QKeySequence&) {}
-void TFrmOS::unlockRemoval() {}
-void TFrmOS::FormShow() {}
-void TFrmOS::InserirClick() {}
-void TFrmOS::SalvarClick() {}
-void TFrmOS::OpodePagamentoClick() {}
-void TFrmOS::ExcluirServio1Click() {}
-void TFrmOS::ExcluirServioClick() {}
-void TFrmOS::Image1Click() {}
-void TFrmOS::FecharClick() { close(); }
-void TFrmOS::FormClose() {}
-QString TFrmOS::helpText() { return {}; }
+void TFrmOS::FormShow()
+{
+    if (FrmConclusaoOS)
+        FrmConclusaoOS->close();
+    if (TxtCodOS->text().isEmpty()) {
+        msg::error(kNotFound);
+        // Closed once the show has finished.
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
 
 QString TFrmOS::orderFilter() const
 {
-    return QStringLiteral("Cod_Ordem='%1'").arg(TxtCodOS->text());
+    // The number as the header shows it; it is digits only, whatever the display format.
+    QString number = TxtCodOS->text();
+    if (number.isEmpty() || !std::all_of(number.begin(), number.end(),
+                                          [](QChar c) { return c.isDigit(); }))
+        number = QString::number(TbOS->fieldByName("Cod_Ordem").asInteger());
+    return QStringLiteral("Cod_Ordem='%1'").arg(number);
+}
+
+void TFrmOS::InserirClick()
+{
+    createForm(FrmIncluirItenComp, this);
+    Inserir->setEnabled(false);
+    Salvar->setEnabled(true);
+    Cancelar->setEnabled(true);
+    showModal(FrmIncluirItenComp);
+}
+
+void TFrmOS::SalvarClick()
+{
+    if (!msg::question(kConfirmQuestion))
+        return;
+    msg::information(kConfirmed);
+    TbOS->edit();
+    TbOS->fieldByName("Data_Retirada").setAsDateTime(QDateTime(Clock::today(), QTime(0, 0), Qt::UTC));
+    const QString filter = orderFilter();
+    postTogether(Conect(), {TbItemOS, TbOS});
+    TbOS->refresh();
+    TbOS->setFilter(filter);
+    TbOS->setFiltered(true);
+    OpodePagamento->setEnabled(true);
+    OpodePagamentoClick();
+}
+
+void TFrmOS::OpodePagamentoClick()
+{
+    createForm(FrmFormaPgto, this);
+    FrmFormaPgto->TbOSConfPgto->setFilter(orderFilter());
+    FrmFormaPgto->TbOSConfPgto->setFiltered(true);
+    // A confirmed payment closes this form too: nothing here may run after the call.
+    showModal(FrmFormaPgto);
+}
+
+void TFrmOS::ExcluirServio1Click()
+{
+    const QString stored = Settings::instance().value(Settings::RestrictedPasswordHash);
+    // Only a hash unlocks: a setting that is unset (or not a hash) never does, and the
+    // empty answer of "Cancelar" is always wrong.
+    const auto right = [&stored](const QString& typed) {
+        return password::isHash(stored) && !typed.isEmpty() && password::verify(typed, stored);
+    };
+    const QString caption = QStringLiteral("Área restrita");
+    const QString prompt = QStringLiteral("Digite sua senha:");
+    if (right(PedirSenha(caption, prompt))) {
+        unlockRemoval();
+        return;
+    }
+    msg::warning(kWrongPassword1);
+    if (right(PedirSenha(caption, prompt))) {
+        unlockRemoval();
+        return;
+    }
+    msg::warning(kWrongPassword2);
+    if (right(PedirSenha(caption, prompt)))
+        unlockRemoval();
+}
+
+void TFrmOS::unlockRemoval()
+{
+    ExcluirServio->setVisible(true);
+    ExcluirServio->setEnabled(true);
+}
+
+void TFrmOS::ExcluirServioClick()
+{
+    if (!msg::question(kRemoveQuestion, kRemoveTitle))
+        return;
+    // Settle what is pending before the current item is taken: the move could change it.
+    postTogether(Conect(), {TbItemOS, TbOS});
+    if (TbOS->isEmpty() || TbItemOS->isEmpty() || TbItemOS->currentRow() < 0)
+        return;
+    const Money subTotal = TbItemOSSub_Total->asMoney();
+    // The item goes and the total falls in one transaction: the stored total always
+    // matches the stored items. The item is deleted first, since posting the order
+    // re-reads its items and would move the current one.
+    writeTogether(Conect(), {TbItemOS, TbOS}, [&] {
+        TbItemOS->deleteRow();
+        TbOS->edit();
+        TbOSValor_Nota_1->setAsMoney(TbOSValor_Nota_1->asMoney() - subTotal);
+        TbOS->post();
+    });
+    TbOS->refresh();
+    TbItemOS->refresh();
+}
+
+QString TFrmOS::helpText()
+{
+    const QString rule(56, '-');
+    const Settings& s = Settings::instance();
+    const QStringList lines = {
+        rule,
+        QString(17, ' ') + "TECLAS DE ATALHO" + QString(23, ' '),
+        rule,
+        QStringLiteral(" F2 - Incluir serviços"),
+        QStringLiteral(" F3 - Confirma Ordem de Serviço"),
+        QStringLiteral(" F4 - Cancela e fecha o formulário de OS"),
+        QStringLiteral("F11 - Excluir serviços"),
+        QString(),
+        QStringLiteral(" F6 - Opções de Pagamento"),
+        QStringLiteral(" F8 - Gerar Parcelas"),
+        QString(),
+        rule,
+        QString(),
+        QStringLiteral("Talvex Software"),
+        s.value(Settings::AboutEmail),
+        s.value(Settings::AboutHomePage),
+        QString(),
+        rule};
+    return lines.join('\r');
+}
+
+void TFrmOS::Image1Click()
+{
+    msg::information(helpText(), kHelpTitle);
+}
+
+void TFrmOS::FecharClick()
+{
+    close();
+}
+
+void TFrmOS::FormClose()
+{
+    // The table objects close with the form: a pending row is discarded, never written.
+    for (Table* t : {TbItemOS, TbOS, TbProOS})
+        t->close();
+}
+
+void writeTogether(Connection& connection, std::initializer_list<Table*> tables,
+                   const std::function<void()>& steps)
+{
+    try {
+        Transaction tx(connection);
+        steps();
+        tx.commit();
+    } catch (const DatabaseError&) {
+        // Rolled back (the transaction is gone by now): what the tables hold in memory is
+        // no longer what is stored. Pending rows are dropped first, so that no move of a
+        // master posts a detail row outside the transaction.
+        for (Table* t : tables)
+            if (t->isEditing())
+                t->cancel();
+        for (Table* t : tables)
+            reread(t);
+        throw;
+    }
 }
 
 void postTogether(Connection& connection, std::initializer_list<Table*> tables)
 {
-    Transaction tx(connection);
-    for (Table* t : tables)
-        if (t->isEditing())
-            t->post();
-    tx.commit();
+    std::vector<Table*> list(tables);
+    writeTogether(connection, tables, [&list] {
+        for (Table* t : list)
+            if (t->isEditing())
+                t->post();
+    });
 }
 
-QString PedirSenha(const QString&, const QString&)
+QString PedirSenha(const QString& caption, const QString& prompt)
 {
-    return {};
+    QString result;
+    // Owned by the application, above the work form, which stays on top.
+    QDialog dlg(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                             | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                             | Qt::WindowStaysOnTopHint);
+    dlg.setObjectName("PedirSenha");
+    dlg.setWindowTitle(caption);
+    // Dialog units of the dialog's font: the average width of the 52 letters and the
+    // height of the text.
+    const QFontMetrics fm(dlg.font());
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int baseX = fm.horizontalAdvance(letters) / 52;
+    const int baseY = fm.height();
+    const auto dx = [baseX](int n) { return mulDiv(n, baseX, 4); };
+    const auto dy = [baseY](int n) { return mulDiv(n, baseY, 8); };
+    dlg.setFixedSize(dx(180), dy(63));
+
+    auto* label = new QLabel(prompt, &dlg);
+    label->setObjectName("Prompt");
+    label->adjustSize();
+    label->move(dx(8), dy(8));
+    auto* edit = new QLineEdit(&dlg);
+    edit->setObjectName("Edit");
+    edit->setGeometry(dx(8), dy(19), dx(164), edit->sizeHint().height());
+    edit->setMaxLength(255);
+    edit->setEchoMode(QLineEdit::Password);
+    // Shown as "*", whatever the style's own mask character.
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    edit->selectAll();
+    auto* ok = new QPushButton(QStringLiteral("Liberar"), &dlg);
+    ok->setObjectName("Liberar");
+    ok->setGeometry(dx(38), dy(41), dx(50), dy(14));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), &dlg);
+    cancel->setObjectName("Cancelar");
+    cancel->setGeometry(dx(92), dy(41), dx(50), dy(14));
+    cancel->setAutoDefault(false);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        dlg.move(s->availableGeometry().center() - dlg.rect().center());
+    edit->setFocus();
+
+    if (dlg.exec() == QDialog::Accepted)
+        result = edit->text();
+    return result;
+}
+
+int mulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    const qint64 p = qint64(number) * numerator;
+    // Halves away from zero.
+    const qint64 q = (std::abs(p) * 2 + std::abs(qint64(denominator))) / (2 * std::abs(qint64(denominator)));
+    return int(((p < 0) != (denominator < 0)) ? -q : q);
 }
 
 } // namespace varko

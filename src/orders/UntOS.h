@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <functional>
 #include <initializer_list>
 
 namespace varko {
@@ -105,10 +106,18 @@ private:
 
 extern QPointer<TFrmOS> FrmOS;
 
-// Posts the pending rows of `tables`, in this order, in one transaction. When the write
-// fails, every one of them is read again from the database (pending rows dropped), so that
-// they show what is stored, and the error passes on to the handler's guard.
+// Runs `steps` (writes through `tables`) in one transaction. When it fails, the
+// transaction is rolled back and every one of `tables` is read again from the database
+// (pending rows dropped), so that they show what is stored; the error then passes on to
+// the handler's guard, which shows it.
+void writeTogether(Connection& connection, std::initializer_list<Table*> tables,
+                   const std::function<void()>& steps);
+// Posts the pending rows of `tables`, in this order, in one transaction (writeTogether).
 void postTogether(Connection& connection, std::initializer_list<Table*> tables);
+
+// number × numerator / denominator, rounded to the nearest integer (halves away from zero);
+// -1 when the denominator is zero. The run-time dialogs size themselves with it.
+int mulDiv(int number, int numerator, int denominator);
 
 // The restricted-area password prompt: a small dialog built at run time. The text typed
 // when it was closed with "Liberar", otherwise the empty text.

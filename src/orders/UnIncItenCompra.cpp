@@ -1,0 +1,257 @@
+// The add-item dialog TFrmIncluirItenComp.
+#include "orders/UnIncItenCompra.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/UntQuirn.h"
+#include "controls/HandlerGuard.h"
+#include "controls/Keys.h"
+#include "controls/MessageBox.h"
+#include "controls/Skin.h"
+#include "data/Money.h"
+#include "orders/UntOS.h"
+
+namespace varko {
+
+QPointer<TFrmIncluirItenComp> FrmIncluirItenComp;
+
+const QString TFrmIncluirItenComp::kQuantityMissing =
+    QStringLiteral("A quantidade de serviço deve ser informada.");
+const QString TFrmIncluirItenComp::kServiceMissing =
+    QStringLiteral("O serviço deve ser informado.");
+
+TFrmIncluirItenComp::TFrmIncluirItenComp(QWidget* parent)
+    : Form(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName("FrmIncluirItenComp");
+    setWindowTitle(QStringLiteral("...::: VARKO - Incluir Itens :::..."));
+    setKeyPreview(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, skin::kNavy);
+    setPalette(pal);
+    setStyleSheet(QStringLiteral(
+        "TFrmIncluirItenComp QLabel { color: maroon; font-weight: bold; background: white; "
+        "padding: 1px 3px; }"
+        "TFrmIncluirItenComp QPushButton { color: navy; font-weight: bold; }"
+        "TFrmIncluirItenComp QLineEdit { font-weight: bold; }"));
+
+    DataSource* items = FrmOS ? FrmOS->DsItemOS : nullptr;
+    DataSource* catalogue = FrmOS ? FrmOS->DsProOS : nullptr;
+
+    TxtLocProdComp = new DbLookupComboBox(this);
+    TxtLocProdComp->setObjectName("TxtLocProdComp");
+    TxtLocProdComp->setListSource(catalogue);
+    TxtLocProdComp->setKeyField("Descricao");
+    TxtLocProdComp->setListField("Descricao");
+    TxtLocProdComp->setDataSource(items);
+    TxtLocProdComp->setDataField("Nome");
+    TxtLocProdComp->setMinimumWidth(380);
+    skin::setGround(TxtLocProdComp, skin::Ground::Info);
+    TxtLocProdComp->setStyleSheet(QStringLiteral("color: navy; font-weight: bold;"));
+    auto plain = [&](QLineEdit*& box, const char* name) {
+        box = new QLineEdit(this);
+        box->setObjectName(name);
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+        box->setPalette(p);
+    };
+    plain(EdQutCompra, "EdQutCompra");
+    plain(EdEstoque, "EdEstoque");
+    plain(EdVlrUntComp, "EdVlrUntComp");
+    EdEstoque->setEnabled(false);
+    EdVlrUntComp->setEnabled(false);
+    auto hidden = [&](DbEdit*& box, const char* name, const char* column) {
+        box = new DbEdit(this);
+        box->setObjectName(name);
+        box->setDataSource(catalogue);
+        box->setDataField(column);
+        box->setReadOnly(true);
+        box->hide();
+    };
+    hidden(TxtDescriItem, "TxtDescriItem", "Descricao");
+    hidden(TxtCod, "TxtCod", "Cod_Servico");
+    hidden(TxtGarantia, "TxtGarantia", "Temp_Garantia");
+    hidden(TxtVlr, "TxtVlr", "Valor_S_Imp");
+
+    PnBdcItemComp = new QFrame(this);
+    PnBdcItemComp->setObjectName("PnBdcItemComp");
+    auto button = [&](QPushButton*& b, const char* name, const QString& caption) {
+        b = new QPushButton(caption, PnBdcItemComp);
+        b->setObjectName(name);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAutoDefault(false);
+    };
+    button(BdcOk, "BdcOk", QStringLiteral("&Ok"));
+    button(BdcIncluir, "BdcIncluir", QStringLiteral("&Incluir"));
+    button(BdcCancelar, "BdcCancelar", QStringLiteral("&Cancelar"));
+    auto* bar = new QHBoxLayout(PnBdcItemComp);
+    bar->addWidget(BdcOk);
+    bar->addWidget(BdcIncluir);
+    bar->addWidget(BdcCancelar);
+
+    auto* g = new QGridLayout;
+    auto label = [&](const char* text, QWidget* buddy, int row, int column) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setBuddy(buddy);
+        g->addWidget(l, row, column);
+    };
+    label("Serviço", TxtLocProdComp, 0, 0);
+    g->addWidget(TxtLocProdComp, 1, 0, 1, 3);
+    label("Qtde.", EdQutCompra, 2, 0);
+    label("Garantia", EdEstoque, 2, 1);
+    label("Vlr. Unt.", EdVlrUntComp, 2, 2);
+    g->addWidget(EdQutCompra, 3, 0);
+    g->addWidget(EdEstoque, 3, 1);
+    g->addWidget(EdVlrUntComp, 3, 2);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(g);
+    v->addWidget(PnBdcItemComp);
+
+    setTabOrder(TxtLocProdComp, EdQutCompra);
+    setTabOrder(EdQutCompra, EdEstoque);
+    setTabOrder(EdEstoque, EdVlrUntComp);
+    setTabOrder(EdVlrUntComp, BdcOk);
+    setTabOrder(BdcOk, BdcIncluir);
+    setTabOrder(BdcIncluir, BdcCancelar);
+    enterMovesFocus({TxtLocProdComp, EdQutCompra});
+
+    TxtLocProdComp->setEnabled(false);
+    EdQutCompra->setEnabled(false);
+
+    connectHandler(BdcIncluir, &QPushButton::clicked, this,
+                   &TFrmIncluirItenComp::BdcIncluirClick);
+    connectHandler(BdcOk, &QPushButton::clicked, this, &TFrmIncluirItenComp::BdcOkClick);
+    connectHandler(BdcCancelar, &QPushButton::clicked, this,
+                   &TFrmIncluirItenComp::BdcCancelarClick);
+    connectHandler(TxtLocProdComp, &DbLookupComboBox::entryChosen, this,
+                   &TFrmIncluirItenComp::TxtLocProdCompClick);
+    connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
+    adjustSize();
+}
+
+void TFrmIncluirItenComp::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    // The dialog is modal over the work form and is active once, when it appears: message
+    // boxes over it do not make it active anew.
+    guarded([this] { FormActivate(); });
+}
+
+void TFrmIncluirItenComp::setChoosing(bool on)
+{
+    TxtLocProdComp->setEnabled(on);
+    EdQutCompra->setEnabled(on);
+    BdcOk->setEnabled(on);
+    BdcCancelar->setEnabled(on);
+    BdcIncluir->setEnabled(!on);
+}
+
+void TFrmIncluirItenComp::FormActivate()
+{
+    BdcOk->setEnabled(false);
+    BdcIncluir->setEnabled(true);
+    BdcCancelar->setEnabled(false);
+}
+
+void TFrmIncluirItenComp::BdcIncluirClick()
+{
+    FrmOS->TbItemOS->insert();
+    TxtLocProdComp->setEnabled(true);
+    EdQutCompra->setEnabled(true);
+    TxtLocProdComp->dropDown();
+    TxtLocProdComp->setFocus();
+    BdcOk->setEnabled(true);
+    BdcCancelar->setEnabled(true);
+    BdcIncluir->setEnabled(false);
+}
+
+void TFrmIncluirItenComp::TxtLocProdCompClick()
+{
+    Table* items = FrmOS->TbItemOS;
+    EdEstoque->setText(TxtGarantia->text());
+    EdVlrUntComp->setText(TxtVlr->text());
+    // The price as the money format shows it: rounded to its two decimals.
+    const std::optional<Money> price = Money::tryParse(TxtVlr->text());
+    if (price)
+        items->fieldByName("Val_Unit").setAsMoney(*price);
+    else
+        items->fieldByName("Val_Unit").clear();
+    // The hidden description box already shows the chosen description (the catalogue is on
+    // its row); writing into it would be a change of the catalogue.
+    items->fieldByName("Nome").setText(TxtLocProdComp->text());
+    items->fieldByName("Cod_Produto").setText(TxtCod->text());
+    items->fieldByName("Garantia").setText(TxtGarantia->text());
+    EdQutCompra->setFocus();
+}
+
+bool TFrmIncluirItenComp::quantityGiven(const QString& text)
+{
+    return QString::compare(text, QStringLiteral("0"), Qt::CaseSensitive) > 0;
+}
+
+void TFrmIncluirItenComp::BdcOkClick()
+{
+    Table* items = FrmOS->TbItemOS;
+    Table* order = FrmOS->TbOS;
+    const QString quantity = EdQutCompra->text();
+    if (!quantityGiven(quantity)) {
+        msg::information(kQuantityMissing);
+        EdQutCompra->setFocus();
+        return;
+    }
+    // No item is written without its service.
+    if (!items->isEditing() || items->fieldByName("Cod_Produto").isNull()
+        || items->fieldByName("Nome").asString().isEmpty()) {
+        msg::information(kServiceMissing);
+        TxtLocProdComp->setFocus();
+        return;
+    }
+    items->edit();
+    Field& qtd = items->fieldByName("Qtd");
+    qtd.setText(quantity);
+    Field& subTotal = *FrmOS->TbItemOSSub_Total;
+    subTotal.setAsMoney(items->fieldByName("Val_Unit").asMoney().multiplied(qtd.asFloat()));
+    order->edit();
+    FrmOS->TbOSValor_Nota_1->setAsMoney(FrmOS->TbOSValor_Nota_1->asMoney() + subTotal.asMoney());
+    // The item and the total it raised are stored together or not at all.
+    try {
+        postTogether(Conect(), {items, order});
+    } catch (const DatabaseError&) {
+        // The tables were read again: the item is gone, and the dialog starts afresh.
+        EdQutCompra->clear();
+        setChoosing(false);
+        throw;
+    }
+    EdQutCompra->clear();
+    setChoosing(false);
+}
+
+void TFrmIncluirItenComp::BdcCancelarClick()
+{
+    BdcOk->setEnabled(false);
+    BdcCancelar->setEnabled(false);
+    BdcIncluir->setEnabled(true);
+    BdcIncluir->setFocus();
+    FrmOS->TbItemOS->cancel();
+    EdQutCompra->clear();
+    EdEstoque->clear();
+    EdVlrUntComp->clear();
+    TxtLocProdComp->setEnabled(false);
+    EdQutCompra->setEnabled(false);
+}
+
+void TFrmIncluirItenComp::FormClose()
+{
+    // An item still being chosen is dropped: it has neither quantity nor subtotal, and its
+    // price is not in the total.
+    if (FrmOS && FrmOS->TbItemOS->state() == TableState::Insert)
+        FrmOS->TbItemOS->cancel();
+}
+
+} // namespace varko

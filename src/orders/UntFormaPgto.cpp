@@ -1,0 +1,280 @@
+// The payment form TFrmFormaPgto.
+#include "orders/UntFormaPgto.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/UntQuirn.h"
+#include "controls/HandlerGuard.h"
+#include "controls/Keys.h"
+#include "controls/MessageBox.h"
+#include "controls/Skin.h"
+#include "orders/UntOS.h"
+#include "orders/UntQrepAbertOS.h"
+#include "registers/RegisterForm.h"
+
+namespace varko {
+
+QPointer<TFrmFormaPgto> FrmFormaPgto;
+
+const QString TFrmFormaPgto::kOnCredit =
+    QStringLiteral("OS a prazo não esta disponível no momento...");
+const QString TFrmFormaPgto::kInsufficient =
+    QStringLiteral("Dados insuficiente para confirmar a forma de pagamento!");
+
+namespace {
+
+Money moneyOf(const Field& f)
+{
+    return f.isNull() ? Money() : f.asMoney();
+}
+
+} // namespace
+
+TFrmFormaPgto::TFrmFormaPgto(QWidget* parent)
+    : Form(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName("FrmFormaPgto");
+    setWindowTitle(QStringLiteral("...::: VARKO - Formas de Pagamento :::..."));
+    setKeyPreview(false);
+    setStyleSheet(QStringLiteral("TFrmFormaPgto QLabel { color: green; font-weight: bold; }"));
+
+    TbOSConfPgto = new Table(Conect(), "TBL_Ordem_Servico", this);
+    TbOSConfPgto->setObjectName("TbOSConfPgto");
+    TbOSConfPgto->addAllFields();
+    TbOSConfPgto->fieldByName("Cod_Ordem").setReadOnly(true);
+    for (const char* c : {"Deslocamento", "Valor_Nota", "Val_Acrescimo", "Valor_Nota_1",
+                          "Valor_Dinheiro", "Troco"})
+        TbOSConfPgto->fieldByName(c).setCurrency(true).setAlignment(Qt::AlignLeft);
+    DsOSConfPgto = new DataSource(TbOSConfPgto, this);
+    DsOSConfPgto->setObjectName("DsOSConfPgto");
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName("GroupBox1");
+    auto* g1 = new QGridLayout(GroupBox1);
+    int row = 0;
+    auto add = [&row](QGridLayout* g, QWidget* parent, const char* text, QWidget* box) {
+        auto* l = new QLabel(QString::fromUtf8(text), parent);
+        l->setBuddy(box);
+        g->addWidget(l, row++, 0);
+        g->addWidget(box, row++, 0);
+    };
+    auto list = [&](DbComboBox*& box, const char* name, const char* column,
+                    const QStringList& items) {
+        box = new DbComboBox(GroupBox1);
+        box->setObjectName(name);
+        box->addItems(items);
+        box->setDataSource(DsOSConfPgto);
+        box->setDataField(column);
+    };
+    list(TxtOpPgto, "TxtOpPgto", "OPC_Pagamento",
+         {QStringLiteral("A VISTA"), QStringLiteral("A PRAZO")});
+    list(TxtFormaPgto, "TxtFormaPgto", "Forma_Pagamento",
+         {QStringLiteral("CREDIÁRIO NO CHEQUE"), QStringLiteral("CREDIÁRIO NO CARNÊ"),
+          QStringLiteral("BOLETO BANCÁRIO")});
+    add(g1, GroupBox1, "Opção de Pgto.", TxtOpPgto);
+    add(g1, GroupBox1, "Forma de Pgto.", TxtFormaPgto);
+    auto unused = [&](QLineEdit*& box, const char* name, const char* label) {
+        box = new QLineEdit(GroupBox1);
+        box->setObjectName(name);
+        box->setEnabled(false);
+        add(g1, GroupBox1, label, box);
+    };
+    unused(TxtQtdX, "TxtQtdX", "Qtde. Vezes");
+    unused(TxtInfoXq, "TxtInfoXq", "Info. Cheque");
+    unused(TxtCC, "TxtCC", "Cartão de Crédito");
+    unused(TxtNC, "TxtNC", "Nº Cartão");
+    unused(TxtBanco, "TxtBanco", "Banco");
+
+    GroupBox2 = new QGroupBox(this);
+    GroupBox2->setObjectName("GroupBox2");
+    auto* g2 = new QGridLayout(GroupBox2);
+    row = 0;
+    auto money = [&](DbEdit*& box, const char* name, const char* column, const char* label) {
+        box = new DbEdit(GroupBox2);
+        box->setObjectName(name);
+        box->setDataSource(DsOSConfPgto);
+        box->setDataField(column);
+        QFont f = box->font();
+        f.setBold(true);
+        f.setPointSize(14);
+        box->setFont(f);
+        add(g2, GroupBox2, label, box);
+    };
+    money(TxtDesloc, "TxtDesloc", "Deslocamento", "Deslocamento");
+    money(TxtVlrRec, "TxtVlrRec", "Valor_Dinheiro", "Vlr. Recebido");
+    money(TxtTroco, "TxtTroco", "Troco", "Troco");
+    money(TxtTOS, "TxtTOS", "Valor_Nota_1", "Total da OS");
+    const auto colours = [](QWidget* w, const QColor& ground, const QColor& ink) {
+        QPalette p = w->palette();
+        if (ground.isValid())
+            p.setColor(QPalette::Base, ground);
+        p.setColor(QPalette::Text, ink);
+        w->setPalette(p);
+    };
+    colours(TxtVlrRec, QColor(), skin::kNavy);
+    colours(TxtTroco, QColor(Qt::yellow), Qt::red);
+    colours(TxtTOS, QColor(Qt::yellow), Qt::blue);
+    // Display-only boxes: what they show is computed.
+    TxtTroco->setReadOnly(true);
+    TxtTOS->setReadOnly(true);
+    TxtTroco->installEventFilter(this);
+    TxtTOS->installEventFilter(this);
+
+    auto* h = new QHBoxLayout(this);
+    h->addWidget(GroupBox1);
+    h->addWidget(GroupBox2);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName("MainMenu1");
+    MainMenu1->setNativeMenuBar(false);
+    MainMenu1->hide();
+    Arquivo1 = MainMenu1->addMenu(QStringLiteral("Arquivo"));
+    Arquivo1->setObjectName("Arquivo1");
+    Arquivo1->menuAction()->setVisible(false);
+    Confirma = Arquivo1->addAction(QStringLiteral("Confirma"));
+    Confirma->setObjectName("Confirma");
+    Confirma->setVisible(false);
+    // The entry is hidden; the form holds its key. trigger() refuses only an entry that was
+    // disabled on purpose (Qt counts every invisible action as disabled).
+    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    f2->setContext(Qt::WindowShortcut);
+    f2->setAutoRepeat(false);
+    connect(f2, &QShortcut::activated, Confirma, [this] {
+        if (Arquivo1->isEnabled())
+            Confirma->trigger();
+    });
+    connectHandler(Confirma, &QAction::triggered, this, &TFrmFormaPgto::ConfirmaClick);
+
+    setTabOrder(TxtOpPgto, TxtFormaPgto);
+    setTabOrder(TxtFormaPgto, TxtDesloc);
+    setTabOrder(TxtDesloc, TxtTOS);
+    setTabOrder(TxtTOS, TxtVlrRec);
+    setTabOrder(TxtVlrRec, TxtTroco);
+    enterMovesFocus({TxtOpPgto, TxtFormaPgto, TxtDesloc, TxtVlrRec});
+    connectExit(TxtOpPgto, this, &TFrmFormaPgto::TxtOpPgtoExit);
+    connectExit(TxtDesloc, this, &TFrmFormaPgto::TxtDeslocExit);
+    connectExit(TxtVlrRec, this, &TFrmFormaPgto::TxtVlrRecExit);
+    connect(DsOSConfPgto, &DataSource::dataSetChanged, this,
+            &TFrmFormaPgto::rememberStoredCharge);
+    connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
+
+    TbOSConfPgto->open();
+    adjustSize();
+}
+
+void TFrmFormaPgto::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    rememberStoredCharge();
+    TxtOpPgto->setFocus();
+}
+
+bool TFrmFormaPgto::eventFilter(QObject* watched, QEvent* event)
+{
+    // The total and the change never keep the focus: entering or clicking them leads to
+    // the amount received.
+    if ((watched == TxtTOS || watched == TxtTroco)
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)) {
+        TxtVlrRec->setFocus(Qt::OtherFocusReason);
+        return event->type() == QEvent::MouseButtonPress;
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void TFrmFormaPgto::rememberStoredCharge()
+{
+    if (TbOSConfPgto->state() == TableState::Browse)
+        m_appliedCharge = moneyOf(TbOSConfPgto->fieldByName("Deslocamento"));
+}
+
+void TFrmFormaPgto::TxtOpPgtoExit()
+{
+    if (TxtOpPgto->text() == QLatin1String("A PRAZO")) {
+        msg::warning(kOnCredit);
+        TxtOpPgto->showPopup();
+        TxtOpPgto->setFocus();
+    }
+}
+
+void TFrmFormaPgto::applyTravelCharge()
+{
+    const Money charge = moneyOf(TbOSConfPgto->fieldByName("Deslocamento"));
+    if (charge == m_appliedCharge)
+        return; // the total holds it already
+    DsOSConfPgto->edit();
+    Field& total = TbOSConfPgto->fieldByName("Valor_Nota_1");
+    total.setAsMoney(moneyOf(total) - m_appliedCharge + charge);
+    m_appliedCharge = charge;
+}
+
+void TFrmFormaPgto::TxtDeslocExit()
+{
+    applyTravelCharge();
+}
+
+void TFrmFormaPgto::computeChange()
+{
+    const Money received = moneyOf(TbOSConfPgto->fieldByName("Valor_Dinheiro"));
+    const Money total = moneyOf(TbOSConfPgto->fieldByName("Valor_Nota_1"));
+    const Money change = received > total ? received - total : Money();
+    Field& troco = TbOSConfPgto->fieldByName("Troco");
+    if (!troco.isNull() && troco.asMoney() == change)
+        return;
+    DsOSConfPgto->edit();
+    troco.setAsMoney(change);
+}
+
+void TFrmFormaPgto::TxtVlrRecExit()
+{
+    computeChange();
+}
+
+void TFrmFormaPgto::ConfirmaClick()
+{
+    if (TxtOpPgto->text().isEmpty() || TxtVlrRec->text().isEmpty()) {
+        msg::warning(kInsufficient);
+        TxtOpPgto->showPopup();
+        TxtOpPgto->setFocus();
+        return;
+    }
+    // What is still typed in a box counts, and the total and the change follow it, also
+    // when F2 is pressed before the box is left.
+    DsOSConfPgto->updateRecord();
+    applyTravelCharge();
+    computeChange();
+    DsOSConfPgto->edit();
+    TbOSConfPgto->fieldByName("Confirma").setAsBoolean(true);
+    TbOSConfPgto->post();
+    TbOSConfPgto->refresh();
+
+    int number = 0;
+    if (FrmOS) {
+        bool ok = false;
+        number = FrmOS->TxtCodOS->text().toInt(&ok);
+        if (!ok)
+            number = 0;
+    }
+    if (number == 0)
+        number = int(TbOSConfPgto->fieldByName("Cod_Ordem").asInteger());
+    if (QRAbertOS)
+        QRAbertOS->printReceipt(number, this);
+    if (FrmOS)
+        FrmOS->close();
+    close();
+}
+
+void TFrmFormaPgto::FormClose()
+{
+    // An unposted row is discarded with the table.
+    TbOSConfPgto->close();
+}
+
+} // namespace varko

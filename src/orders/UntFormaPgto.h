@@ -1,0 +1,75 @@
+// The payment form TFrmFormaPgto: the payment option, travel charge, amount received and
+// change of a confirmed service order; "Confirma" closes the order and prints its receipt.
+#pragma once
+
+#include "controls/DbComboBox.h"
+#include "controls/DbEdit.h"
+#include "controls/Form.h"
+#include "data/DataSource.h"
+#include "data/Money.h"
+#include "data/Table.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace varko {
+
+class TFrmFormaPgto : public Form
+{
+    Q_OBJECT
+public:
+    explicit TFrmFormaPgto(QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1;
+    DbComboBox* TxtOpPgto;    // OPC_Pagamento
+    DbComboBox* TxtFormaPgto; // Forma_Pagamento
+    QLineEdit* TxtQtdX;       // Qtd_Vezes: disabled, stays empty
+    QLineEdit* TxtInfoXq;     // Info_Cheque
+    QLineEdit* TxtCC;         // Tipo_Cartao
+    QLineEdit* TxtNC;         // Num_Cartao
+    QLineEdit* TxtBanco;      // Banco
+    QGroupBox* GroupBox2;
+    DbEdit* TxtDesloc; // Deslocamento
+    DbEdit* TxtVlrRec; // Valor_Dinheiro
+    DbEdit* TxtTroco;  // Troco; never takes the focus
+    DbEdit* TxtTOS;    // Valor_Nota_1; never takes the focus
+
+    QMenuBar* MainMenu1;
+    QMenu* Arquivo1;
+    QAction* Confirma; // F2
+
+    // The order; the work form filters it before showing the form.
+    Table* TbOSConfPgto;
+    DataSource* DsOSConfPgto;
+
+    void TxtOpPgtoExit();
+    void TxtDeslocExit();
+    void TxtVlrRecExit();
+    void ConfirmaClick();
+    void FormClose();
+
+    static const QString kOnCredit;
+    static const QString kInsufficient;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The total carries the travel charge once: the one it holds now replaces the one
+    // applied before.
+    void applyTravelCharge();
+    void computeChange();
+    void rememberStoredCharge();
+    // The travel charge that the order's total holds: the stored one, until the box applies
+    // another.
+    Money m_appliedCharge;
+};
+
+extern QPointer<TFrmFormaPgto> FrmFormaPgto;
+
+} // namespace varko
