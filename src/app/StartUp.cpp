@@ -9,6 +9,10 @@
 #include "controls/MessageBox.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "orders/UntAbertOS.h"
+#include "orders/UntConclusaoOS.h"
+#include "orders/UntListCliente.h"
+#include "orders/UntQrepAbertOS.h"
 #include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
 #include "registers/UntCadUsu.h"
@@ -57,6 +61,10 @@ void createStartupForms()
     FrmUsuario = new TFrmUsuario;
     FrmCadCliente = new TFrmCadCliente;
     FrmCadTS = new TFrmCadTS;
+    FrmAbrtOS = new TFrmAbrtOS;
+    FrmListCli = new TFrmListCli;
+    QRAbertOS = new TQRAbertOS(Conect(), businessInfoFromSettings(), FrmInicial);
+    FrmConclusaoOS = new TFrmConclusaoOS;
     // The reports' start-up instances are the ones used for the whole run.
     QRepPrinCli = new TQRepPrinCli(Conect(), businessInfoFromSettings(), FrmInicial);
     QRepPrinTS = new TQRepPrinTS(Conect(), businessInfoFromSettings(), FrmInicial);

@@ -11,6 +11,8 @@
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
 #include "data/Formats.h"
+#include "orders/UntAbertOS.h"
+#include "orders/UntConclusaoOS.h"
 #include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
 #include "registers/UntCadUsu.h"
@@ -256,12 +258,12 @@ void TFrmPrincipal::CadUsuExecute()
 
 void TFrmPrincipal::CompraExecute()
 {
-    // The service-order opening joins here when it is built.
+    showModal(createForm(FrmAbrtOS));
 }
 
 void TFrmPrincipal::VendaExecute()
 {
-    // The order-number prompt joins here when it is built.
+    showModal(createForm(FrmConclusaoOS));
 }
 
 void TFrmPrincipal::EnviarExecute()

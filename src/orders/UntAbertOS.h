@@ -1,0 +1,73 @@
+// The service-order opening form TFrmAbrtOS: starts a new open order, takes its kind, the
+// equipment and problem descriptions and the client chosen in the client picker, saves it
+// and prints its opening receipt.
+#pragma once
+
+#include "controls/DbComboBox.h"
+#include "controls/DbEdit.h"
+#include "controls/DbMemo.h"
+#include "controls/Form.h"
+#include "data/DataSource.h"
+#include "data/Table.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace varko {
+
+class TFrmAbrtOS : public Form
+{
+    Q_OBJECT
+public:
+    explicit TFrmAbrtOS(QWidget* parent = nullptr);
+
+    Table* TbAbrtOS;
+    DataSource* DsAbrtOS;
+
+    QFrame* PnBotoes;
+    QPushButton* BdcNovo;
+    QPushButton* BdcSalvar;
+    QPushButton* BdcImprimir;
+
+    QFrame* PnOrdem;
+    QLabel* LblCodOS;
+    DbEdit* TxtCodOS;
+    QLabel* LblDtEntrada;
+    DbEdit* TxtDtEntrada;
+    QLabel* LblTOS;
+    DbComboBox* TxtLocTOS;
+    QLabel* LblDescEquip;
+    DbMemo* TxtDescEquip;
+    QLabel* LblDescProb;
+    DbMemo* TxtDescProb;
+    QLabel* LblCliente;
+    DbEdit* TxtCliente;
+    QToolButton* SBCliente;
+
+    void BdcNovoClick();
+    void TxtClienteEnter();
+    void SBClienteClick();
+    void BdcSalvarClick();
+    void BdcImprimirClick();
+    void FormClose();
+
+    static const QString kInsufficientData;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTable();
+    void buildControls();
+    void setButtons(bool novo, bool salvar, bool imprimir);
+
+    bool m_centred = false;
+};
+
+extern QPointer<TFrmAbrtOS> FrmAbrtOS;
+
+} // namespace varko

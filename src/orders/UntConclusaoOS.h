@@ -1,0 +1,66 @@
+// The order-number prompt TFrmConclusaoOS: takes the number of an open service order,
+// checks it, and opens the work form on that order.
+#pragma once
+
+#include "controls/Form.h"
+#include "data/DataSource.h"
+#include "data/Table.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace varko {
+
+class TFrmConclusaoOS : public Form
+{
+    Q_OBJECT
+public:
+    explicit TFrmConclusaoOS(QWidget* parent = nullptr);
+
+    // Open orders only; it serves to check the typed number.
+    Table* TbConclusaoOS;
+    DataSource* DsConclusaoOS;
+
+    QLabel* Image1;
+    QLabel* Label1;
+    QGroupBox* GroupBox1;
+    QLabel* Label2;
+    QLineEdit* TxtNOS;
+    QPushButton* BdcConf;
+    QPushButton* BdcFechar;
+
+    void FormShow();
+    void TxtNOSExit();
+    void BdcConfClick();
+    void BdcFecharClick();
+    void FormClose();
+
+    static const QString kEmptyNumber;
+    static const QString kInvalidNumber;
+
+    // One to five digits: the only texts that go into a search or a filter.
+    static bool isOrderNumber(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Steps 1 and 2 of the check: the box is not empty and holds a number. Reports and
+    // refocuses when it does not.
+    bool checkTyped();
+    void refuse(const QString& text, bool clear);
+
+    bool m_centred = false;
+    bool m_inExit = false;
+    bool m_refused = false;
+    // A check failed as a button was being clicked: the message takes that click.
+    bool m_swallowClick = false;
+};
+
+extern QPointer<TFrmConclusaoOS> FrmConclusaoOS;
+
+} // namespace varko
