@@ -3,6 +3,8 @@
 #include "TestDatabase.h"
 
 #include "data/DatabaseError.h"
+#include "data/DataSource.h"
+#include "data/Money.h"
 #include "data/Table.h"
 
 #include <QCoreApplication>
@@ -40,6 +42,51 @@ int appendRows(const QString& url, int count, const QString& tag)
             t.fieldByName("Nome").setText(QString("%1 %2").arg(tag).arg(i, 4, 10, QChar('0')));
             t.fieldByName("Cidade").setText(tag);
             t.post();
+        }
+        return 0;
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+}
+
+// Child mode: tst_concurrency --orders URL COUNT — opens COUNT orders with three items
+// each; every item is written in one transaction with the total it raises.
+int writeOrders(const QString& url, int count)
+{
+    try {
+        Connection c;
+        c.open(url);
+        Table orders(c, "TBL_Ordem_Servico");
+        for (const char* f : {"Cod_Ordem", "Cod_Cliente", "TOS", "Valor_Nota_1", "Confirma"})
+            orders.addField(f);
+        orders.open();
+        DataSource ds(&orders);
+        Table items(c, "TBL_Itens_Ordem_Servico");
+        for (const char* f : {"Cod_Iten_Ordem", "Cod_Ordem", "Nome", "Val_Unit", "Qtd", "Sub_Total"})
+            items.addField(f);
+        items.setMasterSource(&ds, "Cod_Ordem", "Cod_Ordem");
+        items.open();
+        for (int i = 0; i < count; ++i) {
+            orders.append();
+            orders.fieldByName("Cod_Cliente").setText(QString("CLIENTE %1").arg(i));
+            orders.fieldByName("TOS").setText("ORDEM DE SERVIÇO");
+            orders.fieldByName("Valor_Nota_1").setAsMoney(Money());
+            orders.post();
+            for (int k = 1; k <= 3; ++k) {
+                const Money sub = Money::fromUnits(12345).multiplied(k);
+                Transaction tx(c);
+                items.append();
+                items.fieldByName("Nome").setText(QString("Serviço %1").arg(k));
+                items.fieldByName("Val_Unit").setAsMoney(Money::fromUnits(12345));
+                items.fieldByName("Qtd").setAsFloat(k);
+                items.fieldByName("Sub_Total").setAsMoney(sub);
+                items.post();
+                orders.edit();
+                orders.fieldByName("Valor_Nota_1").setAsMoney(orders.fieldByName("Valor_Nota_1").asMoney() + sub);
+                orders.post();
+                tx.commit();
+            }
         }
         return 0;
     } catch (const DatabaseError& e) {
@@ -92,11 +139,57 @@ private slots:
         // Both wrote at the same time, not one after the other.
         QVERIFY2(switches > 1, qPrintable(QString::number(switches)));
     }
+
+    void eightCopiesOpenOrders_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::newRow("sqlite") << int(Engine::SQLite);
+        QTest::newRow("postgresql") << int(Engine::PostgreSQL);
+    }
+    void eightCopiesOpenOrders()
+    {
+        QFETCH(int, engine);
+        test::TestDatabase db{Engine(engine)};
+        const int copies = 8, perCopy = 250;
+        QList<QProcess*> procs;
+        for (int i = 0; i < copies; ++i) {
+            auto* p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {"--orders", db.url(), QString::number(perCopy)});
+            procs << p;
+        }
+        for (QProcess* p : procs) {
+            QVERIFY(p->waitForFinished(600000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0); // no error reached a user
+        }
+        Connection& c = db.connection();
+        QSqlQuery q = c.select("SELECT count(*) FROM \"TBL_Ordem_Servico\"");
+        q.next();
+        QCOMPARE(q.value(0).toInt(), copies * perCopy);
+        q = c.select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
+        q.next();
+        QCOMPARE(q.value(0).toInt(), copies * perCopy * 3);
+        // Every stored total equals its items.
+        q = c.select("SELECT count(*) FROM \"TBL_Ordem_Servico\" o WHERE o.\"Valor_Nota_1\" <> "
+                     "(SELECT sum(i.\"Sub_Total\") FROM \"TBL_Itens_Ordem_Servico\" i "
+                     "WHERE i.\"Cod_Ordem\" = o.\"Cod_Ordem\")");
+        q.next();
+        QCOMPARE(q.value(0).toInt(), 0);
+        Table check(c, "TBL_Ordem_Servico");
+        check.addField("Valor_Nota_1");
+        check.open();
+        for (check.first(); !check.eof(); check.next())
+            QCOMPARE(check.fieldByName("Valor_Nota_1").asMoney().units(), Q_INT64_C(74070));
+    }
 };
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--orders")
+        return writeOrders(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     if (argc == 5 && QByteArray(argv[1]) == "--append")
         return appendRows(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
                           QString::fromLocal8Bit(argv[4]));
