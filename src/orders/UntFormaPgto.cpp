@@ -36,8 +36,10 @@ Money moneyOf(const Field& f)
 
 } // namespace
 
+// A title bar without buttons. Not a Qt tool window: while one of those is active, Qt
+// hands the keys to the shortcuts of its parent, the work form.
 TFrmFormaPgto::TFrmFormaPgto(QWidget* parent)
-    : Form(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : Form(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName("FrmFormaPgto");
     setWindowTitle(QStringLiteral("...::: VARKO - Formas de Pagamento :::..."));
@@ -220,13 +222,16 @@ void TFrmFormaPgto::TxtDeslocExit()
     applyTravelCharge();
 }
 
-void TFrmFormaPgto::computeChange()
+void TFrmFormaPgto::computeChange(bool store)
 {
     const Money received = moneyOf(TbOSConfPgto->fieldByName("Valor_Dinheiro"));
     const Money total = moneyOf(TbOSConfPgto->fieldByName("Valor_Nota_1"));
     const Money change = received > total ? received - total : Money();
     Field& troco = TbOSConfPgto->fieldByName("Troco");
     if (!troco.isNull() && troco.asMoney() == change)
+        return; // shown already
+    // Passing through the box before anything was typed on the form changes nothing.
+    if (troco.isNull() && change.isZero() && !store && !TbOSConfPgto->isEditing())
         return;
     DsOSConfPgto->edit();
     troco.setAsMoney(change);
@@ -234,7 +239,7 @@ void TFrmFormaPgto::computeChange()
 
 void TFrmFormaPgto::TxtVlrRecExit()
 {
-    computeChange();
+    computeChange(false);
 }
 
 void TFrmFormaPgto::ConfirmaClick()
@@ -249,7 +254,7 @@ void TFrmFormaPgto::ConfirmaClick()
     // when F2 is pressed before the box is left.
     DsOSConfPgto->updateRecord();
     applyTravelCharge();
-    computeChange();
+    computeChange(true);
     DsOSConfPgto->edit();
     TbOSConfPgto->fieldByName("Confirma").setAsBoolean(true);
     TbOSConfPgto->post();

@@ -63,7 +63,9 @@ private:
     // The total carries the travel charge once: the one it holds now replaces the one
     // applied before.
     void applyTravelCharge();
-    void computeChange();
+    // The change from the amount received, shown and written into the row; `store` writes
+    // it even when nothing was typed on the form yet.
+    void computeChange(bool store);
     void rememberStoredCharge();
     // The travel charge that the order's total holds: the stored one, until the box applies
     // another.
