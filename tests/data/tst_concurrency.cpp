@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
 #include <cstdio>
@@ -182,6 +183,33 @@ private slots:
         check.open();
         for (check.first(); !check.eof(); check.next())
             QCOMPARE(check.fieldByName("Valor_Nota_1").asMoney().units(), Q_INT64_C(74070));
+    }
+
+    void killedWriterLeavesASoundFile()
+    {
+        test::TestDatabase db(Engine::SQLite);
+        QRandomGenerator rng(20261222);
+        for (int round = 0; round < 20; ++round) {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(), {"--orders", db.url(), "100000"});
+            QVERIFY(p.waitForStarted());
+            QThread::msleep(30 + rng.bounded(250));
+            p.kill(); // SIGKILL: no chance to finish anything
+            QVERIFY(p.waitForFinished(10000));
+            Connection c;
+            c.open(db.url());
+            QSqlQuery q = c.select("PRAGMA integrity_check");
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QString("ok"));
+            q = c.select("SELECT count(*) FROM \"TBL_Ordem_Servico\" o WHERE o.\"Valor_Nota_1\" <> "
+                         "coalesce((SELECT sum(i.\"Sub_Total\") FROM \"TBL_Itens_Ordem_Servico\" i "
+                         "WHERE i.\"Cod_Ordem\" = o.\"Cod_Ordem\"), 0)");
+            QVERIFY(q.next());
+            QVERIFY2(q.value(0).toInt() == 0, qPrintable(QString("round %1").arg(round)));
+        }
+        QSqlQuery q = db.connection().select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toInt() > 20); // the writer was killed while writing, not before
     }
 };
 
