@@ -10,8 +10,11 @@
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "orders/UntAbertOS.h"
+#include "orders/UnIncItenCompra.h"
 #include "orders/UntConclusaoOS.h"
+#include "orders/UntFormaPgto.h"
 #include "orders/UntListCliente.h"
+#include "orders/UntOS.h"
 #include "orders/UntQrepAbertOS.h"
 #include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
@@ -65,6 +68,9 @@ void createStartupForms()
     FrmListCli = new TFrmListCli;
     QRAbertOS = new TQRAbertOS(Conect(), businessInfoFromSettings(), FrmInicial);
     FrmConclusaoOS = new TFrmConclusaoOS;
+    FrmOS = new TFrmOS;
+    FrmIncluirItenComp = new TFrmIncluirItenComp;
+    FrmFormaPgto = new TFrmFormaPgto;
     // The reports' start-up instances are the ones used for the whole run.
     QRepPrinCli = new TQRepPrinCli(Conect(), businessInfoFromSettings(), FrmInicial);
     QRepPrinTS = new TQRepPrinTS(Conect(), businessInfoFromSettings(), FrmInicial);

@@ -1,0 +1,483 @@
+// The work form: opening on an order, the items grid, the hidden menus and their keys, the
+// confirmation, the restricted-area password prompt and its attempts, item removal and the
+// shortcut help.
+#include "WorkFormSupport.h"
+
+#include "app/Settings.h"
+#include "data/Password.h"
+#include "orders/UntFormaPgto.h"
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace varko;
+using namespace varko::test;
+
+namespace {
+
+// Answers the password prompts that will open, one at a time: a text typed and "Liberar",
+// or (a null text) "Cancelar".
+class PromptAnswers
+{
+public:
+    explicit PromptAnswers(QStringList answers) : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg || dlg->objectName() != "PedirSenha" || m_answers.isEmpty())
+                return;
+            ++prompts;
+            captions << dlg->windowTitle() + "|" + dlg->findChild<QLabel*>("Prompt")->text();
+            const QString a = m_answers.takeFirst();
+            if (a.isNull()) {
+                QTest::mouseClick(dlg->findChild<QPushButton*>("Cancelar"), Qt::LeftButton);
+            } else {
+                auto* edit = dlg->findChild<QLineEdit*>("Edit");
+                QTest::keyClicks(edit, a);
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+        });
+        m_timer.start();
+    }
+    int prompts = 0;
+    QStringList captions;
+
+private:
+    QStringList m_answers;
+    QTimer m_timer;
+};
+
+void unlock(TFrmOS* f)
+{
+    PromptAnswers answer({"Tx9!"});
+    press(f->DBGItemOS, Qt::Key_F11);
+    QVERIFY(f->ExcluirServio->isEnabled());
+}
+
+QStringList warningsOf(const msg::testing::Seam& seam)
+{
+    QStringList out;
+    for (const auto& s : seam.shown())
+        if (s.kind == msg::Kind::Warning)
+            out << s.text;
+    return out;
+}
+
+} // namespace
+
+class TstWorkForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<OrdersFixture>();
+        Settings::instance().setOverride(Settings::RestrictedPasswordHash, password::hash("Tx9!"));
+        Settings::instance().setOverride(Settings::AboutEmail, "contato@talvex.com.br");
+        Settings::instance().setOverride(Settings::AboutHomePage, "www.talvex.com.br");
+        order = addOrder(fx->db->connection(), "Maria da Silva");
+        addService(fx->db->connection(), "FORMATAÇÃO", "10");
+        addService(fx->db->connection(), "LIMPEZA", "35,5");
+    }
+    void cleanup()
+    {
+        closeAllForms();
+        fx.reset();
+    }
+
+    void opensOnTheOrderAndClosesThePrompt()
+    {
+        TFrmOS* f = openWorkForm(order);
+        QCOMPARE(f->windowTitle(), QString("...::: VARKO - Ordem de Serviço :::..."));
+        QVERIFY(f->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(f->TxtCodOS->text(), QString("%1").arg(order, 5, 10, QChar('0')));
+        QCOMPARE(f->DBEdit4->text(), QString("Maria da Silva"));
+        QCOMPARE(f->DBEdit2->text(), QString("20/12/2026"));
+        QCOMPARE(f->DBEdit5->text(), QString(""));
+        QCOMPARE(fx->seam->count(), 0);
+        QVERIFY(f->isVisible());
+    }
+
+    void anOrderThatIsNotOpenIsNotFound_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("confirmed order") << true;
+        QTest::newRow("no such order") << false;
+    }
+    void anOrderThatIsNotOpenIsNotFound()
+    {
+        QFETCH(bool, confirmed);
+        const int n = confirmed ? addOrder(fx->db->connection(), "Ana", true) : 999;
+        QPointer<TFrmOS> f = openWorkForm(n);
+        QCOMPARE(fx->seam->count(), 1);
+        QCOMPARE(fx->seam->last().kind, msg::Kind::Error);
+        QCOMPARE(fx->seam->last().text, TFrmOS::kNotFound);
+        QTRY_VERIFY(f.isNull());
+        QVERIFY(FrmOS.isNull());
+    }
+
+    void gridColumnsAndTitles()
+    {
+        TFrmOS* f = openWorkForm(order);
+        const QAbstractItemModel* m = f->DBGItemOS->model();
+        const QStringList shown = {"Código",    "Descrição serviço", "Vlr. Unit.",
+                                   "Qtd",       "Sub Total",         "Garantia de"};
+        for (int c = 0; c < shown.size(); ++c) {
+            QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), shown[c]);
+            QVERIFY(!f->DBGItemOS->isColumnHidden(c));
+        }
+        QCOMPARE(f->DBGItemOS->columnWidth(1), 377);
+        QCOMPARE(f->DBGItemOS->columnWidth(2), 108);
+        QCOMPARE(f->DBGItemOS->columnWidth(3), 51);
+        QCOMPARE(f->DBGItemOS->columnWidth(5), 125);
+        QCOMPARE(m->columnCount(), 15);
+        for (int c = 6; c < 15; ++c)
+            QVERIFY(f->DBGItemOS->isColumnHidden(c));
+        QCOMPARE(m->headerData(14, Qt::Horizontal).toString(), QString("Qtde."));
+        QCOMPARE(m->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
+                 QColor(Qt::white));
+        QVERIFY(m->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+        QVERIFY(f->DBGItemOS->horizontalHeader()->styleSheet().contains("#000080"));
+    }
+
+    void menusAreHiddenAndTheirKeysAct()
+    {
+        TFrmOS* f = openWorkForm(order);
+        QVERIFY(!f->MainMenu1->isVisible());
+        QVERIFY(!f->Arquivo1->menuAction()->isVisible());
+        QVERIFY(!f->Opes1->menuAction()->isVisible());
+        QVERIFY(!f->ExcluirServio1->isVisible());
+        QVERIFY(!f->ExcluirServio->isVisible());
+        // opened: F2 only
+        QVERIFY(f->Inserir->isEnabled());
+        QVERIFY(!f->Salvar->isEnabled());
+        QVERIFY(!f->Cancelar->isEnabled());
+        QVERIFY(!f->OpodePagamento->isEnabled());
+        QVERIFY(!f->GerarParcelas->isEnabled());
+
+        // F3, F4, F5, F6 and F8 do nothing before F2.
+        for (Qt::Key k : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F8})
+            press(f->DBGItemOS, k);
+        QCOMPARE(fx->seam->count(), 0);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // F2 opens the add-item dialog modally over the form.
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            seen = qobject_cast<TFrmIncluirItenComp*>(QApplication::activeModalWidget());
+            closeModal();
+        });
+        press(f->DBEdit3, Qt::Key_F2);
+        QVERIFY(seen);
+        QVERIFY(!f->Inserir->isEnabled());
+        QVERIFY(f->Salvar->isEnabled());
+        QVERIFY(f->Cancelar->isEnabled());
+        QVERIFY(!f->OpodePagamento->isEnabled());
+
+        // A second F2 does nothing; F4, F5 and F8 still do nothing.
+        for (Qt::Key k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5, Qt::Key_F8})
+            press(f->DBEdit3, k);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(fx->seam->count(), 0);
+        QVERIFY(f->isVisible());
+    }
+
+    void clicksOnTheReadOnlyHeaderGoToTheWithdrawalDate()
+    {
+        TFrmOS* f = openWorkForm(order);
+        QApplication::setActiveWindow(f);
+        for (QWidget* w : {static_cast<QWidget*>(f->TxtCodOS), static_cast<QWidget*>(f->DBEdit2),
+                           static_cast<QWidget*>(f->DBEdit4)}) {
+            f->DBGItemOS->setFocus();
+            QTest::mouseClick(w, Qt::LeftButton);
+            QTRY_VERIFY(f->DBEdit3->hasFocus());
+        }
+    }
+
+    void escClosesTheFormAndDiscardsWhatIsPending()
+    {
+        QPointer<TFrmOS> f = openWorkForm(order);
+        f->TbOS->edit();
+        f->TbOS->fieldByName("Cod_Cliente").setText("OUTRO");
+        press(f->DBGItemOS, Qt::Key_Escape);
+        QTRY_VERIFY(f.isNull());
+        QCOMPARE(storedOrders(fx->db->connection()).first().client, QString("Maria da Silva"));
+    }
+
+    void confirmingStampsTheWithdrawalDateAndOpensThePayment()
+    {
+        TFrmOS* f = openWorkForm(order);
+        TFrmIncluirItenComp* dlg = openAddItem();
+        addItem(dlg, "LIMPEZA", "2");
+        dlg->close();
+        fx->seam->queueAnswer(true);
+        QString filter;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            modal = QApplication::activeModalWidget() == FrmFormaPgto.data();
+            if (FrmFormaPgto)
+                filter = FrmFormaPgto->TbOSConfPgto->filter();
+            closeModal();
+        });
+        press(f->DBGItemOS, Qt::Key_F3);
+        QVERIFY(modal);
+        QCOMPARE(filter, QString("Cod_Ordem='%1'").arg(order, 5, 10, QChar('0')));
+        QCOMPARE(fx->seam->shown().size(), 2);
+        QCOMPARE(fx->seam->shown()[0].kind, msg::Kind::Question);
+        QCOMPARE(fx->seam->shown()[0].text, TFrmOS::kConfirmQuestion);
+        QCOMPARE(fx->seam->shown()[1].text, TFrmOS::kConfirmed);
+        const StoredOrder o = storedOrders(fx->db->connection()).first();
+        QVERIFY(!o.confirmed); // closed only by the payment
+        Table t(fx->db->connection(), "TBL_Ordem_Servico");
+        t.addAllFields();
+        t.open();
+        QCOMPARE(t.fieldByName("Data_Retirada").asDateTime().date(), QDate(2026, 12, 22));
+        QCOMPARE(t.fieldByName("Data_Retirada").asDateTime().time(), QTime(0, 0));
+        QCOMPARE(t.fieldByName("Valor_Nota_1").asMoney(), money("71"));
+        QVERIFY(f->OpodePagamento->isEnabled());
+        QCOMPARE(f->TbOS->filter(), QString("Cod_Ordem='%1'").arg(order, 5, 10, QChar('0')));
+        // F6 opens the payment form again.
+        bool again = false;
+        QTimer::singleShot(0, [&] {
+            again = QApplication::activeModalWidget() == FrmFormaPgto.data();
+            closeModal();
+        });
+        press(f->DBGItemOS, Qt::Key_F6);
+        QVERIFY(again);
+    }
+
+    void confirmingAnsweredNoDoesNothing()
+    {
+        TFrmOS* f = openWorkForm(order);
+        f->Salvar->setEnabled(true);
+        fx->seam->queueAnswer(false);
+        press(f->DBGItemOS, Qt::Key_F3);
+        QCOMPARE(fx->seam->count(), 1);
+        QVERIFY(!f->OpodePagamento->isEnabled());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void passwordAttempts_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<int>("prompts");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<bool>("unlocked");
+        const QString null;
+        QTest::newRow("three cancels") << QStringList{null, null, null} << 3
+                                       << QStringList{TFrmOS::kWrongPassword1,
+                                                      TFrmOS::kWrongPassword2}
+                                       << false;
+        QTest::newRow("three wrong") << QStringList{"x", "tx9!", "TX9!"} << 3
+                                     << QStringList{TFrmOS::kWrongPassword1,
+                                                    TFrmOS::kWrongPassword2}
+                                     << false;
+        QTest::newRow("right at once") << QStringList{"Tx9!"} << 1 << QStringList{} << true;
+        QTest::newRow("right at the second")
+            << QStringList{"a", "Tx9!"} << 2 << QStringList{TFrmOS::kWrongPassword1} << true;
+        QTest::newRow("right at the third")
+            << QStringList{null, "b", "Tx9!"} << 3
+            << QStringList{TFrmOS::kWrongPassword1, TFrmOS::kWrongPassword2} << true;
+    }
+    void passwordAttempts()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(int, prompts);
+        QFETCH(QStringList, warnings);
+        QFETCH(bool, unlocked);
+        TFrmOS* f = openWorkForm(order);
+        PromptAnswers answer(answers);
+        press(f->DBGItemOS, Qt::Key_F11);
+        QCOMPARE(answer.prompts, prompts);
+        for (const QString& c : answer.captions)
+            QCOMPARE(c, QString("Área restrita|Digite sua senha:"));
+        QCOMPARE(warningsOf(*fx->seam), warnings);
+        QCOMPARE(f->ExcluirServio->isVisible(), unlocked);
+        QCOMPARE(f->ExcluirServio->isEnabled(), unlocked);
+        QVERIFY(!f->ExcluirServio1->isVisible());
+    }
+
+    void unlockedStaysUnlocked()
+    {
+        TFrmOS* f = openWorkForm(order);
+        {
+            PromptAnswers answer({"Tx9!"});
+            press(f->DBGItemOS, Qt::Key_F11);
+        }
+        PromptAnswers answer({QString(), QString(), QString()});
+        press(f->DBGItemOS, Qt::Key_F11);
+        QCOMPARE(answer.prompts, 3);
+        QVERIFY(f->ExcluirServio->isVisible());
+    }
+
+    void anUnsetPasswordNeverUnlocks_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("unset, empty answer") << QString() << QString("");
+        QTest::newRow("unset, any answer") << QString() << QString("admin");
+        QTest::newRow("not a hash") << QString("segredo") << QString("segredo");
+    }
+    void anUnsetPasswordNeverUnlocks()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, typed);
+        Settings::instance().setOverride(Settings::RestrictedPasswordHash, setting);
+        TFrmOS* f = openWorkForm(order);
+        PromptAnswers answer({typed, typed, typed});
+        press(f->DBGItemOS, Qt::Key_F11);
+        QCOMPARE(answer.prompts, 3);
+        QVERIFY(!f->ExcluirServio->isVisible());
+    }
+
+    void passwordPromptLayout()
+    {
+        QString result = "unset";
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            const QFontMetrics fm(dlg->font());
+            const int bx = fm.horizontalAdvance(
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52;
+            const int by = fm.height();
+            QCOMPARE(dlg->windowTitle(), QString("Área restrita"));
+            QCOMPARE(dlg->size(), QSize(mulDiv(180, bx, 4), mulDiv(63, by, 8)));
+            auto* label = dlg->findChild<QLabel*>("Prompt");
+            QCOMPARE(label->pos(), QPoint(mulDiv(8, bx, 4), mulDiv(8, by, 8)));
+            auto* edit = dlg->findChild<QLineEdit*>("Edit");
+            QCOMPARE(edit->pos(), QPoint(mulDiv(8, bx, 4), mulDiv(19, by, 8)));
+            QCOMPARE(edit->width(), mulDiv(164, bx, 4));
+            QCOMPARE(edit->maxLength(), 255);
+            QCOMPARE(edit->echoMode(), QLineEdit::Password);
+            QVERIFY(edit->text().isEmpty());
+            auto* ok = dlg->findChild<QPushButton*>("Liberar");
+            auto* cancel = dlg->findChild<QPushButton*>("Cancelar");
+            QCOMPARE(ok->geometry(), QRect(mulDiv(38, bx, 4), mulDiv(41, by, 8),
+                                           mulDiv(50, bx, 4), mulDiv(14, by, 8)));
+            QCOMPARE(cancel->geometry(), QRect(mulDiv(92, bx, 4), mulDiv(41, by, 8),
+                                               mulDiv(50, bx, 4), mulDiv(14, by, 8)));
+            QVERIFY(ok->isDefault());
+            QTest::keyClicks(edit, "abc");
+            QTest::keyClick(edit, Qt::Key_Escape); // Esc is "Cancelar"
+        });
+        result = PedirSenha("Área restrita", "Digite sua senha:");
+        QCOMPARE(result, QString(""));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void mulDivRoundsToNearest_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("exact") << 180 << 6 << 4 << 270;
+        QTest::newRow("half up") << 50 << 7 << 4 << 88;   // 87,5
+        QTest::newRow("below half") << 63 << 13 << 8 << 102; // 102,375
+        QTest::newRow("above half") << 41 << 15 << 8 << 77;  // 76,875
+        QTest::newRow("negative half") << -50 << 7 << 4 << -88;
+        QTest::newRow("zero divisor") << 5 << 5 << 0 << -1;
+    }
+    void mulDivRoundsToNearest()
+    {
+        QFETCH(int, n);
+        QFETCH(int, num);
+        QFETCH(int, den);
+        QFETCH(int, expected);
+        QCOMPARE(mulDiv(n, num, den), expected);
+    }
+
+    void removingAnItemLowersTheTotalInTheSameWrite()
+    {
+        TFrmOS* f = openWorkForm(order);
+        TFrmIncluirItenComp* dlg = openAddItem();
+        addItem(dlg, "FORMATAÇÃO", "3");
+        addItem(dlg, "LIMPEZA", "1");
+        dlg->close();
+        QCOMPARE(storedTotal(fx->db->connection(), order), money("65,5"));
+        unlock(f);
+        // The current item is the first one: 3 × 10,00.
+        f->TbItemOS->first();
+        fx->seam->queueAnswer(true);
+        f->ExcluirServio->trigger();
+        QCOMPARE(fx->seam->last().title, TFrmOS::kRemoveTitle);
+        QCOMPARE(fx->seam->last().text, TFrmOS::kRemoveQuestion);
+        const QList<StoredItem> items = storedItems(fx->db->connection(), order);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].name, QString("LIMPEZA"));
+        QCOMPARE(storedTotal(fx->db->connection(), order), money("35,5"));
+        QCOMPARE(f->DBEdit5->text(), QString("R$35,50"));
+        QCOMPARE(f->TbItemOS->rowCount(), 1);
+    }
+
+    void removingAnsweredNoOrWithNoItemsChangesNothing()
+    {
+        TFrmOS* f = openWorkForm(order);
+        unlock(f);
+        fx->seam->queueAnswer(true);
+        f->ExcluirServio->trigger(); // no items
+        QCOMPARE(storedTotal(fx->db->connection(), order), Money());
+        QCOMPARE(f->TbItemOS->rowCount(), 0);
+        QCOMPARE(f->TbItemOS->state(), TableState::Browse);
+
+        TFrmIncluirItenComp* dlg = openAddItem();
+        addItem(dlg, "LIMPEZA", "2");
+        dlg->close();
+        fx->seam->queueAnswer(false);
+        f->ExcluirServio->trigger();
+        QCOMPARE(storedItems(fx->db->connection(), order).size(), 1);
+        QCOMPARE(storedTotal(fx->db->connection(), order), money("71"));
+    }
+
+    void removalIsOfferedByTheContextMenuOnceUnlocked()
+    {
+        TFrmOS* f = openWorkForm(order);
+        QVERIFY(!f->PopupMenu1->isVisible());
+        unlock(f);
+        QVERIFY(f->ExcluirServio->isVisible());
+        QVERIFY(!f->ExcluirServio1->isVisible());
+    }
+
+    void shortcutHelp()
+    {
+        TFrmOS* f = openWorkForm(order);
+        QTest::mouseClick(f->Image1, Qt::LeftButton);
+        QCOMPARE(fx->seam->count(), 1);
+        QCOMPARE(fx->seam->last().kind, msg::Kind::Information);
+        QCOMPARE(fx->seam->last().title, QString("Software"));
+        const QStringList lines = fx->seam->last().text.split('\r');
+        QCOMPARE(lines.size(), 18);
+        const QString rule(56, '-');
+        QCOMPARE(lines[0], rule);
+        QCOMPARE(lines[1], "                 TECLAS DE ATALHO                       ");
+        QCOMPARE(lines[1].size(), 56);
+        QCOMPARE(lines[2], rule);
+        QCOMPARE(lines[3], QString(" F2 - Incluir serviços"));
+        QCOMPARE(lines[4], QString(" F3 - Confirma Ordem de Serviço"));
+        QCOMPARE(lines[5], QString(" F4 - Cancela e fecha o formulário de OS"));
+        QCOMPARE(lines[6], QString("F11 - Excluir serviços"));
+        QCOMPARE(lines[7], QString());
+        QCOMPARE(lines[8], QString(" F6 - Opções de Pagamento"));
+        QCOMPARE(lines[9], QString(" F8 - Gerar Parcelas"));
+        QCOMPARE(lines[10], QString());
+        QCOMPARE(lines[11], rule);
+        QCOMPARE(lines[12], QString());
+        QCOMPARE(lines[13], QString("Talvex Software"));
+        QCOMPARE(lines[14], QString("contato@talvex.com.br"));
+        QCOMPARE(lines[15], QString("www.talvex.com.br"));
+        QCOMPARE(lines[16], QString());
+        QCOMPARE(lines[17], rule);
+    }
+
+private:
+    std::unique_ptr<OrdersFixture> fx;
+    int order = 0;
+};
+
+QTEST_MAIN(TstWorkForm)
+#include "tst_workform.moc"
