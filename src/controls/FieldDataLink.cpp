@@ -149,21 +149,10 @@ void FieldDataLink::textChangedByControl()
 {
     if (m_loading)
         return;
+    // Only typing puts a browse table into edit state (the key handlers do that before
+    // the key changes the text). A text set by code is marked as changed and written on
+    // leave or post; in browse state that write is refused with the not-editing error.
     m_modified = true;
-    Table* t = table();
-    if (t && t->state() == TableState::Browse) {
-        const QString kept = m_control.controlText();
-        try {
-            edit();
-        } catch (const DatabaseError& e) {
-            msg::error(e.message());
-        }
-        if (m_control.controlText() != kept) {
-            m_loading = true;
-            m_control.showControlText(kept);
-            m_loading = false;
-        }
-    }
 }
 
 QString FieldDataLink::fieldText() const
@@ -227,9 +216,8 @@ void FieldDataLink::write()
         m_modified = false;
         return;
     }
-    if (!f->table().isEditing())
-        edit();
-    // Field::setText reports a browse table or a read-only field in the standard words.
+    // Typing has put the table into edit already; a text set by code on a browse table is
+    // refused here in the standard words, as is a read-only field.
     f->setText(storedText(m_control.controlText()));
     m_modified = false;
     reload(); // the text as the field now holds it ("1/3/26" shows as "01/03/2026")

@@ -61,9 +61,6 @@ void TFrmAbrtOS::buildTable()
     TbAbrtOS->setFiltered(true);
     DsAbrtOS = new DataSource(TbAbrtOS, this);
     DsAbrtOS->setObjectName("DsAbrtOS");
-    // The form only opens orders: a saved order is shown, not changed. Typing into it is
-    // refused, and a client chosen for it is refused when the client box is left.
-    DsAbrtOS->setAutoEdit(false);
 }
 
 void TFrmAbrtOS::buildControls()

@@ -272,7 +272,8 @@ private slots:
         QVERIFY(f.show());
         f.table->open();
         f.obs->setPlainText("por código");
-        QCOMPARE(f.table->state(), TableState::Edit); // a text set by code is a change too
+        // A text set by code is a change too, but only typing puts the table into edit.
+        QCOMPARE(f.table->state(), TableState::Browse);
         QVERIFY(f.obs->modified());
         f.uf->setEditText("PB");
         f.cep->setText("12345678");
