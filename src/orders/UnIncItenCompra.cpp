@@ -122,8 +122,7 @@ TFrmIncluirItenComp::TFrmIncluirItenComp(QWidget* parent)
     TxtLocProdComp->setEnabled(false);
     EdQutCompra->setEnabled(false);
 
-    connectHandler(BdcIncluir, &QPushButton::clicked, this,
-                   &TFrmIncluirItenComp::BdcIncluirClick);
+    connectHandler(BdcIncluir, &QPushButton::clicked, this, &TFrmIncluirItenComp::BdcIncluirClick);
     connectHandler(BdcOk, &QPushButton::clicked, this, &TFrmIncluirItenComp::BdcOkClick);
     connectHandler(BdcCancelar, &QPushButton::clicked, this,
                    &TFrmIncluirItenComp::BdcCancelarClick);
@@ -206,8 +205,8 @@ void TFrmIncluirItenComp::BdcOkClick()
         return;
     }
     // No item is written without its service.
-    if (!items->isEditing() || items->fieldByName("Cod_Produto").isNull()
-        || items->fieldByName("Nome").asString().isEmpty()) {
+    if (!items->isEditing() || items->fieldByName("Cod_Produto").isNull() ||
+        items->fieldByName("Nome").asString().isEmpty()) {
         msg::information(kServiceMissing);
         TxtLocProdComp->setFocus();
         return;

@@ -50,8 +50,8 @@ TFrmFormaPgto::TFrmFormaPgto(QWidget* parent)
     TbOSConfPgto->setObjectName("TbOSConfPgto");
     TbOSConfPgto->addAllFields();
     TbOSConfPgto->fieldByName("Cod_Ordem").setReadOnly(true);
-    for (const char* c : {"Deslocamento", "Valor_Nota", "Val_Acrescimo", "Valor_Nota_1",
-                          "Valor_Dinheiro", "Troco"})
+    for (const char* c :
+         {"Deslocamento", "Valor_Nota", "Val_Acrescimo", "Valor_Nota_1", "Valor_Dinheiro", "Troco"})
         TbOSConfPgto->fieldByName(c).setCurrency(true).setAlignment(Qt::AlignLeft);
     DsOSConfPgto = new DataSource(TbOSConfPgto, this);
     DsOSConfPgto->setObjectName("DsOSConfPgto");
@@ -162,8 +162,7 @@ TFrmFormaPgto::TFrmFormaPgto(QWidget* parent)
     connectExit(TxtOpPgto, this, &TFrmFormaPgto::TxtOpPgtoExit);
     connectExit(TxtDesloc, this, &TFrmFormaPgto::TxtDeslocExit);
     connectExit(TxtVlrRec, this, &TFrmFormaPgto::TxtVlrRecExit);
-    connect(DsOSConfPgto, &DataSource::dataSetChanged, this,
-            &TFrmFormaPgto::rememberStoredCharge);
+    connect(DsOSConfPgto, &DataSource::dataSetChanged, this, &TFrmFormaPgto::rememberStoredCharge);
     connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
 
     TbOSConfPgto->open();
@@ -183,8 +182,8 @@ bool TFrmFormaPgto::eventFilter(QObject* watched, QEvent* event)
 {
     // The total and the change never keep the focus: entering or clicking them leads to
     // the amount received.
-    if ((watched == TxtTOS || watched == TxtTroco)
-        && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)) {
+    if ((watched == TxtTOS || watched == TxtTroco) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)) {
         TxtVlrRec->setFocus(Qt::OtherFocusReason);
         return event->type() == QEvent::MouseButtonPress;
     }

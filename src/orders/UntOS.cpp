@@ -100,9 +100,9 @@ void reread(Table* t)
 } // namespace
 
 TFrmOS::TFrmOS(QWidget* parent)
-    : Form(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
-                       | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                       | Qt::WindowCloseButtonHint)
+    : Form(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                       Qt::WindowCloseButtonHint)
 {
     setObjectName("FrmOS");
     setWindowTitle(QStringLiteral("...::: VARKO - Ordem de Serviço :::..."));
@@ -171,9 +171,10 @@ TFrmOS::TFrmOS(QWidget* parent)
     (new QVBoxLayout(Panel1))->addWidget(Image1);
     (new QVBoxLayout(Panel2))->addWidget(Panel1);
     auto* h = new QGridLayout(GroupBox1);
-    const QList<QPair<const char*, DbEdit*>> header = {
-        {"Código OS", TxtCodOS}, {"Dt. Entrada", DBEdit2}, {"Dt. Retirada", DBEdit3},
-        {"Cliente", DBEdit4}};
+    const QList<QPair<const char*, DbEdit*>> header = {{"Código OS", TxtCodOS},
+                                                       {"Dt. Entrada", DBEdit2},
+                                                       {"Dt. Retirada", DBEdit3},
+                                                       {"Cliente", DBEdit4}};
     for (int i = 0; i < header.size(); ++i) {
         auto* l = new QLabel(QString::fromUtf8(header[i].first), GroupBox1);
         l->setBuddy(header[i].second);
@@ -195,8 +196,8 @@ TFrmOS::TFrmOS(QWidget* parent)
     DBGItemOS->addColumn("Qtd", QStringLiteral("Qtd"), 51);
     DBGItemOS->addColumn("Sub_Total", QStringLiteral("Sub Total"));
     DBGItemOS->addColumn("Garantia", QStringLiteral("Garantia de"), 125);
-    for (const char* c : {"Atualizado", "P", "SV", "Cod_Iten_Ordem", "Cod_Ordem", "Und",
-                          "Unidade", "Info_Adic"})
+    for (const char* c :
+         {"Atualizado", "P", "SV", "Cod_Iten_Ordem", "Cod_Ordem", "Und", "Unidade", "Info_Adic"})
         DBGItemOS->addColumn(c, QString(), 64, {}, false);
     DBGItemOS->addColumn("Qtd_Und", QStringLiteral("Qtde."), 64, {}, false);
     // Navy title cells with bold white text.
@@ -223,6 +224,8 @@ TFrmOS::TFrmOS(QWidget* parent)
     DBEdit5->setObjectName("DBEdit5");
     DBEdit5->setDataSource(DsOS);
     DBEdit5->setDataField("Valor_Nota_1");
+    // The total is the sum of the items: typed over, it would no longer match them.
+    DBEdit5->setReadOnly(true);
     colour(DBEdit5, QColor(0xFA, 0x80, 0x72), Qt::blue, 16);
     auto* t = new QHBoxLayout(GroupBox3);
     t->addStretch(1);
@@ -257,11 +260,14 @@ TFrmOS::TFrmOS(QWidget* parent)
     PopupMenu1->setObjectName("PopupMenu1");
     ExcluirServio1 = PopupMenu1->addAction(QStringLiteral("Excluir Serviço"));
     ExcluirServio = PopupMenu1->addAction(QStringLiteral("Excluir Serviço"));
-    const QList<QPair<QAction*, const char*>> names = {
-        {OpodePagamento, "OpodePagamento"}, {GerarParcelas, "GerarParcelas"},
-        {Fechar, "Fechar"},                 {Inserir, "Inserir"},
-        {Salvar, "Salvar"},                 {Cancelar, "Cancelar"},
-        {ExcluirServio1, "ExcluirServio1"}, {ExcluirServio, "ExcluirServio"}};
+    const QList<QPair<QAction*, const char*>> names = {{OpodePagamento, "OpodePagamento"},
+                                                       {GerarParcelas, "GerarParcelas"},
+                                                       {Fechar, "Fechar"},
+                                                       {Inserir, "Inserir"},
+                                                       {Salvar, "Salvar"},
+                                                       {Cancelar, "Cancelar"},
+                                                       {ExcluirServio1, "ExcluirServio1"},
+                                                       {ExcluirServio, "ExcluirServio"}};
     for (const auto& [action, name] : names)
         action->setObjectName(name);
 
@@ -350,8 +356,8 @@ QString TFrmOS::orderFilter() const
 {
     // The number as the header shows it; it is digits only, whatever the display format.
     QString number = TxtCodOS->text();
-    if (number.isEmpty() || !std::all_of(number.begin(), number.end(),
-                                          [](QChar c) { return c.isDigit(); }))
+    if (number.isEmpty() ||
+        !std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); }))
         number = QString::number(TbOS->fieldByName("Cod_Ordem").asInteger());
     return QStringLiteral("Cod_Ordem='%1'").arg(number);
 }
@@ -371,7 +377,8 @@ void TFrmOS::SalvarClick()
         return;
     msg::information(kConfirmed);
     TbOS->edit();
-    TbOS->fieldByName("Data_Retirada").setAsDateTime(QDateTime(Clock::today(), QTime(0, 0), Qt::UTC));
+    TbOS->fieldByName("Data_Retirada")
+        .setAsDateTime(QDateTime(Clock::today(), QTime(0, 0), Qt::UTC));
     const QString filter = orderFilter();
     postTogether(Conect(), {TbItemOS, TbOS});
     TbOS->refresh();
@@ -446,25 +453,24 @@ QString TFrmOS::helpText()
 {
     const QString rule(56, '-');
     const Settings& s = Settings::instance();
-    const QStringList lines = {
-        rule,
-        QString(17, ' ') + "TECLAS DE ATALHO" + QString(23, ' '),
-        rule,
-        QStringLiteral(" F2 - Incluir serviços"),
-        QStringLiteral(" F3 - Confirma Ordem de Serviço"),
-        QStringLiteral(" F4 - Cancela e fecha o formulário de OS"),
-        QStringLiteral("F11 - Excluir serviços"),
-        QString(),
-        QStringLiteral(" F6 - Opções de Pagamento"),
-        QStringLiteral(" F8 - Gerar Parcelas"),
-        QString(),
-        rule,
-        QString(),
-        QStringLiteral("Talvex Software"),
-        s.value(Settings::AboutEmail),
-        s.value(Settings::AboutHomePage),
-        QString(),
-        rule};
+    const QStringList lines = {rule,
+                               QString(17, ' ') + "TECLAS DE ATALHO" + QString(23, ' '),
+                               rule,
+                               QStringLiteral(" F2 - Incluir serviços"),
+                               QStringLiteral(" F3 - Confirma Ordem de Serviço"),
+                               QStringLiteral(" F4 - Cancela e fecha o formulário de OS"),
+                               QStringLiteral("F11 - Excluir serviços"),
+                               QString(),
+                               QStringLiteral(" F6 - Opções de Pagamento"),
+                               QStringLiteral(" F8 - Gerar Parcelas"),
+                               QString(),
+                               rule,
+                               QString(),
+                               QStringLiteral("Talvex Software"),
+                               s.value(Settings::AboutEmail),
+                               s.value(Settings::AboutHomePage),
+                               QString(),
+                               rule};
     return lines.join('\r');
 }
 
@@ -519,9 +525,9 @@ QString PedirSenha(const QString& caption, const QString& prompt)
 {
     QString result;
     // Owned by the application, above the work form, which stays on top.
-    QDialog dlg(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                             | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                             | Qt::WindowStaysOnTopHint);
+    QDialog dlg(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                             Qt::WindowStaysOnTopHint);
     dlg.setObjectName("PedirSenha");
     dlg.setWindowTitle(caption);
     // Dialog units of the dialog's font: the average width of the 52 letters and the
@@ -571,7 +577,8 @@ int mulDiv(int number, int numerator, int denominator)
         return -1;
     const qint64 p = qint64(number) * numerator;
     // Halves away from zero.
-    const qint64 q = (std::abs(p) * 2 + std::abs(qint64(denominator))) / (2 * std::abs(qint64(denominator)));
+    const qint64 q =
+        (std::abs(p) * 2 + std::abs(qint64(denominator))) / (2 * std::abs(qint64(denominator)));
     return int(((p < 0) != (denominator < 0)) ? -q : q);
 }
 

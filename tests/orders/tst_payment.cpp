@@ -24,9 +24,9 @@ StoredPayment storedPayment(Connection& c, int order)
     t.setFilter(QString("Cod_Ordem=%1").arg(order));
     t.setFiltered(true);
     t.open();
-    return {t.fieldByName("Confirma").asBoolean(),       t.fieldByName("Valor_Nota_1").asMoney(),
-            t.fieldByName("Deslocamento").asMoney(),     t.fieldByName("Valor_Dinheiro").asMoney(),
-            t.fieldByName("Troco").asMoney(),            t.fieldByName("OPC_Pagamento").asString(),
+    return {t.fieldByName("Confirma").asBoolean(),      t.fieldByName("Valor_Nota_1").asMoney(),
+            t.fieldByName("Deslocamento").asMoney(),    t.fieldByName("Valor_Dinheiro").asMoney(),
+            t.fieldByName("Troco").asMoney(),           t.fieldByName("OPC_Pagamento").asString(),
             t.fieldByName("Forma_Pagamento").asString()};
 }
 
@@ -96,10 +96,22 @@ private slots:
         QTest::addColumn<QString>("received");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("50/100") << "50" << "100" << "R$50,00" << "50";
-        QTest::newRow("50/50") << "50" << "50" << "R$0,00" << "0";
-        QTest::newRow("50/40") << "50" << "40" << "R$0,00" << "0";
-        QTest::newRow("950/1.000") << "950" << "1.000" << "R$50,00" << "50";
+        QTest::newRow("50/100") << "50"
+                                << "100"
+                                << "R$50,00"
+                                << "50";
+        QTest::newRow("50/50") << "50"
+                               << "50"
+                               << "R$0,00"
+                               << "0";
+        QTest::newRow("50/40") << "50"
+                               << "40"
+                               << "R$0,00"
+                               << "0";
+        QTest::newRow("950/1.000") << "950"
+                                   << "1.000"
+                                   << "R$50,00"
+                                   << "50";
     }
     void change()
     {
@@ -188,8 +200,7 @@ private slots:
         leave(p->TxtOpPgto);
         QCOMPARE(fx->seam->count(), 1);
         QCOMPARE(fx->seam->last().kind, msg::Kind::Warning);
-        QCOMPARE(fx->seam->last().text,
-                 QString("OS a prazo não esta disponível no momento..."));
+        QCOMPARE(fx->seam->last().text, QString("OS a prazo não esta disponível no momento..."));
         // The list is open again and has the focus; the text stays.
         QCOMPARE(p->TxtOpPgto->text(), QString("A PRAZO"));
         QCOMPARE(p->focusWidget(), p->TxtOpPgto);
@@ -205,9 +216,12 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("received");
-        QTest::newRow("nothing") << "" << "";
-        QTest::newRow("no amount") << "A VISTA" << "";
-        QTest::newRow("no option") << "" << "10";
+        QTest::newRow("nothing") << ""
+                                 << "";
+        QTest::newRow("no amount") << "A VISTA"
+                                   << "";
+        QTest::newRow("no option") << ""
+                                   << "10";
     }
     void confirmaNeedsTheOptionAndTheAmount()
     {

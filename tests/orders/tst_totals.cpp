@@ -117,10 +117,10 @@ private slots:
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             const QString broken = checkStored();
-            QVERIFY2(broken.isEmpty(), qPrintable(QString("seed %1, step %2 (%3): %4")
-                                                      .arg(seed)
-                                                      .arg(step)
-                                                      .arg(what, broken)));
+            QVERIFY2(
+                broken.isEmpty(),
+                qPrintable(
+                    QString("seed %1, step %2 (%3): %4").arg(seed).arg(step).arg(what, broken)));
         }
         int errors = 0;
         for (const auto& shown : fx->seam->shown())
@@ -184,7 +184,6 @@ private:
     std::unique_ptr<Connection> other;
     int order = 0;
 };
-
 
 VARKO_ENGINE_TEST_MAIN(QApplication, TstTotals)
 #include "tst_totals.moc"

@@ -99,6 +99,11 @@ private slots:
         QCOMPARE(f->DBEdit4->text(), QString("Maria da Silva"));
         QCOMPARE(f->DBEdit2->text(), QString("20/12/2026"));
         QCOMPARE(f->DBEdit5->text(), QString(""));
+        // The total follows the items only; it cannot be typed over.
+        f->DBEdit5->setFocus();
+        type(f->DBEdit5, "999");
+        QCOMPARE(f->TbOS->state(), TableState::Browse);
+        QVERIFY(f->TbOSValor_Nota_1->isNull());
         QCOMPARE(fx->seam->count(), 0);
         QVERIFY(f->isVisible());
     }
@@ -125,8 +130,8 @@ private slots:
     {
         TFrmOS* f = openWorkForm(order);
         const QAbstractItemModel* m = f->DBGItemOS->model();
-        const QStringList shown = {"Código",    "Descrição serviço", "Vlr. Unit.",
-                                   "Qtd",       "Sub Total",         "Garantia de"};
+        const QStringList shown = {"Código", "Descrição serviço", "Vlr. Unit.",
+                                   "Qtd",    "Sub Total",         "Garantia de"};
         for (int c = 0; c < shown.size(); ++c) {
             QCOMPARE(m->headerData(c, Qt::Horizontal).toString(), shown[c]);
             QVERIFY(!f->DBGItemOS->isColumnHidden(c));
@@ -269,14 +274,12 @@ private slots:
         QTest::addColumn<QStringList>("warnings");
         QTest::addColumn<bool>("unlocked");
         const QString null;
-        QTest::newRow("three cancels") << QStringList{null, null, null} << 3
-                                       << QStringList{TFrmOS::kWrongPassword1,
-                                                      TFrmOS::kWrongPassword2}
-                                       << false;
-        QTest::newRow("three wrong") << QStringList{"x", "tx9!", "TX9!"} << 3
-                                     << QStringList{TFrmOS::kWrongPassword1,
-                                                    TFrmOS::kWrongPassword2}
-                                     << false;
+        QTest::newRow("three cancels")
+            << QStringList{null, null, null} << 3
+            << QStringList{TFrmOS::kWrongPassword1, TFrmOS::kWrongPassword2} << false;
+        QTest::newRow("three wrong")
+            << QStringList{"x", "tx9!", "TX9!"} << 3
+            << QStringList{TFrmOS::kWrongPassword1, TFrmOS::kWrongPassword2} << false;
         QTest::newRow("right at once") << QStringList{"Tx9!"} << 1 << QStringList{} << true;
         QTest::newRow("right at the second")
             << QStringList{"a", "Tx9!"} << 2 << QStringList{TFrmOS::kWrongPassword1} << true;
@@ -342,8 +345,8 @@ private slots:
             auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             const QFontMetrics fm(dlg->font());
-            const int bx = fm.horizontalAdvance(
-                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52;
+            const int bx =
+                fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52;
             const int by = fm.height();
             QCOMPARE(dlg->windowTitle(), QString("Área restrita"));
             QCOMPARE(dlg->size(), QSize(mulDiv(180, bx, 4), mulDiv(63, by, 8)));
@@ -357,8 +360,8 @@ private slots:
             QVERIFY(edit->text().isEmpty());
             auto* ok = dlg->findChild<QPushButton*>("Liberar");
             auto* cancel = dlg->findChild<QPushButton*>("Cancelar");
-            QCOMPARE(ok->geometry(), QRect(mulDiv(38, bx, 4), mulDiv(41, by, 8),
-                                           mulDiv(50, bx, 4), mulDiv(14, by, 8)));
+            QCOMPARE(ok->geometry(), QRect(mulDiv(38, bx, 4), mulDiv(41, by, 8), mulDiv(50, bx, 4),
+                                           mulDiv(14, by, 8)));
             QCOMPARE(cancel->geometry(), QRect(mulDiv(92, bx, 4), mulDiv(41, by, 8),
                                                mulDiv(50, bx, 4), mulDiv(14, by, 8)));
             QVERIFY(ok->isDefault());
@@ -377,7 +380,7 @@ private slots:
         QTest::addColumn<int>("den");
         QTest::addColumn<int>("expected");
         QTest::newRow("exact") << 180 << 6 << 4 << 270;
-        QTest::newRow("half up") << 50 << 7 << 4 << 88;   // 87,5
+        QTest::newRow("half up") << 50 << 7 << 4 << 88;      // 87,5
         QTest::newRow("below half") << 63 << 13 << 8 << 102; // 102,375
         QTest::newRow("above half") << 41 << 15 << 8 << 77;  // 76,875
         QTest::newRow("negative half") << -50 << 7 << 4 << -88;
