@@ -111,26 +111,43 @@ double locatePerCall(const QString& path, int calls)
     return s / calls;
 }
 
+// 10 000 item rows posted one by one through Table against prepared sqlite3 inserts with
+// the same durability (WAL, synchronous=FULL, one write transaction a row). The two take
+// turns in rounds, so a disk that slows down for a while slows both.
 void postItems10k(const QString& dir)
 {
-    const int n = 10000;
+    const int rounds = 5, perRound = 2000;
     const QString oursPath = dir + "/items-ours.db";
     const QString rawPath = dir + "/items-raw.db";
     bench::makeShopDatabase(oursPath, 0, 0, 1);
     bench::makeShopDatabase(rawPath, 0, 0, 1);
-    const auto t0 = std::chrono::steady_clock::now();
-    {
-        Connection c;
-        c.open("sqlite:" + oursPath);
-        Table t(c, "TBL_Itens_Ordem_Servico");
-        for (const char* f : {"Cod_Iten_Ordem", "Cod_Ordem", "Cod_Produto", "Nome", "Val_Unit",
-                              "Qtd", "Sub_Total", "Garantia"})
-            t.addField(f);
-        t.open();
-        for (int i = 0; i < n; ++i) {
+
+    Connection c;
+    c.open("sqlite:" + oursPath);
+    Table t(c, "TBL_Itens_Ordem_Servico");
+    for (const char* f : {"Cod_Iten_Ordem", "Cod_Ordem", "Cod_Produto", "Nome", "Val_Unit", "Qtd",
+                          "Sub_Total", "Garantia"})
+        t.addField(f);
+    t.open();
+
+    sqlite3* db = nullptr;
+    sqlite3_open(rawPath.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO TBL_Itens_Ordem_Servico (Cod_Ordem, Cod_Produto, Nome, "
+                       "Val_Unit, Qtd, Sub_Total, Garantia) VALUES (?,?,?,?,?,?,?) "
+                       "RETURNING Cod_Iten_Ordem",
+                       -1, &st, nullptr);
+
+    double ours = 0, raw = 0;
+    int n = 0;
+    for (int r = 0; r < rounds; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < perRound; ++i, ++n) {
             t.append();
-            t.fieldByName("Cod_Ordem").setAsInteger(1 + i / 3);
-            t.fieldByName("Cod_Produto").setAsInteger(1 + i % 10);
+            t.fieldByName("Cod_Ordem").setAsInteger(1 + n / 3);
+            t.fieldByName("Cod_Produto").setAsInteger(1 + n % 10);
             t.fieldByName("Nome").setText("Formatação com backup");
             t.fieldByName("Val_Unit").setAsMoney(Money::fromUnits(1234500));
             t.fieldByName("Qtd").setAsFloat(2.5);
@@ -138,20 +155,9 @@ void postItems10k(const QString& dir)
             t.fieldByName("Garantia").setText("3 meses");
             t.post();
         }
-    }
-    const std::chrono::duration<double> ours = std::chrono::steady_clock::now() - t0;
-    const auto t1 = std::chrono::steady_clock::now();
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(rawPath.toUtf8().constData(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO TBL_Itens_Ordem_Servico (Cod_Ordem, Cod_Produto, Nome, "
-                           "Val_Unit, Qtd, Sub_Total, Garantia) VALUES (?,?,?,?,?,?,?) "
-                           "RETURNING Cod_Iten_Ordem",
-                           -1, &st, nullptr);
-        for (int i = 0; i < n; ++i) {
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < perRound; ++i) {
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_bind_int(st, 1, 1 + i / 3);
             sqlite3_bind_int(st, 2, 1 + i % 10);
@@ -165,11 +171,11 @@ void postItems10k(const QString& dir)
             sqlite3_reset(st);
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
+        raw += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    const std::chrono::duration<double> raw = std::chrono::steady_clock::now() - t1;
-    report("post_items_10k", ours.count() / raw.count(), 1.5);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    report("post_items_10k", ours / raw, 1.5);
 }
 
 // The client listing to PDF through our engine and drawing routine; returns the pages too.

@@ -379,4 +379,31 @@ bool ptBrStartsWithPrimary(QStringView text, QStringView prefix)
     return primaryComparePrefix(text, prefix) == 0;
 }
 
+quint64 primaryKey(QStringView text, bool fillHigh)
+{
+    // Each weight in 16 bits, keeping its order: blanks and the first symbols as they are,
+    // the other symbols together, then digits, then letters.
+    const auto pack = [](quint32 w) -> quint64 {
+        if (w < 0x0fff)
+            return w;
+        if (w < DigitBase)
+            return 0x0fff;
+        if (w < LetterBase)
+            return 0x1000 + std::min<quint32>(w - DigitBase, 0x0fff);
+        return 0x2000 + std::min<quint32>(w - LetterBase, 0xdfff);
+    };
+    Elements e(text);
+    quint64 key = 0;
+    int n = 0;
+    for (; n < 4; ++n) {
+        const quint32 w = e.nextPrimary();
+        if (w == 0)
+            break;
+        key = (key << 16) | pack(w);
+    }
+    for (; n < 4; ++n)
+        key = (key << 16) | (fillHigh ? 0xffff : 0);
+    return key;
+}
+
 } // namespace varko

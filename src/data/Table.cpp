@@ -101,6 +101,7 @@ void Table::setIndexFieldNames(const QString& column)
             QString("A coluna \"%1\" não existe na tabela %2.").arg(column, m_def->name));
     m_orderColumn = col;
     if (active()) {
+        rebuildSortText();
         resortAll();
         notifyMoved();
     }
@@ -276,6 +277,7 @@ void Table::readRows()
     m_store.clear();
     m_sortText.clear();
     m_rows.clear();
+    m_keys.clear();
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
@@ -348,10 +350,49 @@ bool Table::lessSlots(int a, int b) const
 
 void Table::resortAll()
 {
-    if (m_orderColumn < 0 || m_readIndex[size_t(m_orderColumn)] < 0)
+    if (m_orderColumn < 0 || m_readIndex[size_t(m_orderColumn)] < 0) {
+        m_keys.clear();
         return;
+    }
     std::stable_sort(m_rows.begin(), m_rows.end(),
                      [this](int a, int b) { return lessSlots(a, b); });
+    rebuildKeys();
+}
+
+void Table::rebuildSortText()
+{
+    m_sortText.clear();
+    if (!sortsByText())
+        return;
+    m_sortText.resize(size_t(m_store.slotCount()));
+    for (int s = 0; s < m_store.slotCount(); ++s) {
+        const QVariant v = cell(s, orderIndex());
+        m_sortText[size_t(s)] = v.isNull() ? QString() : v.toString();
+    }
+}
+
+void Table::rebuildKeys()
+{
+    m_keys.clear();
+    if (!sortsByText())
+        return;
+    m_keys.reserve(m_rows.size());
+    for (int s : m_rows)
+        m_keys.push_back(primaryKey(m_sortText[size_t(s)]));
+}
+
+void Table::insertShown(int at, int slot)
+{
+    m_rows.insert(m_rows.begin() + at, slot);
+    if (sortsByText())
+        m_keys.insert(m_keys.begin() + at, primaryKey(m_sortText[size_t(slot)]));
+}
+
+void Table::eraseShown(int at)
+{
+    m_rows.erase(m_rows.begin() + at);
+    if (!m_keys.empty())
+        m_keys.erase(m_keys.begin() + at);
 }
 
 int Table::sortedPosition(int slot) const
@@ -389,6 +430,7 @@ void Table::open()
         m_store.clear();
         m_sortText.clear();
         m_rows.clear();
+        m_keys.clear();
         throw;
     }
     notifyMoved();
@@ -401,6 +443,7 @@ void Table::close()
     m_store.clear();
     m_sortText.clear();
     m_rows.clear();
+    m_keys.clear();
     m_pending.clear();
     m_original.clear();
     m_changed.clear();
@@ -663,7 +706,7 @@ void Table::postInsert()
         row.push_back(m_pending[size_t(c)]);
     const int slot = storeSlot(row);
     const int at = sortedPosition(slot);
-    m_rows.insert(m_rows.begin() + at, slot);
+    insertShown(at, slot);
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
@@ -721,9 +764,9 @@ void Table::postEdit()
     m_state = TableState::Browse;
     int at = m_cur;
     if (orderChanged) {
-        m_rows.erase(m_rows.begin() + m_cur);
+        eraseShown(m_cur);
         at = sortedPosition(slot);
-        m_rows.insert(m_rows.begin() + at, slot);
+        insertShown(at, slot);
     }
     setCurrent(at, false);
     if (orderChanged) {
@@ -773,7 +816,7 @@ void Table::deleteRow()
                     {values::toDb(k, key, m_conn.engine())});
         tx.commit();
     }
-    m_rows.erase(m_rows.begin() + m_cur);
+    eraseShown(m_cur);
     setCurrent(m_cur, false);
     notifyDataSet();
     notifyMoved();
@@ -941,9 +984,18 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
             // Rows are sorted by the collator, whose first level ignores case and accents:
             // every candidate lies in the one run that a binary search finds, and without
             // options the exact text is looked for inside it.
-            auto it = std::partition_point(m_rows.begin(), m_rows.end(),
-                                           [&](int s) { return primary(s) < 0; });
-            for (; it != m_rows.end() && primary(*it) == 0; ++it)
+            // The packed first weights narrow the run before any text is read.
+            auto from = m_rows.begin();
+            auto to = m_rows.end();
+            if (unpacked && m_keys.size() == m_rows.size()) {
+                const quint64 low = primaryKey(wanted);
+                const quint64 high = options.partialKey ? primaryKey(wanted, true) : low;
+                from += std::lower_bound(m_keys.begin(), m_keys.end(), low) - m_keys.begin();
+                to = m_rows.begin()
+                     + (std::upper_bound(m_keys.begin(), m_keys.end(), high) - m_keys.begin());
+            }
+            auto it = std::partition_point(from, to, [&](int s) { return primary(s) < 0; });
+            for (; it != to && primary(*it) == 0; ++it)
                 if (matches(*it)) {
                     found = int(it - m_rows.begin());
                     break;

@@ -126,6 +126,10 @@ private:
     int sortedPosition(int slot) const;
     bool lessSlots(int a, int b) const;
     void resortAll();
+    void rebuildSortText();
+    void rebuildKeys();
+    void insertShown(int at, int slot);
+    void eraseShown(int at);
     void updatePending();
     void postInsert();
     void postEdit();
@@ -165,6 +169,7 @@ private:
     RowStore m_store;
     std::vector<QString> m_sortText;
     std::vector<int> m_rows;
+    std::vector<quint64> m_keys; // with a text order: each shown row's primaryKey, in order
     int m_cur = -1; // index into the shown rows; in insert state, the pending row's place
     int m_curBeforeInsert = -1;
     std::vector<QVariant> m_pending; // values of the pending row, one per schema column

@@ -429,6 +429,50 @@ private slots:
         QCOMPARE(t->fieldByName("Nome").asString(), QString("ana"));
     }
 
+    // Names that share their first letters, an order changed while the table is open, and
+    // rows posted and deleted in between: every search still finds the first match.
+    void locateAfterChangesOfRowsAndOrder()
+    {
+        Connection& c = m_db->connection();
+        const QStringList stored = {"Mariana Lima", "Maria Silva", "Márcia Souza", "Maria Santos",
+                                    "Marcos Dias", "MARIA SILVA", "Mário Reis"};
+        for (int i = 0; i < stored.size(); ++i)
+            addClient(c, stored[i], QString("Cidade %1").arg(stored.size() - i));
+        auto t = clients(c);
+        t->setIndexFieldNames("Nome");
+        t->open();
+        const auto found = [&](const QString& col, const QString& v, LocateOptions o) {
+            return t->locate(col, v, o) ? t->fieldByName(col).asString() : QString();
+        };
+        QCOMPARE(found("Nome", "maria s", {true, true}), QString("Maria Santos"));
+        QCOMPARE(found("Nome", "MARIA SILVA", {true, false}), QString("Maria Silva"));
+        QCOMPARE(found("Nome", "MARIA SILVA", {}), QString("MARIA SILVA"));
+        QCOMPARE(found("Nome", "marc", {true, true}), QString("Márcia Souza"));
+        QCOMPARE(found("Nome", "Marc", {false, true}), QString("Marcos Dias"));
+        QCOMPARE(found("Nome", "mari", {true, true}), QString("Maria Santos"));
+        QCOMPARE(found("Nome", "mario", {true, true}), QString("Mário Reis"));
+        t->append();
+        t->fieldByName("Nome").setText("Maria Aparecida");
+        t->post();
+        QCOMPARE(found("Nome", "maria", {true, true}), QString("Maria Aparecida"));
+        QVERIFY(t->locate("Nome", "Maria Aparecida"));
+        t->edit();
+        t->fieldByName("Nome").setText("Zuleica");
+        t->post();
+        QCOMPARE(found("Nome", "z", {true, true}), QString("Zuleica"));
+        QCOMPARE(found("Nome", "maria", {true, true}), QString("Maria Santos"));
+        QCOMPARE(found("Nome", "zu", {true, true}), QString("Zuleica"));
+        t->deleteRow();
+        QCOMPARE(found("Nome", "zu", {true, true}), QString());
+        QCOMPARE(found("Nome", "maria s", {true, true}), QString("Maria Santos"));
+        // Another order while the table is open.
+        t->setIndexFieldNames("Cidade");
+        t->first();
+        QCOMPARE(t->fieldByName("Cidade").asString(), QString("Cidade 1"));
+        QCOMPARE(found("Cidade", "cidade 7", {true, false}), QString("Cidade 7"));
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("Mariana Lima"));
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("filter");
