@@ -13,7 +13,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QScreen>
 
 namespace varko {
 
@@ -129,8 +128,7 @@ TFrmLogin::TFrmLogin(QWidget* parent)
     connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
 
     setFixedSize(sizeHint().expandedTo(QSize(360, 200)));
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 void TFrmLogin::showEvent(QShowEvent* e)

@@ -6,7 +6,6 @@
 #include "data/DatabaseError.h"
 
 #include <QFont>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace varko {
@@ -89,8 +88,7 @@ TFrmInicial::TFrmInicial(const QString& connectionString, QWidget* parent)
     connectHandler(Tempo, &QTimer::timeout, this, &TFrmInicial::TempoTimer);
     connectHandler(Timer1, &QTimer::timeout, this, &TFrmInicial::Timer1Timer);
 
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 void TFrmInicial::showEvent(QShowEvent* e)

@@ -6,7 +6,6 @@
 
 #include <QGridLayout>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace varko {
@@ -115,8 +114,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
 
     connectHandler(BitBtn1, &QPushButton::clicked, this, &TFrmAbout::BitBtn1Click);
     BitBtn1->setFocus();
-    if (const QScreen* sc = screen())
-        move(sc->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 void TFrmAbout::setOkColor(const QColor& c)

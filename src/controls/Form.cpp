@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <QScreen>
+
 namespace varko {
 
 Form::Form(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
@@ -70,6 +72,15 @@ void Form::showEvent(QShowEvent* event)
 {
     m_closedSent = false;
     QDialog::showEvent(event);
+    if (m_centre && !m_shownOnce)
+        centreOnScreen(this);
+    m_shownOnce = true;
+}
+
+void centreOnScreen(QWidget* window)
+{
+    if (const QScreen* s = window->screen())
+        window->move(s->availableGeometry().center() - window->rect().center());
 }
 
 void Form::emitClosed()

@@ -11,6 +11,9 @@
 
 namespace varko {
 
+// Puts a window in the middle of its screen's available area.
+void centreOnScreen(QWidget* window);
+
 class Form : public QDialog
 {
     Q_OBJECT
@@ -19,6 +22,8 @@ public:
     explicit Form(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
     void setKeyPreview(bool on);
+    // Centred on the screen when it is first shown (the forms "centred on the desktop").
+    void setCentredOnShow(bool on) { m_centre = on; }
     bool keyPreview() const { return m_esc != nullptr; }
 
     // Hides the form and shows it again (QDialog::setVisible), keeping the default buttons
@@ -44,6 +49,8 @@ private:
 
     QPointer<EscClosesForm> m_esc;
     bool m_closedSent = false;
+    bool m_centre = false;
+    bool m_shownOnce = false;
 };
 
 } // namespace varko

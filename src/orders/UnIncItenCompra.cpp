@@ -3,7 +3,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/UntQuirn.h"
@@ -135,8 +134,7 @@ TFrmIncluirItenComp::TFrmIncluirItenComp(QWidget* parent)
 void TFrmIncluirItenComp::showEvent(QShowEvent* event)
 {
     Form::showEvent(event);
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     // The dialog is modal over the work form and is active once, when it appears: message
     // boxes over it do not make it active anew.
     guarded([this] { FormActivate(); });

@@ -5,7 +5,6 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +31,7 @@ TFrmAbrtOS::TFrmAbrtOS(QWidget* parent)
     setObjectName("FrmAbrtOS");
     setWindowTitle("...::: VARKO - Abertura de Ordem de Serviço :::...");
     setKeyPreview(true); // Esc closes the form
+    setCentredOnShow(true);
 
     buildTable();
     buildControls();
@@ -236,16 +236,6 @@ void TFrmAbrtOS::FormClose()
     // its checks, stores an order.
     if (TbAbrtOS->active())
         TbAbrtOS->close();
-}
-
-void TFrmAbrtOS::showEvent(QShowEvent* event)
-{
-    Form::showEvent(event);
-    if (!m_centred) {
-        m_centred = true;
-        if (const QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
-    }
 }
 
 bool TFrmAbrtOS::eventFilter(QObject* watched, QEvent* event)

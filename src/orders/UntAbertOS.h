@@ -57,7 +57,6 @@ public:
     static const QString kInsufficientData;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -65,7 +64,6 @@ private:
     void buildControls();
     void setButtons(bool novo, bool salvar, bool imprimir);
 
-    bool m_centred = false;
 };
 
 extern QPointer<TFrmAbrtOS> FrmAbrtOS;

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,6 +41,7 @@ TFrmConclusaoOS::TFrmConclusaoOS(QWidget* parent)
     setObjectName("FrmConclusaoOS");
     setWindowTitle("...::: VARKO - Conclusão de OS :::...");
     setKeyPreview(true); // Esc closes the prompt, whatever the box holds
+    setCentredOnShow(true);
 
     TbConclusaoOS = new Table(Conect(), "TBL_Ordem_Servico", this);
     TbConclusaoOS->setObjectName("TbConclusaoOS");
@@ -180,11 +180,6 @@ void TFrmConclusaoOS::FormClose()
 void TFrmConclusaoOS::showEvent(QShowEvent* event)
 {
     Form::showEvent(event);
-    if (!m_centred) {
-        m_centred = true;
-        if (const QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
-    }
     guarded([this] { FormShow(); });
 }
 

@@ -54,7 +54,6 @@ private:
     bool checkTyped();
     void refuse(const QString& text, bool clear);
 
-    bool m_centred = false;
     bool m_inExit = false;
     bool m_refused = false;
     // A check failed as a button was being clicked: the message takes that click.

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -172,8 +171,7 @@ TFrmFormaPgto::TFrmFormaPgto(QWidget* parent)
 void TFrmFormaPgto::showEvent(QShowEvent* event)
 {
     Form::showEvent(event);
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     rememberStoredCharge();
     TxtOpPgto->setFocus();
 }

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@ TFrmListCli::TFrmListCli(QWidget* parent)
     setObjectName("FrmListCli");
     setWindowTitle("...::: VARKO - Listagem de Cliente :::...");
     setKeyPreview(true); // Esc closes the picker without choosing
+    setCentredOnShow(true);
 
     // Open from the start: every picker reads the clients as they are when it is made.
     TbListCliente = new Table(Conect(), "TbCliente", this);
@@ -132,11 +132,6 @@ void TFrmListCli::FormClose()
 void TFrmListCli::showEvent(QShowEvent* event)
 {
     Form::showEvent(event);
-    if (!m_centred) {
-        m_centred = true;
-        if (const QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
-    }
     guarded([this] { FormShow(); });
 }
 

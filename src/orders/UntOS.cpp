@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -336,8 +335,7 @@ void TFrmOS::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     guarded([this] { FormShow(); });
 }
 
@@ -562,8 +560,7 @@ QString PedirSenha(const QString& caption, const QString& prompt)
     cancel->setAutoDefault(false);
     QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        dlg.move(s->availableGeometry().center() - dlg.rect().center());
+    centreOnScreen(&dlg);
     edit->setFocus();
 
     if (dlg.exec() == QDialog::Accepted)

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -102,6 +101,7 @@ RegisterForm::RegisterForm(QWidget* parent)
     : Form(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setKeyPreview(true); // Esc closes the form
+    setCentredOnShow(true);
 
     PnBDCUsu = new QFrame(this);
     PnBDCUsu->setObjectName("PnBDCUsu");
@@ -291,11 +291,6 @@ void RegisterForm::FormClose()
 void RegisterForm::showEvent(QShowEvent* event)
 {
     Form::showEvent(event);
-    if (!m_centred) {
-        m_centred = true;
-        if (const QScreen* s = screen())
-            move(s->availableGeometry().center() - rect().center());
-    }
 }
 
 } // namespace varko

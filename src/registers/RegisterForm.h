@@ -130,7 +130,6 @@ private:
     DataSource* m_source = nullptr;
     DbEdit* m_codeBox = nullptr;
     QWidget* m_body;
-    bool m_centred = false;
 };
 
 // Runs `handler` each time the focus leaves `control` to another control of its window,
