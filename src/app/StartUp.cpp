@@ -109,19 +109,26 @@ int startUp(const StartOptions& options)
     } catch (const DatabaseError& e) {
         return fail(e.message());
     }
+    // From here a failure closes the connection again before the program ends.
+    const auto failAfterOpen = [](const QString& text) {
+        delete FrmInicial;
+        return fail(text);
+    };
     Connection& c = FrmInicial->Conect;
     try {
         if (!c.hasSchema())
-            return fail(QString("O banco de dados %1 não é um banco de dados do VARKO.")
-                            .arg(c.displayName()));
+            return failAfterOpen(QString("O banco de dados %1 não é um banco de dados do VARKO.")
+                                     .arg(c.displayName()));
         if (firstRun || (!configured && !hasAnyUser(c))) {
             FirstAdminDialog dlg(c);
-            if (dlg.exec() != QDialog::Accepted)
+            if (dlg.exec() != QDialog::Accepted) {
+                delete FrmInicial;
                 return 0;
+            }
         }
         createStartupForms();
     } catch (const DatabaseError& e) {
-        return fail(e.message());
+        return failAfterOpen(e.message());
     }
     FrmInicial->show();
     return -1;

@@ -23,7 +23,7 @@ QAtomicInt connectionCounter;
 // How long one attempt waits for another process's write lock, and how many attempts
 // are made before the user is told the database is busy.
 constexpr int kBusyTimeoutMs = 5000;
-constexpr int kBusyAttempts = 12;
+constexpr int kBusyAttempts = 2; // so nobody waits more than ten seconds without a word
 
 // While another process holds the write lock, SQLite calls this before each new try.
 // Short, jittered naps keep several waiting copies taking turns; SQLite's own busy
@@ -90,6 +90,9 @@ void Connection::open(const QString& url, OpenMode mode)
             if (!fi.isFile() || !fi.isReadable())
                 throw DatabaseError(
                     QString("O banco de dados \"%1\" não pode ser lido.").arg(path));
+            if (!fi.isWritable())
+                throw DatabaseError(
+                    QString("O banco de dados \"%1\" está protegido contra gravação.").arg(path));
         }
         m_db = QSqlDatabase::addDatabase("QSQLITE", m_name);
         m_db.setDatabaseName(path);
@@ -108,9 +111,13 @@ void Connection::open(const QString& url, OpenMode mode)
         }
         try {
             // A file that is not a database fails here, on its first read.
-            exec("PRAGMA journal_mode=WAL");
-            exec("PRAGMA synchronous=FULL");
             select("SELECT count(*) FROM sqlite_master").next();
+            exec("PRAGMA synchronous=FULL");
+            // The journal mode is stored in the file: a file that is not ours (start-up
+            // refuses it) is left exactly as it was.
+            if (mode == OpenMode::Create || hasSchema())
+                exec("PRAGMA journal_mode=WAL");
+            m_plain.finish(); // the pragma answers a row; a statement left open blocks COMMIT
         } catch (const DatabaseError& e) {
             close();
             throw DatabaseError(
@@ -295,6 +302,10 @@ void Connection::begin()
     if (m_depth++ > 0)
         return;
     m_rollbackOnly = false;
+    // A statement still standing on a row would keep the transaction from committing.
+    m_plain.finish();
+    for (QSqlQuery& q : m_statements)
+        q.finish();
     if (m_engine == Engine::PostgreSQL) {
         try {
             execControl("BEGIN");

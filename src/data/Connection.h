@@ -49,8 +49,8 @@ public:
 
     // Runs one statement with bound values; throws DatabaseError with a Portuguese message.
     // Statements with values are prepared once and kept: the query returned is good until
-    // the same statement runs again, so read what it answers (RETURNING, rows affected) at
-    // once.
+    // the same statement runs again (a statement without values: until the next one, or the
+    // next transaction begins), so read what it answers (RETURNING, rows affected) at once.
     QSqlQuery& exec(const QString& sql, const QVariantList& values = {});
     // SQLite only: runs a SELECT on the connection's own handle and calls `row` for each
     // row while the statement stands on it (the fastest way to read a snapshot).

@@ -18,6 +18,8 @@
 #include "data/Password.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QSqlQuery>
@@ -99,37 +101,73 @@ private slots:
         delete startupLogin;
     }
 
-    void startUpRefusesAMissingConfiguredDatabase()
+    // A configured database that cannot serve: one clear error, exit status 1, and neither
+    // the file nor anything beside it changes.
+    void startUpFaults_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "missing" << "não foi encontrado";
+        QTest::newRow("empty file") << "empty" << "não é um banco de dados do VARKO";
+        QTest::newRow("not a database") << "garbage" << "não é um banco de dados válido";
+        QTest::newRow("without our tables") << "other" << "não é um banco de dados do VARKO";
+        QTest::newRow("a folder") << "folder" << "não pode ser lido";
+        QTest::newRow("settings unreadable") << "settings" << "arquivo de configuração";
+    }
+    void startUpFaults()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
         QTemporaryDir dir;
-        const QString missing = dir.filePath("nada/varko.db");
+        const QString path = dir.filePath("loja.db");
+        QString config = dir.filePath("varko.ini");
+        if (kind == "empty" || kind == "garbage") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == "garbage")
+                f.write(QByteArray(8192, '\x5a') + "not a database at all");
+        } else if (kind == "other") {
+            Connection c;
+            c.open("sqlite:" + path, Connection::OpenMode::Create);
+            c.exec("CREATE TABLE x (a)");
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "settings") {
+            config = dir.filePath("pasta.ini");
+            QVERIFY(QDir().mkpath(config));
+        }
+        const auto snapshot = [&] {
+            QStringList out;
+            for (const QFileInfo& fi : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile f(fi.filePath());
+                const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                out << fi.fileName() + ":" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+            }
+            return out;
+        };
+        const QStringList before = snapshot();
         delete FrmInicial;
-        const int rc = startUp({dir.filePath("varko.ini"), "sqlite:" + missing});
-        QCOMPARE(rc, 1);
+        QCOMPARE(startUp({config, kind == "settings" ? m_db->url() : "sqlite:" + path}), 1);
         QCOMPARE(m_seam->count(), 1);
         QCOMPARE(m_seam->last().kind, Kind::Error);
-        QVERIFY(m_seam->last().text.contains(missing));
-        QVERIFY(!QFileInfo::exists(missing));
-        QVERIFY(!QFileInfo::exists(dir.filePath("nada")));
-        QVERIFY(!QFileInfo::exists(dir.filePath("varko.ini")));
+        QVERIFY2(m_seam->last().text.contains(message), qPrintable(m_seam->last().text));
         QVERIFY(!FrmInicial);
+        QCOMPARE(snapshot(), before);
         FrmInicial = new TFrmInicial(m_db->url());
     }
 
-    void startUpRefusesAFileThatIsNotVarkos()
+    void startUpWhileAnotherCopyWrites()
     {
         QTemporaryDir dir;
-        const QString other = dir.filePath("other.db");
-        {
-            Connection c;
-            c.open("sqlite:" + other, Connection::OpenMode::Create);
-            c.exec("CREATE TABLE x (a)");
-        }
+        auto other = m_db->openAnother();
+        other->begin(); // holds the write lock
+        other->exec("UPDATE \"TbCadUso\" SET \"Status\" = 'ONLINE'");
         delete FrmInicial;
-        QCOMPARE(startUp({dir.filePath("varko.ini"), "sqlite:" + other}), 1);
-        QVERIFY(m_seam->last().text.contains("não é um banco de dados do VARKO"));
-        delete FrmInicial;
-        FrmInicial = new TFrmInicial(m_db->url());
+        QCOMPARE(startUp({dir.filePath("varko.ini"), m_db->url()}), -1);
+        QVERIFY(m_seam->shown().isEmpty());
+        FrmInicial->Tempo->stop();
+        FrmInicial->Timer1->stop();
+        other->rollback();
     }
 
     void firstRunMakesTheDatabaseAndTheAdministrator()
@@ -140,14 +178,19 @@ private slots:
         const QString path = Settings::defaultDatabasePath();
         QVERIFY(path.startsWith(dir.path()));
         delete FrmInicial;
-        QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [this] {
             auto* d = qobject_cast<FirstAdminDialog*>(QApplication::activeModalWidget());
-            QVERIFY(d);
+            if (!d)
+                qFatal("no first-run dialog");
             QTest::keyClicks(d->EdNome, "maria da silva");
             QTest::keyClicks(d->EdLogin, "maria");
             QTest::keyClicks(d->EdSenha, "segredo");
             QTest::keyClicks(d->EdConfSenha, "segredo");
             d->BdcCriar->click();
+            if (d->isVisible()) {
+                qWarning("first-run dialog refused: %s", qPrintable(m_seam->last().text));
+                d->reject();
+            }
         });
         QCOMPARE(startUp({dir.filePath("config/varko.ini"), QString()}), -1);
         QVERIFY(QFileInfo::exists(path));
