@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -221,6 +222,72 @@ double directPdf(const ProducedReport& r, const QString& pdf)
     });
 }
 
+// Seconds from the start of `program` to a window whose title holds `title`, on the X
+// display `display` (polled with xdotool). The program is ended afterwards.
+double timeToWindow(const QString& program, const QStringList& args, const QString& title,
+                    const QString& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.remove("QT_QPA_PLATFORM");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    p.waitForStarted();
+    double seconds = -1;
+    while (t.elapsed() < 60000) {
+        QProcess search;
+        search.setProcessEnvironment(env);
+        search.start("xdotool", {"search", "--name", title});
+        search.waitForFinished(5000);
+        if (!search.readAllStandardOutput().trimmed().isEmpty()) {
+            seconds = double(t.nsecsElapsed()) / 1e9;
+            break;
+        }
+    }
+    p.kill();
+    p.waitForFinished(5000);
+    return seconds;
+}
+
+// The real binary up to its login window, on 100 000 clients, against a bare Qt program
+// showing one window. The splash's designed one and a half seconds before the hand-over are
+// not work of the program and are taken out.
+void startup100k(const QString& dir, const QString& clients)
+{
+    QProcess xvfb;
+    const QString display = ":" + QString::number(90 + QCoreApplication::applicationPid() % 100);
+    xvfb.start("Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!xvfb.waitForStarted(5000)) {
+        std::fprintf(stderr, "startup_100k: Xvfb is not available\n");
+        return;
+    }
+    QThread::msleep(500);
+    // A user, so the login comes up without the first-run dialog.
+    {
+        Connection c;
+        c.open("sqlite:" + clients);
+        c.exec("INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Acesso\") VALUES ('A', 'A', 'AVANÇADO')");
+    }
+    double ours = 1e9, bare = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        ours = std::min(ours, timeToWindow(VARKO_BINARY,
+                                           {"--config", dir + "/bench.ini", "--database",
+                                            "sqlite:" + clients},
+                                           "Acesso ao Sistema", display));
+        bare = std::min(bare, timeToWindow(VARKO_BARE_WINDOW, {}, "bare window", display));
+    }
+    xvfb.kill();
+    xvfb.waitForFinished(5000);
+    if (ours < 0 || bare <= 0) {
+        std::fprintf(stderr, "startup_100k: a window never appeared\n");
+        return;
+    }
+    report("startup_100k", std::max(0.0, ours - 1.5) / bare, 3);
+}
+
 long peakRssKb()
 {
     QFile f("/proc/self/status");
@@ -275,6 +342,8 @@ int main(int argc, char** argv)
     report("listing_10k_pdf", ours10k / direct10k, 2.0);
     const double ours100k = listingToPdf(c100k, dir.filePath("ours100k.pdf"), nullptr);
     report("listing_growth", ours100k / ours10k, 11);
+
+    startup100k(dir.path(), c100k);
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {"--memory-child", c100k});

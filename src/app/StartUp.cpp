@@ -6,6 +6,7 @@
 #include "app/UntPrincipal.h"
 #include "app/UntQuirn.h"
 #include "app/UntSobre.h"
+#include "controls/FormRef.h"
 #include "controls/MessageBox.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
@@ -57,6 +58,7 @@ BusinessInfo businessInfoFromSettings()
 
 void createStartupForms()
 {
+    const StartupInstances scope;
     // The start-up instances other than the splash are never shown: each window is opened
     // later as a fresh instance.
     FrmLogin = new TFrmLogin;

@@ -1,5 +1,7 @@
 #include "controls/FormRef.h"
 
+#include "data/Table.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
@@ -60,6 +62,31 @@ void showModeless(QWidget* form)
     form->show();
     form->raise();
     form->activateWindow();
+}
+
+namespace {
+int g_startupDepth = 0;
+}
+
+StartupInstances::StartupInstances()
+{
+    ++g_startupDepth;
+}
+
+StartupInstances::~StartupInstances()
+{
+    --g_startupDepth;
+}
+
+bool StartupInstances::beingCreated()
+{
+    return g_startupDepth > 0;
+}
+
+void openAtLoad(Table& table)
+{
+    if (!StartupInstances::beingCreated())
+        table.open();
 }
 
 } // namespace varko

@@ -45,6 +45,25 @@ template <class F, class... A> F* createForm(QPointer<F>& ref, A&&... args)
 // Shows the form modally and returns when it closes (though it frees itself then): a
 // dialog's result code (QDialog::Accepted / Rejected), 0 for other windows. A null form: 0.
 int showModal(QWidget* form);
+
+class Table;
+
+// The start-up creates one hidden instance of every form. Those instances are never shown
+// (each window is opened later as a fresh instance; the reports read their rows afresh
+// before every production), so while they are created the tables that open at load stay
+// closed: a big table is not read for a window nobody sees.
+class StartupInstances
+{
+public:
+    StartupInstances();
+    ~StartupInstances();
+    StartupInstances(const StartupInstances&) = delete;
+    StartupInstances& operator=(const StartupInstances&) = delete;
+    static bool beingCreated();
+};
+
+// A table object that opens when its form is created.
+void openAtLoad(Table& table);
 // Shows the form without blocking and brings it to the front.
 void showModeless(QWidget* form);
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/UntQuirn.h"
+#include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
@@ -164,7 +165,7 @@ TFrmFormaPgto::TFrmFormaPgto(QWidget* parent)
     connect(DsOSConfPgto, &DataSource::dataSetChanged, this, &TFrmFormaPgto::rememberStoredCharge);
     connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
 
-    TbOSConfPgto->open();
+    openAtLoad(*TbOSConfPgto);
     adjustSize();
 }
 

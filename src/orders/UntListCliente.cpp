@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/UntQuirn.h"
+#include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
 #include "orders/UntAbertOS.h"
@@ -33,7 +34,7 @@ TFrmListCli::TFrmListCli(QWidget* parent)
     TbListCliente->setIndexFieldNames("Razao_Social");
     DsListCliente = new DataSource(TbListCliente, this);
     DsListCliente->setObjectName("DsListCliente");
-    TbListCliente->open();
+    openAtLoad(*TbListCliente);
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");

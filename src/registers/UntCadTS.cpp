@@ -10,6 +10,7 @@
 #include <QStackedLayout>
 
 #include "app/UntQuirn.h"
+#include "controls/FormRef.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
@@ -196,7 +197,7 @@ TFrmCadTS::TFrmCadTS(QWidget* parent) : RegisterForm(parent)
     connectExit(TxtImposto, this, &TFrmCadTS::TxtImpostoExit);
     connectClick(TxtSI, this, &TFrmCadTS::TxtSIClick);
 
-    TbConsTS->open();
+    openAtLoad(*TbConsTS);
     resize(900, 420);
 }
 

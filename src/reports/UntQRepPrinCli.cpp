@@ -1,6 +1,7 @@
 // The client listing: its table object and bands.
 #include "reports/UntQRepPrinCli.h"
 
+#include "controls/FormRef.h"
 #include "data/DataSource.h"
 #include "data/Table.h"
 #include "reports/ListingLayout.h"
@@ -40,7 +41,7 @@ TQRepPrinCli::TQRepPrinCli(Connection& connection, const BusinessInfo& business,
     detail.add(dataText(0, 158.2, "TbPrintForn", "PF_PJ", 10));
     listing::addSummary(m);
 
-    TbPrintForn->open(); // open at load
+    openAtLoad(*TbPrintForn);
 }
 
 void TQRepPrinCli::refreshTables()

@@ -1,6 +1,7 @@
 // The service-type listing: its table object and bands.
 #include "reports/UntQRepPrinTS.h"
 
+#include "controls/FormRef.h"
 #include "data/DataSource.h"
 #include "data/Table.h"
 #include "reports/ListingLayout.h"
@@ -39,7 +40,7 @@ TQRepPrinTS::TQRepPrinTS(Connection& connection, const BusinessInfo& business, Q
     detail.add(dataText(0, 159.8, "TBTS", "Temp_Garantia", 10));
     listing::addSummary(m);
 
-    TBTS->open(); // open at load
+    openAtLoad(*TBTS);
 }
 
 void TQRepPrinTS::refreshTables()

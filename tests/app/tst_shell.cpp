@@ -12,6 +12,8 @@
 #include "app/UntPrincipal.h"
 #include "app/UntQuirn.h"
 #include "app/UntSobre.h"
+#include "orders/UntListCliente.h"
+#include "reports/UntQRepPrinCli.h"
 #include "controls/FormRef.h"
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
@@ -203,6 +205,10 @@ private slots:
         QVERIFY(password::verify("SEGREDO", stored));
         QVERIFY(FrmInicial && FrmInicial->isVisible());
         QVERIFY(FrmLogin && FrmPrincipal); // the hidden start-up instances
+        // They read no rows: nobody sees them; a fresh picker reads its clients.
+        QVERIFY(FrmListCli && !FrmListCli->TbListCliente->active());
+        QVERIFY(QRepPrinCli && !QRepPrinCli->TbPrintForn->active());
+        QVERIFY(createForm(FrmListCli)->TbListCliente->active());
         QVERIFY(!QFileInfo::exists(dir.filePath("config/varko.ini"))); // nothing configured
         FrmInicial->Tempo->stop();
         FrmInicial->Timer1->stop();
