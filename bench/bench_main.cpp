@@ -6,7 +6,11 @@
 #include "data/Money.h"
 #include "data/Table.h"
 
+#include "app/UntQuirn.h"
+#include "controls/FormRef.h"
+#include "controls/HandlerGuard.h"
 #include "print/PageDrawing.h"
+#include "registers/UntCadCliente.h"
 #include "reports/UntQRepPrinCli.h"
 
 #include <QApplication>
@@ -298,15 +302,18 @@ long peakRssKb()
     return 0;
 }
 
-// Child: opens the client table as the client register does and prints its peak memory.
+// Child: the client register open on every client ("&Alterar", its locator's list shown);
+// prints the peak memory of the process.
 int memoryChild(const QString& path)
 {
-    Connection c;
-    c.open("sqlite:" + path);
-    Table t(c, "TbCliente");
-    t.addAllFields();
-    t.setIndexFieldNames("Nome");
-    t.open();
+    FrmInicial = new TFrmInicial("sqlite:" + path);
+    TFrmCadCliente* f = createForm(FrmCadCliente);
+    f->show();
+    QCoreApplication::processEvents();
+    guarded([&] { f->BdcAlterarClick(); });
+    QCoreApplication::processEvents();
+    if (f->TbCadCliente->rowCount() != 100000)
+        std::fprintf(stderr, "unexpected row count %d\n", f->TbCadCliente->rowCount());
     std::printf("%ld\n", peakRssKb());
     return 0;
 }

@@ -285,4 +285,43 @@ QVariant RowStore::value(int slot, int column) const
     }
 }
 
+void SortTexts::clear()
+{
+    m_refs.clear();
+    m_blocks.clear();
+    m_used = m_size = 0;
+}
+
+void SortTexts::set(int slot, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        set(slot, QStringView(), true);
+        return;
+    }
+    const QString s = value.toString();
+    set(slot, s, false);
+}
+
+void SortTexts::set(int slot, QStringView text, bool isNull)
+{
+    if (size_t(slot) >= m_refs.size())
+        m_refs.resize(size_t(slot) + 1);
+    Ref& r = m_refs[size_t(slot)];
+    if (isNull) {
+        r = Ref();
+        return;
+    }
+    const size_t n = size_t(text.size()) + 1; // never a null pointer, even for ""
+    if (m_blocks.empty() || m_used + n > m_size) {
+        m_size = std::max<size_t>(size_t(1) << 17, n);
+        m_blocks.push_back(std::make_unique<char16_t[]>(m_size));
+        m_used = 0;
+    }
+    char16_t* at = m_blocks.back().get() + m_used;
+    std::memcpy(at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    m_used += n;
+    r.chars = at;
+    r.length = text.size();
+}
+
 } // namespace varko

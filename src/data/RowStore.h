@@ -45,4 +45,33 @@ private:
     std::vector<char> m_scratch;
 };
 
+// The texts of a table's order column, by slot, kept unpacked (UTF-16) for sorting and
+// binary searches, in large blocks rather than one allocation a text.
+class SortTexts
+{
+public:
+    void clear();
+    int size() const { return int(m_refs.size()); }
+    // Sets the text of a slot (a new slot may follow the last one); a null value is null.
+    void set(int slot, const QVariant& value);
+    void set(int slot, QStringView text, bool isNull);
+    QStringView text(int slot) const
+    {
+        const Ref& r = m_refs[size_t(slot)];
+        return QStringView(r.chars, r.length);
+    }
+    bool isNull(int slot) const { return m_refs[size_t(slot)].chars == nullptr; }
+
+private:
+    struct Ref
+    {
+        const char16_t* chars = nullptr;
+        qsizetype length = 0;
+    };
+    std::vector<Ref> m_refs;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    size_t m_used = 0;
+    size_t m_size = 0;
+};
+
 } // namespace varko

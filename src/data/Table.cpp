@@ -256,10 +256,7 @@ int Table::storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot)
     else
         m_store.replace(slot, rowValues.data());
     if (sortsByText()) {
-        if (size_t(slot) >= m_sortText.size())
-            m_sortText.resize(size_t(slot) + 1);
-        const QVariant& v = rowValues[size_t(orderIndex())];
-        m_sortText[size_t(slot)] = v.isNull() ? QString() : v.toString();
+        m_sortText.set(slot, rowValues[size_t(orderIndex())]);
     }
     return slot;
 }
@@ -303,12 +300,15 @@ void Table::readRows()
             m_conn.readSqlite(sql, params, [&](sqlite3_stmt* st) {
                 const int slot = m_store.addFromSqlite(st);
                 m_rows.push_back(slot);
-                if (order >= 0)
-                    m_sortText.push_back(sqlite3_column_type(st, order) == SQLITE_NULL
-                                             ? QString()
-                                             : QString::fromUtf8(reinterpret_cast<const char*>(
-                                                                     sqlite3_column_text(st, order)),
-                                                                 sqlite3_column_bytes(st, order)));
+                if (order >= 0) {
+                    const bool null = sqlite3_column_type(st, order) == SQLITE_NULL;
+                    const QString text =
+                        null ? QString()
+                             : QString::fromUtf8(
+                                   reinterpret_cast<const char*>(sqlite3_column_text(st, order)),
+                                   sqlite3_column_bytes(st, order));
+                    m_sortText.set(slot, text, null);
+                }
             });
         } else {
             QSqlQuery q = m_conn.select(sql, params);
@@ -337,12 +337,10 @@ bool Table::lessSlots(int a, int b) const
 {
     const ColumnType t = m_def->columns[size_t(m_orderColumn)].type;
     if (sortsByText()) {
-        const QString& x = m_sortText[size_t(a)];
-        const QString& y = m_sortText[size_t(b)];
-        const bool xn = x.isNull(), yn = y.isNull();
+        const bool xn = m_sortText.isNull(a), yn = m_sortText.isNull(b);
         if (xn || yn)
             return xn && !yn;
-        return ptBrCompare(x, y) < 0;
+        return ptBrCompare(m_sortText.text(a), m_sortText.text(b)) < 0;
     }
     const int idx = orderIndex();
     return values::compare(t, cell(a, idx), cell(b, idx)) < 0;
@@ -364,11 +362,8 @@ void Table::rebuildSortText()
     m_sortText.clear();
     if (!sortsByText())
         return;
-    m_sortText.resize(size_t(m_store.slotCount()));
-    for (int s = 0; s < m_store.slotCount(); ++s) {
-        const QVariant v = cell(s, orderIndex());
-        m_sortText[size_t(s)] = v.isNull() ? QString() : v.toString();
-    }
+    for (int s = 0; s < m_store.slotCount(); ++s)
+        m_sortText.set(s, cell(s, orderIndex()));
 }
 
 void Table::rebuildKeys()
@@ -378,14 +373,14 @@ void Table::rebuildKeys()
         return;
     m_keys.reserve(m_rows.size());
     for (int s : m_rows)
-        m_keys.push_back(primaryKey(m_sortText[size_t(s)]));
+        m_keys.push_back(primaryKey(m_sortText.text(s)));
 }
 
 void Table::insertShown(int at, int slot)
 {
     m_rows.insert(m_rows.begin() + at, slot);
     if (sortsByText())
-        m_keys.insert(m_keys.begin() + at, primaryKey(m_sortText[size_t(slot)]));
+        m_keys.insert(m_keys.begin() + at, primaryKey(m_sortText.text(slot)));
 }
 
 void Table::eraseShown(int at)
@@ -963,22 +958,28 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
         return false;
     const ColumnType type = f->type();
     const bool unpacked = col == m_orderColumn && sortsByText();
-    const auto text = [&](int slot) -> QString {
-        return unpacked ? m_sortText[size_t(slot)] : cell(slot, idx).toString();
+    // Calls `fn` with the slot's text: the unpacked one of the order column, else read.
+    const auto withText = [&](int slot, auto fn) {
+        if (unpacked)
+            return fn(m_sortText.text(slot));
+        const QString t = cell(slot, idx).toString();
+        return fn(QStringView(t));
     };
     int found = -1;
     if (type == ColumnType::Text || type == ColumnType::Memo) {
         const QString wanted = value.toString();
         const auto primary = [&](int slot) {
-            const QString t = text(slot);
-            return options.partialKey ? primaryComparePrefix(t, wanted)
-                                      : ptBrComparePrimary(t, wanted);
+            return withText(slot, [&](QStringView t) {
+                return options.partialKey ? primaryComparePrefix(t, wanted)
+                                          : ptBrComparePrimary(t, wanted);
+            });
         };
         const auto matches = [&](int slot) {
             if (options.caseInsensitive)
                 return primary(slot) == 0;
-            const QString t = text(slot);
-            return options.partialKey ? t.startsWith(wanted) : t == wanted;
+            return withText(slot, [&](QStringView t) {
+                return options.partialKey ? t.startsWith(wanted) : t == QStringView(wanted);
+            });
         };
         if (col == m_orderColumn) {
             // Rows are sorted by the collator, whose first level ignores case and accents:

@@ -167,7 +167,7 @@ private:
     // the slots in display order. A text order column is also kept unpacked, by slot, for
     // sorting and binary searches.
     RowStore m_store;
-    std::vector<QString> m_sortText;
+    SortTexts m_sortText;
     std::vector<int> m_rows;
     std::vector<quint64> m_keys; // with a text order: each shown row's primaryKey, in order
     int m_cur = -1; // index into the shown rows; in insert state, the pending row's place
