@@ -101,7 +101,7 @@ void DbComboBox::focusOutEvent(QFocusEvent* e)
         e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
     if (leaving) {
         if (m_link.modified()) {
-            if (!m_link.writeOnLeave()) {
+            if (!m_link.writeOnLeave(e->reason())) {
                 QPointer<DbComboBox> self(this);
                 QTimer::singleShot(0, this, [self] {
                     if (self)

@@ -83,7 +83,7 @@ void DbEdit::focusOutEvent(QFocusEvent* e)
         e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
     if (leaving) {
         if (m_link.modified()) {
-            if (!m_link.writeOnLeave()) {
+            if (!m_link.writeOnLeave(e->reason())) {
                 // The refused text stays, and so does the focus, to be corrected.
                 QPointer<DbEdit> self(this);
                 QTimer::singleShot(0, this, [self] {

@@ -1,6 +1,9 @@
 #include "controls/FieldDataLink.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include "controls/MessageBox.h"
@@ -223,12 +226,46 @@ void FieldDataLink::write()
     reload(); // the text as the field now holds it ("1/3/26" shows as "01/03/2026")
 }
 
-bool FieldDataLink::writeOnLeave()
+namespace {
+
+// Eats the mouse presses and releases a button gets until the event loop turns once.
+class ClickEater : public QObject
+{
+public:
+    explicit ClickEater(QWidget* button) : QObject(button), m_button(button)
+    {
+        button->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { stop(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
+               || e->type() == QEvent::MouseButtonDblClick;
+    }
+
+private:
+    void stop()
+    {
+        m_button->removeEventFilter(this); // at once: the next click counts again
+        deleteLater();
+    }
+    QWidget* m_button;
+};
+
+} // namespace
+
+bool FieldDataLink::writeOnLeave(Qt::FocusReason reason)
 {
     try {
         write();
         return true;
     } catch (const DatabaseError& e) {
+        QWidget* taker = QApplication::focusWidget();
+        if (reason == Qt::MouseFocusReason && taker && taker != m_widget
+            && qobject_cast<QAbstractButton*>(taker))
+            new ClickEater(taker);
         msg::error(e.message());
         return false;
     }

@@ -84,7 +84,9 @@ public:
     // the column refuses); the text stays changed, so it can be corrected.
     void write();
     // Leaving the control: writes; a refused text shows the error box and returns false.
-    bool writeOnLeave();
+    // When a click on a button took the focus, the box has taken that click: the button
+    // does not act on it (one box, not one for the leave and one for the button).
+    bool writeOnLeave(Qt::FocusReason reason);
 
     void updateRecord() override;
 

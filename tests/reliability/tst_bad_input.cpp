@@ -275,10 +275,10 @@ private:
     {
         const QList<msg::testing::Shown>& shown = m_fx->seam->shown();
         QVERIFY2(shown.size() > from, "no message");
-        for (qsizetype i = from; i < shown.size(); ++i) {
-            QVERIFY(shown[i].kind == msg::Kind::Error || shown[i].kind == msg::Kind::Information);
-            QCOMPARE(shown[i].text, message);
-        }
+        // One box for one click: the box of a refused box takes the click that left it.
+        QCOMPARE(shown.size(), from + 1);
+        QVERIFY(shown[from].kind == msg::Kind::Error || shown[from].kind == msg::Kind::Information);
+        QCOMPARE(shown[from].text, message);
     }
 
     void clientRegister()
