@@ -214,8 +214,9 @@ void FieldDataLink::write()
     if (!m_modified)
         return;
     Field* f = field();
-    if (!f) {
-        // Nothing to write into: no table, or the form never declared the column.
+    if (!f || !f->table().active()) {
+        // Nothing to write into: no table, a closed one, or the form never declared the
+        // column. The next row shown replaces the text.
         m_modified = false;
         return;
     }
