@@ -1,14 +1,14 @@
 #include "app/FirstRun.h"
 
-#include "controls/HandlerGuard.h"
-#include "controls/MessageBox.h"
-#include "data/Password.h"
-#include "data/Table.h"
-
 #include <QFormLayout>
 #include <QLabel>
 #include <QSqlQuery>
 #include <QVBoxLayout>
+
+#include "controls/HandlerGuard.h"
+#include "controls/MessageBox.h"
+#include "data/Password.h"
+#include "data/Table.h"
 
 namespace varko {
 

@@ -1,12 +1,12 @@
 #include "app/Settings.h"
 
-#include "data/Connection.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include "data/Connection.h"
 
 namespace varko {
 

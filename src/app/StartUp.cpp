@@ -1,5 +1,9 @@
 #include "app/StartUp.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
 #include "app/FirstRun.h"
 #include "app/Settings.h"
 #include "app/UntLogin.h"
@@ -22,10 +26,6 @@
 #include "registers/UntCadUsu.h"
 #include "reports/UntQRepPrinCli.h"
 #include "reports/UntQRepPrinTS.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <cstdio>
 
 namespace varko {
 

@@ -2,9 +2,9 @@
 // hidden, in their fixed order, the splash form first.
 #pragma once
 
-#include "print/BusinessInfo.h"
-
 #include <QString>
+
+#include "print/BusinessInfo.h"
 
 namespace varko {
 

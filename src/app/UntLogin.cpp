@@ -1,5 +1,10 @@
 #include "app/UntLogin.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+
 #include "app/UntPrincipal.h"
 #include "app/Termination.h"
 #include "app/UntQuirn.h"
@@ -8,11 +13,6 @@
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "data/Password.h"
-
-#include <QApplication>
-#include <QCloseEvent>
-#include <QGridLayout>
-#include <QLabel>
 
 namespace varko {
 

@@ -3,17 +3,17 @@
 // a fresh main window. Three wrong passwords in one run end the program.
 #pragma once
 
-#include "controls/DbEdit.h"
-#include "controls/DbLookupComboBox.h"
-#include "controls/Form.h"
-#include "data/DataSource.h"
-#include "data/Table.h"
-
 #include <QFrame>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include "controls/DbEdit.h"
+#include "controls/DbLookupComboBox.h"
+#include "controls/Form.h"
+#include "data/DataSource.h"
+#include "data/Table.h"
 
 namespace varko {
 

@@ -1,5 +1,11 @@
 #include "app/UntPrincipal.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
 #include "app/DesktopServices.h"
 #include "app/Settings.h"
 #include "app/UntLogin.h"
@@ -18,12 +24,6 @@
 #include "registers/UntCadUsu.h"
 #include "reports/UntQRepPrinCli.h"
 #include "reports/UntQRepPrinTS.h"
-
-#include <QApplication>
-#include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QMenu>
-#include <QVBoxLayout>
 
 namespace varko {
 

@@ -4,10 +4,6 @@
 // "OFFLINE".
 #pragma once
 
-#include "controls/StatusPanels.h"
-#include "data/DataSource.h"
-#include "data/Table.h"
-
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +12,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+
+#include "controls/StatusPanels.h"
+#include "data/DataSource.h"
+#include "data/Table.h"
 
 namespace varko {
 

@@ -1,12 +1,12 @@
 #include "app/UntQuirn.h"
 
+#include <QFont>
+#include <QVBoxLayout>
+
 #include "app/UntLogin.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "data/DatabaseError.h"
-
-#include <QFont>
-#include <QVBoxLayout>
 
 namespace varko {
 

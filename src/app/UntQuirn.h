@@ -3,13 +3,13 @@
 // seconds, then hands over to a new login form and stays hidden until the program ends.
 #pragma once
 
-#include "data/Connection.h"
-
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
+
+#include "data/Connection.h"
 
 namespace varko {
 

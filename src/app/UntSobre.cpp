@@ -1,12 +1,12 @@
 #include "app/UntSobre.h"
 
-#include "app/DesktopServices.h"
-#include "app/Settings.h"
-#include "controls/HandlerGuard.h"
-
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include "app/DesktopServices.h"
+#include "app/Settings.h"
+#include "controls/HandlerGuard.h"
 
 namespace varko {
 

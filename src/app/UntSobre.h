@@ -2,13 +2,13 @@
 // them, with an e-mail link, a home-page link and a small hover effect on its Ok button.
 #pragma once
 
-#include "controls/Form.h"
-
 #include <QColor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+
+#include "controls/Form.h"
 
 namespace varko {
 

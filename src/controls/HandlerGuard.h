@@ -3,12 +3,12 @@
 // text. The tables keep the state they had when the error arose.
 #pragma once
 
-#include "controls/MessageBox.h"
-#include "data/DatabaseError.h"
-
 #include <QObject>
 #include <functional>
 #include <utility>
+
+#include "controls/MessageBox.h"
+#include "data/DatabaseError.h"
 
 namespace varko {
 

@@ -1,18 +1,17 @@
 #include "data/Connection.h"
 
-#include "data/DatabaseError.h"
-
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <QUrl>
-
 #include <chrono>
 #include <random>
 #include <sqlite3.h>
 #include <thread>
+
+#include "data/DatabaseError.h"
 
 namespace varko {
 

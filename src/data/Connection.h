@@ -4,14 +4,14 @@
 // half done.
 #pragma once
 
-#include "data/Schema.h"
-
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <functional>
+
+#include "data/Schema.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,8 +1,8 @@
 #include "data/DataSource.h"
 
-#include "data/Table.h"
-
 #include <algorithm>
+
+#include "data/Table.h"
 
 namespace varko {
 

@@ -2,12 +2,12 @@
 // settings, reading and writing the table's current row by type and as text.
 #pragma once
 
-#include "data/Money.h"
-#include "data/Schema.h"
-
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+
+#include "data/Money.h"
+#include "data/Schema.h"
 
 namespace varko {
 

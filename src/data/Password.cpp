@@ -1,8 +1,8 @@
 #include "data/Password.h"
 
-#include "data/DatabaseError.h"
-
 #include <sodium.h>
+
+#include "data/DatabaseError.h"
 
 namespace varko::password {
 

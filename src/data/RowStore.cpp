@@ -1,10 +1,10 @@
 #include "data/RowStore.h"
 
-#include "data/Values.h"
-
 #include <QDateTime>
 #include <cstring>
 #include <sqlite3.h>
+
+#include "data/Values.h"
 
 namespace varko {
 

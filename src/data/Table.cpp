@@ -1,16 +1,16 @@
 #include "data/Table.h"
 
-#include "data/Collation.h"
-#include "data/Connection.h"
-#include "data/DataSource.h"
-#include "data/DatabaseError.h"
-#include "data/Values.h"
-
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <sqlite3.h>
 #include <algorithm>
 #include <unordered_map>
+
+#include "data/Collation.h"
+#include "data/Connection.h"
+#include "data/DataSource.h"
+#include "data/DatabaseError.h"
+#include "data/Values.h"
 
 namespace varko {
 

@@ -4,18 +4,18 @@
 // posted when any value was written, dropped (insert) or left (edit) when none was.
 #pragma once
 
-#include "data/DataSource.h"
-#include "data/Field.h"
-#include "data/Filter.h"
-#include "data/RowStore.h"
-#include "data/Schema.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <vector>
+
+#include "data/DataSource.h"
+#include "data/Field.h"
+#include "data/Filter.h"
+#include "data/RowStore.h"
+#include "data/Schema.h"
 
 namespace varko {
 
