@@ -5,27 +5,13 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+#include "controls/FieldDataLink.h"
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "data/Password.h"
 #include "data/Table.h"
 
 namespace varko {
-
-namespace {
-// Letters become capitals as they are typed, as in the user register.
-void upperCase(QLineEdit* e)
-{
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-        const QString up = t.toUpper();
-        if (up != t) {
-            const int pos = e->cursorPosition();
-            e->setText(up);
-            e->setCursorPosition(pos);
-        }
-    });
-}
-} // namespace
 
 bool hasAnyUser(Connection& connection)
 {
@@ -68,7 +54,7 @@ FirstAdminDialog::FirstAdminDialog(Connection& connection, QWidget* parent)
     EdConfSenha = new QLineEdit(this);
     for (QLineEdit* e : {EdNome, EdLogin, EdSenha, EdConfSenha}) {
         e->setMaxLength(50);
-        upperCase(e);
+        forceCharCase(e, CharCase::Upper); // capitals, as the user register stores them
     }
     EdSenha->setEchoMode(QLineEdit::Password);
     EdConfSenha->setEchoMode(QLineEdit::Password);

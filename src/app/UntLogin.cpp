@@ -8,6 +8,7 @@
 #include "app/UntPrincipal.h"
 #include "app/Termination.h"
 #include "app/UntQuirn.h"
+#include "controls/FieldDataLink.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
@@ -80,15 +81,7 @@ TFrmLogin::TFrmLogin(QWidget* parent)
     EdSenha->setObjectName("EdSenha");
     EdSenha->setEchoMode(QLineEdit::Password);
     EdSenha->setStyleSheet(input);
-    // Letters become capitals while they are typed.
-    connect(EdSenha, &QLineEdit::textEdited, EdSenha, [this](const QString& t) {
-        const QString up = t.toUpper();
-        if (up != t) {
-            const int pos = EdSenha->cursorPosition();
-            EdSenha->setText(up);
-            EdSenha->setCursorPosition(pos);
-        }
-    });
+    forceCharCase(EdSenha, CharCase::Upper); // letters become capitals as they are typed
 
     TxtSenha = new DbEdit(PnLogin);
     TxtSenha->setObjectName("TxtSenha");

@@ -229,6 +229,48 @@ void FieldDataLink::write()
 
 namespace {
 
+// Turns the text of each typed key into the forced letter case, for a plain edit box.
+class CharCaseFilter : public QObject
+{
+public:
+    CharCaseFilter(QWidget* edit, CharCase c) : QObject(edit), m_case(c)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || m_resending)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const QString text = applyCharCase(m_case, key->text());
+        if (key->text().isEmpty() || text == key->text())
+            return false;
+        QKeyEvent typed(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                        key->nativeVirtualKey(), key->nativeModifiers(), text,
+                        key->isAutoRepeat(), quint16(key->count()));
+        m_resending = true;
+        QCoreApplication::sendEvent(watched, &typed);
+        m_resending = false;
+        return true;
+    }
+
+private:
+    CharCase m_case;
+    bool m_resending = false;
+};
+
+} // namespace
+
+void forceCharCase(QWidget* edit, CharCase c)
+{
+    if (c != CharCase::Normal)
+        new CharCaseFilter(edit, c);
+}
+
+namespace {
+
 // Eats the mouse presses and releases a button gets until the event loop turns once.
 class ClickEater : public QObject
 {

@@ -23,6 +23,9 @@ enum class CharCase { Normal, Upper, Lower };
 
 QString applyCharCase(CharCase c, const QString& typed);
 
+// A plain (not bound) edit box whose typed letters become capitals or small letters.
+void forceCharCase(QWidget* edit, CharCase c);
+
 // Whether a key changes the text (letters, Backspace, Delete, paste, cut, undo), as opposed
 // to moving the caret, selecting or copying. Enter is typing only in a memo.
 bool isTypingKey(const QKeyEvent* e, bool multiline);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/UntQuirn.h"
+#include "controls/FieldDataLink.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
@@ -89,6 +90,7 @@ TFrmListCli::TFrmListCli(QWidget* parent)
     connectHandler(TxtLocCliente, &QLineEdit::textChanged, this, &TFrmListCli::TxtLocClienteChange);
     connectHandler(this, &Form::closed, this, &TFrmListCli::FormClose);
     TxtLocCliente->installEventFilter(this);
+    forceCharCase(TxtLocCliente, CharCase::Upper); // the search box is upper case
     DBGrid1->viewport()->installEventFilter(this);
     TxtLocCliente->setFocus();
 }
@@ -142,15 +144,6 @@ bool TFrmListCli::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (TxtLocClienteKeyPress(key))
             return true;
-        // The search box is upper case.
-        const QString upper = key->text().toUpper();
-        if (!key->text().isEmpty() && upper != key->text()) {
-            QKeyEvent typed(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
-                            key->nativeVirtualKey(), key->nativeModifiers(), upper,
-                            key->isAutoRepeat(), quint16(key->count()));
-            QCoreApplication::sendEvent(TxtLocCliente, &typed);
-            return true;
-        }
     }
     if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
         !m_inDblClick) {
