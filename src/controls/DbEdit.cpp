@@ -39,13 +39,9 @@ void DbEdit::keyPressEvent(QKeyEvent* e)
             e->accept(); // refused: the text stays as it is
             return;
         }
-        if (m_charCase != CharCase::Normal && !e->text().isEmpty()) {
-            QKeyEvent typed(e->type(), e->key(), e->modifiers(), e->nativeScanCode(),
-                            e->nativeVirtualKey(), e->nativeModifiers(),
-                            applyCharCase(m_charCase, e->text()), e->isAutoRepeat(),
-                            quint16(e->count()));
-            QLineEdit::keyPressEvent(&typed);
-            e->setAccepted(typed.isAccepted());
+        if (const std::unique_ptr<QKeyEvent> typed = withCharCase(e, m_charCase)) {
+            QLineEdit::keyPressEvent(typed.get());
+            e->setAccepted(typed->isAccepted());
             return;
         }
     }

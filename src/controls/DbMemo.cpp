@@ -45,14 +45,12 @@ void DbMemo::keyPressEvent(QKeyEvent* e)
             e->accept(); // the column is full
             return;
         }
-        if (m_charCase != CharCase::Normal && inserts) {
-            QKeyEvent typed(e->type(), e->key(), e->modifiers(), e->nativeScanCode(),
-                            e->nativeVirtualKey(), e->nativeModifiers(),
-                            applyCharCase(m_charCase, t), e->isAutoRepeat(),
-                            quint16(e->count()));
-            QPlainTextEdit::keyPressEvent(&typed);
-            e->setAccepted(typed.isAccepted());
-            return;
+        if (inserts) {
+            if (const std::unique_ptr<QKeyEvent> typed = withCharCase(e, m_charCase)) {
+                QPlainTextEdit::keyPressEvent(typed.get());
+                e->setAccepted(typed->isAccepted());
+                return;
+            }
         }
     }
     QPlainTextEdit::keyPressEvent(e);

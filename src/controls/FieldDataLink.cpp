@@ -243,15 +243,11 @@ protected:
     {
         if (e->type() != QEvent::KeyPress || m_resending)
             return false;
-        const auto* key = static_cast<QKeyEvent*>(e);
-        const QString text = applyCharCase(m_case, key->text());
-        if (key->text().isEmpty() || text == key->text())
+        const std::unique_ptr<QKeyEvent> typed = withCharCase(static_cast<QKeyEvent*>(e), m_case);
+        if (!typed)
             return false;
-        QKeyEvent typed(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
-                        key->nativeVirtualKey(), key->nativeModifiers(), text,
-                        key->isAutoRepeat(), quint16(key->count()));
         m_resending = true;
-        QCoreApplication::sendEvent(watched, &typed);
+        QCoreApplication::sendEvent(watched, typed.get());
         m_resending = false;
         return true;
     }
@@ -262,6 +258,16 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<QKeyEvent> withCharCase(const QKeyEvent* e, CharCase c)
+{
+    const QString text = applyCharCase(c, e->text());
+    if (e->text().isEmpty() || text == e->text())
+        return nullptr;
+    return std::make_unique<QKeyEvent>(e->type(), e->key(), e->modifiers(), e->nativeScanCode(),
+                                       e->nativeVirtualKey(), e->nativeModifiers(), text,
+                                       e->isAutoRepeat(), quint16(e->count()));
+}
 
 void forceCharCase(QWidget* edit, CharCase c)
 {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 #include "data/DataSource.h"
 #include "data/Table.h" // DataSource::table() needs the whole type
@@ -22,6 +23,9 @@ class Table;
 enum class CharCase { Normal, Upper, Lower };
 
 QString applyCharCase(CharCase c, const QString& typed);
+
+// The same key with its text in the forced letter case; null when the case changes nothing.
+std::unique_ptr<QKeyEvent> withCharCase(const QKeyEvent* e, CharCase c);
 
 // A plain (not bound) edit box whose typed letters become capitals or small letters.
 void forceCharCase(QWidget* edit, CharCase c);
