@@ -72,7 +72,8 @@ void openClients100k(const QString& path)
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* st = nullptr;
-        const QByteArray sql = QByteArray("SELECT ") + kClientColumns + " FROM TbCliente ORDER BY Nome";
+        const QByteArray sql =
+            QByteArray("SELECT ") + kClientColumns + " FROM TbCliente ORDER BY Nome";
         sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
         size_t sum = 0;
         while (sqlite3_step(st) == SQLITE_ROW)
@@ -90,30 +91,54 @@ void openClients100k(const QString& path)
     report("open_clients_100k", ours / raw, 2.5);
 }
 
-double locatePerCall(const QString& path, int calls)
+// Random prefixes of the names in a client table, opened in name order for Locate.
+struct LocateCase
 {
-    Connection c;
-    c.open("sqlite:" + path);
-    Table t(c, "TbCliente");
-    t.addField("Codigo_Cliente");
-    t.addField("Nome");
-    t.setIndexFieldNames("Nome");
-    t.open();
-    std::mt19937 g(7);
-    std::vector<QString> prefixes;
-    const int col = t.fieldByName("Nome").column();
-    for (int i = 0; i < calls; ++i) {
-        const QString n = t.rowValue(int(g() % uint32_t(t.rowCount())), col).toString();
-        prefixes.push_back(n.left(3 + int(g() % 6)).toLower());
+    explicit LocateCase(const QString& path, int calls)
+    {
+        c.open("sqlite:" + path);
+        t.addField("Codigo_Cliente");
+        t.addField("Nome");
+        t.setIndexFieldNames("Nome");
+        t.open();
+        std::mt19937 g(7);
+        const int col = t.fieldByName("Nome").column();
+        for (int i = 0; i < calls; ++i) {
+            const QString n = t.rowValue(int(g() % uint32_t(t.rowCount())), col).toString();
+            prefixes.push_back(n.left(3 + int(g() % 6)).toLower());
+        }
     }
-    int found = 0;
-    const double s = best(3, [&] {
-        for (const QString& p : prefixes)
-            found += t.locate("Nome", p, {true, true}) ? 1 : 0;
-    });
-    if (found == 0)
-        std::fprintf(stderr, "no prefix found\n");
-    return s / calls;
+    // Seconds a call, over every prefix once.
+    double perCall()
+    {
+        int found = 0;
+        const double s = best(1, [&] {
+            for (const QString& p : prefixes)
+                found += t.locate("Nome", p, {true, true}) ? 1 : 0;
+        });
+        if (found == 0)
+            std::fprintf(stderr, "no prefix found\n");
+        return s / double(prefixes.size());
+    }
+    Connection c;
+    Table t{c, "TbCliente"};
+    std::vector<QString> prefixes;
+};
+
+// Locate at a million rows against ten thousand; the two take turns in rounds, so a
+// machine that slows down for a while slows both.
+void locateGrowth(const QString& small, const QString& big)
+{
+    LocateCase s(small, 20000), b(big, 20000);
+    double ts = 1e100, tb = 1e100;
+    for (int round = 0; round < 7; ++round) {
+        ts = std::min(ts, s.perCall());
+        tb = std::min(tb, b.perCall());
+    }
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr, "locate per call: %.0f ns at 10 000 rows, %.0f ns at 1 000 000\n",
+                     ts * 1e9, tb * 1e9);
+    report("locate_growth", tb / ts, 3);
 }
 
 // 10 000 item rows posted one by one through Table against prepared sqlite3 inserts with
@@ -273,14 +298,15 @@ void startup100k(const QString& dir, const QString& clients)
     {
         Connection c;
         c.open("sqlite:" + clients);
-        c.exec("INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Acesso\") VALUES ('A', 'A', 'AVANÇADO')");
+        c.exec("INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Acesso\") VALUES ('A', 'A', "
+               "'AVANÇADO')");
     }
     double ours = 1e9, bare = 1e9;
     for (int i = 0; i < 3; ++i) {
-        ours = std::min(ours, timeToWindow(VARKO_BINARY,
-                                           {"--config", dir + "/bench.ini", "--database",
-                                            "sqlite:" + clients},
-                                           "Acesso ao Sistema", display));
+        ours = std::min(
+            ours, timeToWindow(VARKO_BINARY,
+                               {"--config", dir + "/bench.ini", "--database", "sqlite:" + clients},
+                               "Acesso ao Sistema", display));
         bare = std::min(bare, timeToWindow(VARKO_BARE_WINDOW, {}, "bare window", display));
     }
     xvfb.kill();
@@ -292,26 +318,44 @@ void startup100k(const QString& dir, const QString& clients)
     report("startup_100k", std::max(0.0, ours - 1.5) / bare, 3);
 }
 
-long peakRssKb()
+// A memory figure of this process from /proc, in kB: "VmHWM" (the peak) or "VmRSS" (now).
+long statusKb(const char* key)
 {
     QFile f("/proc/self/status");
     f.open(QIODevice::ReadOnly);
+    const QByteArray k = QByteArray(key) + ':';
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').first().toLong();
     return 0;
+}
+
+long peakRssKb()
+{
+    return statusKb("VmHWM");
 }
 
 // Child: the client register open on every client ("&Alterar", its locator's list shown);
 // prints the peak memory of the process.
 int memoryChild(const QString& path)
 {
+    const bool stages = qEnvironmentVariableIsSet("VARKO_BENCH_STAGES");
+    const auto stage = [&](const char* name) {
+        if (stages)
+            std::fprintf(stderr, "memory stage %-12s peak %ld kB, now %ld kB\n", name, peakRssKb(),
+                         statusKb("VmRSS"));
+    };
+    stage("start");
     FrmInicial = new TFrmInicial("sqlite:" + path);
+    stage("connected");
     TFrmCadCliente* f = createForm(FrmCadCliente);
+    stage("form made");
     f->show();
     QCoreApplication::processEvents();
+    stage("form shown");
     guarded([&] { f->BdcAlterarClick(); });
     QCoreApplication::processEvents();
+    stage("editing");
     if (f->TbCadCliente->rowCount() != 100000)
         std::fprintf(stderr, "unexpected row count %d\n", f->TbCadCliente->rowCount());
     std::printf("%ld\n", peakRssKb());
@@ -328,34 +372,62 @@ int main(int argc, char** argv)
     if (argc == 3 && QByteArray(argv[1]) == "--memory-child")
         return memoryChild(QString::fromLocal8Bit(argv[2]));
 
+    // `varko_bench name ...` runs only the measures named (all of them without a name).
+    QStringList only;
+    for (int i = 1; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
+    const auto wants = [&](std::initializer_list<const char*> names) {
+        if (only.isEmpty())
+            return true;
+        for (const char* n : names)
+            if (only.contains(QLatin1String(n)))
+                return true;
+        return false;
+    };
+
     QTemporaryDir dir;
     const QString c100k = dir.filePath("clients-100k.db");
-    bench::makeShopDatabase(c100k, 100000, 200, 42);
-    openClients100k(c100k);
-
     const QString c10k = dir.filePath("clients-10k.db");
     const QString c1m = dir.filePath("clients-1m.db");
-    bench::makeShopDatabase(c10k, 10000, 0, 43);
-    bench::makeShopDatabase(c1m, 1000000, 0, 44);
-    const double small = locatePerCall(c10k, 2000);
-    const double big = locatePerCall(c1m, 2000);
-    report("locate_growth", big / small, 3);
+    if (wants({"open_clients_100k", "listing_growth", "startup_100k", "memory_100k"}))
+        bench::makeShopDatabase(c100k, 100000, 200, 42);
+    if (wants({"locate_growth", "listing_10k_pdf", "listing_growth"}))
+        bench::makeShopDatabase(c10k, 10000, 0, 43);
 
-    postItems10k(dir.path());
+    if (wants({"open_clients_100k"}))
+        openClients100k(c100k);
 
-    ProducedReport pages;
-    const double ours10k = listingToPdf(c10k, dir.filePath("ours.pdf"), &pages);
-    const double direct10k = directPdf(pages, dir.filePath("direct.pdf"));
-    report("listing_10k_pdf", ours10k / direct10k, 2.0);
-    const double ours100k = listingToPdf(c100k, dir.filePath("ours100k.pdf"), nullptr);
-    report("listing_growth", ours100k / ours10k, 11);
+    if (wants({"locate_growth"})) {
+        bench::makeShopDatabase(c1m, 1000000, 0, 44);
+        locateGrowth(c10k, c1m);
+    }
 
-    startup100k(dir.path(), c100k);
+    if (wants({"post_items_10k"}))
+        postItems10k(dir.path());
 
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {"--memory-child", c100k});
-    child.waitForFinished(300000);
-    const double peak = child.readAllStandardOutput().trimmed().toDouble() * 1024.0;
-    report("memory_100k", peak / double(bench::clientDataBytes(c100k)), 3);
+    if (wants({"listing_10k_pdf", "listing_growth"})) {
+        ProducedReport pages;
+        const double ours10k = listingToPdf(c10k, dir.filePath("ours.pdf"), &pages);
+        if (wants({"listing_10k_pdf"})) {
+            const double direct10k = directPdf(pages, dir.filePath("direct.pdf"));
+            report("listing_10k_pdf", ours10k / direct10k, 2.0);
+        }
+        if (wants({"listing_growth"})) {
+            const double ours100k = listingToPdf(c100k, dir.filePath("ours100k.pdf"), nullptr);
+            report("listing_growth", ours100k / ours10k, 11);
+        }
+    }
+
+    if (wants({"startup_100k"}))
+        startup100k(dir.path(), c100k);
+
+    if (wants({"memory_100k"})) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--memory-child", c100k});
+        child.waitForFinished(300000);
+        const double peak = child.readAllStandardOutput().trimmed().toDouble() * 1024.0;
+        report("memory_100k", peak / double(bench::clientDataBytes(c100k)), 3);
+    }
     return 0;
 }

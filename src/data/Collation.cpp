@@ -381,28 +381,51 @@ bool ptBrStartsWithPrimary(QStringView text, QStringView prefix)
 
 quint64 primaryKey(QStringView text, bool fillHigh)
 {
-    // Each weight in 16 bits, keeping its order: blanks and the first symbols as they are,
-    // the other symbols together, then digits, then letters.
-    const auto pack = [](quint32 w) -> quint64 {
-        if (w < 0x0fff)
-            return w;
+    // Each weight in one byte, keeping the order: the blank, the ASCII symbols, the digits
+    // and the letters a to z each have a code of their own; every other weight shares one
+    // code with its neighbours in the order, and then the key ends there (what follows a
+    // shared code could otherwise put a text before one that sorts ahead of it).
+    struct Code
+    {
+        quint32 value;
+        bool exact;
+    };
+    const auto code = [](quint32 w) -> Code {
+        if (w == BlankWeight)
+            return {1, true};
+        if (w < SymbolBase)
+            return {2, false};
+        if (w < SymbolBase + 0x80)
+            return {3 + (w - SymbolBase), true};
         if (w < DigitBase)
-            return 0x0fff;
-        if (w < LetterBase)
-            return 0x1000 + std::min<quint32>(w - DigitBase, 0x0fff);
-        return 0x2000 + std::min<quint32>(w - LetterBase, 0xdfff);
+            return {131, false};
+        if (w < DigitBase + 10)
+            return {132 + (w - DigitBase), true};
+        if (w < LetterBase + 'a')
+            return {142, false};
+        if (w <= LetterBase + 'z')
+            return {143 + (w - LetterBase - 'a'), true};
+        return {169, false};
     };
     Elements e(text);
     quint64 key = 0;
     int n = 0;
-    for (; n < 4; ++n) {
+    while (n < 8) {
         const quint32 w = e.nextPrimary();
         if (w == 0)
             break;
-        key = (key << 16) | pack(w);
+        const Code c = code(w);
+        key = (key << 8) | c.value;
+        ++n;
+        if (!c.exact) {
+            // Whatever follows cannot be told apart: the same filling for every such text.
+            for (; n < 8; ++n)
+                key = (key << 8) | (fillHigh ? 0xff : 0);
+            return key;
+        }
     }
-    for (; n < 4; ++n)
-        key = (key << 16) | (fillHigh ? 0xffff : 0);
+    for (; n < 8; ++n)
+        key = (key << 8) | (fillHigh ? 0xff : 0);
     return key;
 }
 

@@ -45,9 +45,9 @@ struct PtBrLess
     bool operator()(QStringView a, QStringView b) const { return ptBrCompare(a, b) < 0; }
 };
 
-// The first four primary weights of a text packed into one number, so that a sorted run of
-// texts can be searched on plain integers before any text is read. The packing keeps the
-// order (a text before another never gets a bigger key); texts shorter than four weights
+// The first eight primary weights of a text packed into one number, so that a sorted run
+// of texts can be searched on plain integers before any text is read. The packing keeps the
+// order (a text before another never gets a bigger key); texts shorter than eight weights
 // are filled with 0, or with the largest value when `fillHigh` is set (the upper bound of
 // a prefix). Equal keys say nothing; only the texts can tell those apart.
 quint64 primaryKey(QStringView text, bool fillHigh = false);

@@ -1,7 +1,9 @@
 #include "data/RowStore.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <sqlite3.h>
 
 #include "data/Values.h"
@@ -10,19 +12,23 @@ namespace varko {
 
 namespace {
 
-enum Tag : unsigned char {
-    Null = 0,
-    False,
-    True,
-    Int32,
-    Int64,
-    Real,
-    Stamp,   // date and time: milliseconds since the epoch, wall clock as UTC
-    Latin1,  // length, then one byte a character
-    Utf16,   // length in code units, then two bytes each
-};
+// A row is a bitmap of its null values (one bit a column, set when null), then the values
+// that are not null, each as its column's type says: Integer and Counter in four bytes,
+// Currency, Double and DateTime (milliseconds since the epoch, wall clock as UTC) in eight,
+// Boolean in one, a text as a varint of its length times two (plus one for UTF-16), then one
+// byte a character in Latin-1 or two in UTF-16.
 
 constexpr size_t kBlock = 1 << 20;
+
+size_t bitmapBytes(size_t width)
+{
+    return (width + 7) / 8;
+}
+
+bool isNullAt(const char* row, int column)
+{
+    return (static_cast<unsigned char>(row[column / 8]) >> (column % 8)) & 1;
+}
 
 void putVarint(std::vector<char>& out, quint32 v)
 {
@@ -46,20 +52,17 @@ quint32 getVarint(const char*& p)
     }
 }
 
-template <typename T>
-void putRaw(std::vector<char>& out, T v)
+template <typename T> void putRaw(std::vector<char>& out, T v)
 {
     char b[sizeof(T)];
     std::memcpy(b, &v, sizeof(T));
     out.insert(out.end(), b, b + sizeof(T));
 }
 
-template <typename T>
-T getRaw(const char*& p)
+template <typename T> T getRaw(const char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof(T));
-    p += sizeof(T);
     return v;
 }
 
@@ -71,8 +74,7 @@ void putText(std::vector<char>& out, QStringView s)
             latin1 = false;
             break;
         }
-    out.push_back(char(latin1 ? Latin1 : Utf16));
-    putVarint(out, quint32(s.size()));
+    putVarint(out, quint32(s.size()) << 1 | (latin1 ? 0u : 1u));
     if (latin1) {
         for (QChar c : s)
             out.push_back(char(c.unicode()));
@@ -82,63 +84,70 @@ void putText(std::vector<char>& out, QStringView s)
     }
 }
 
-void putValue(std::vector<char>& out, ColumnType type, const QVariant& v)
+// Appends a value that is not null; false when it turns out to be null after all.
+bool putValue(std::vector<char>& out, ColumnType type, const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) {
-        out.push_back(char(Null));
-        return;
-    }
     switch (type) {
     case ColumnType::Text:
     case ColumnType::Memo:
         putText(out, v.toString());
-        return;
+        return true;
     case ColumnType::Counter:
     case ColumnType::Integer:
-        out.push_back(char(Int32));
         putRaw<qint32>(out, v.toInt());
-        return;
+        return true;
     case ColumnType::Currency:
-        out.push_back(char(Int64));
         putRaw<qint64>(out, v.toLongLong());
-        return;
+        return true;
     case ColumnType::Double:
-        out.push_back(char(Real));
         putRaw<double>(out, v.toDouble());
-        return;
+        return true;
     case ColumnType::Boolean:
-        out.push_back(char(v.toBool() ? True : False));
-        return;
+        out.push_back(char(v.toBool() ? 1 : 0));
+        return true;
     case ColumnType::DateTime: {
         const QDateTime dt = v.toDateTime();
-        out.push_back(char(Stamp));
+        if (!dt.isValid())
+            return false;
         putRaw<qint64>(out, QDateTime(dt.date(), dt.time(), Qt::UTC).toMSecsSinceEpoch());
-        return;
+        return true;
     }
     }
-    out.push_back(char(Null));
+    return false;
 }
 
-void skip(const char*& p)
+void skip(const char*& p, ColumnType type)
 {
-    switch (static_cast<unsigned char>(*p++)) {
-    case Int32:
-        p += 4;
-        break;
-    case Int64:
-    case Real:
-    case Stamp:
-        p += 8;
-        break;
-    case Latin1:
-        p += getVarint(p);
-        break;
-    case Utf16:
-        p += size_t(getVarint(p)) * 2;
-        break;
-    default:
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        const quint32 n = getVarint(p);
+        p += size_t(n >> 1) << (n & 1);
         break;
     }
+    case ColumnType::Counter:
+    case ColumnType::Integer:
+        p += 4;
+        break;
+    case ColumnType::Currency:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+        p += 8;
+        break;
+    case ColumnType::Boolean:
+        p += 1;
+        break;
+    }
+}
+
+QString textValue(const char* p)
+{
+    const quint32 n = getVarint(p);
+    if (!(n & 1))
+        return QString::fromLatin1(p, qsizetype(n >> 1));
+    QString s(qsizetype(n >> 1), Qt::Uninitialized);
+    std::memcpy(s.data(), p, size_t(n >> 1) * 2);
+    return s;
 }
 
 } // namespace
@@ -147,6 +156,7 @@ void RowStore::reset(std::vector<ColumnType> types)
 {
     clear();
     m_types = std::move(types);
+    m_apartColumn = -1;
 }
 
 void RowStore::clear()
@@ -154,6 +164,32 @@ void RowStore::clear()
     m_rows.clear();
     m_blocks.clear();
     m_blockUsed = m_blockSize = 0;
+    m_apart.clear();
+}
+
+void RowStore::setApartColumn(int column)
+{
+    if (column >= 0 && (column >= width() || (m_types[size_t(column)] != ColumnType::Text &&
+                                              m_types[size_t(column)] != ColumnType::Memo)))
+        column = -1;
+    if (column == m_apartColumn)
+        return;
+    if (m_rows.empty()) {
+        m_apart.clear();
+        m_apartColumn = column;
+        return;
+    }
+    // Repacked into a fresh store, slot by slot, so every slot keeps its number.
+    RowStore fresh;
+    fresh.reset(m_types);
+    fresh.m_apartColumn = column;
+    std::vector<QVariant> row(m_types.size());
+    for (int slot = 0; slot < slotCount(); ++slot) {
+        for (int c = 0; c < width(); ++c)
+            row[size_t(c)] = value(slot, c);
+        fresh.add(row.data());
+    }
+    *this = std::move(fresh);
 }
 
 const char* RowStore::commit(const std::vector<char>& bytes)
@@ -169,30 +205,60 @@ const char* RowStore::commit(const std::vector<char>& bytes)
     return at;
 }
 
+void RowStore::setApart(int slot, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        m_apart.set(slot, {}, true);
+    else
+        m_apart.set(slot, value.toString(), false);
+}
+
+void RowStore::pack(const QVariant* values)
+{
+    m_scratch.assign(bitmapBytes(m_types.size()), 0);
+    for (size_t c = 0; c < m_types.size(); ++c) {
+        if (int(c) == m_apartColumn)
+            continue;
+        const QVariant& v = values[c];
+        if (!v.isValid() || v.isNull() || !putValue(m_scratch, m_types[c], v))
+            m_scratch[c / 8] = char(m_scratch[c / 8] | (1 << (c % 8)));
+    }
+}
+
 int RowStore::add(const QVariant* values)
 {
-    m_scratch.clear();
-    for (size_t c = 0; c < m_types.size(); ++c)
-        putValue(m_scratch, m_types[c], values[c]);
+    pack(values);
+    const int slot = int(m_rows.size());
     m_rows.push_back(commit(m_scratch));
-    return int(m_rows.size()) - 1;
+    if (m_apartColumn >= 0)
+        setApart(slot, values[m_apartColumn]);
+    return slot;
 }
 
 void RowStore::replace(int slot, const QVariant* values)
 {
-    m_scratch.clear();
-    for (size_t c = 0; c < m_types.size(); ++c)
-        putValue(m_scratch, m_types[c], values[c]);
+    pack(values);
     m_rows[size_t(slot)] = commit(m_scratch); // the old bytes stay until the table closes
+    if (m_apartColumn >= 0)
+        setApart(slot, values[m_apartColumn]);
 }
 
 int RowStore::addFromSqlite(sqlite3_stmt* st)
 {
-    m_scratch.clear();
+    const int slot = int(m_rows.size());
+    m_scratch.assign(bitmapBytes(m_types.size()), 0);
+    const auto setNull = [&](int c) { m_scratch[size_t(c / 8)] |= char(1 << (c % 8)); };
     for (int c = 0; c < int(m_types.size()); ++c) {
-        const int kind = sqlite3_column_type(st, c);
-        if (kind == SQLITE_NULL) {
-            m_scratch.push_back(char(Null));
+        const bool null = sqlite3_column_type(st, c) == SQLITE_NULL;
+        if (c == m_apartColumn) {
+            const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            const QString text =
+                null ? QString() : QString::fromUtf8(s, sqlite3_column_bytes(st, c));
+            m_apart.set(slot, text, null);
+            continue;
+        }
+        if (null) {
+            setNull(c);
             continue;
         }
         switch (m_types[size_t(c)]) {
@@ -204,8 +270,7 @@ int RowStore::addFromSqlite(sqlite3_stmt* st)
             for (int i = 0; i < n && ascii; ++i)
                 ascii = static_cast<unsigned char>(s[i]) < 0x80;
             if (ascii) {
-                m_scratch.push_back(char(Latin1));
-                putVarint(m_scratch, quint32(n));
+                putVarint(m_scratch, quint32(n) << 1);
                 m_scratch.insert(m_scratch.end(), s, s + n);
             } else {
                 putText(m_scratch, QString::fromUtf8(s, n));
@@ -214,92 +279,79 @@ int RowStore::addFromSqlite(sqlite3_stmt* st)
         }
         case ColumnType::Counter:
         case ColumnType::Integer:
-            m_scratch.push_back(char(Int32));
             putRaw<qint32>(m_scratch, qint32(sqlite3_column_int64(st, c)));
             break;
         case ColumnType::Currency:
-            m_scratch.push_back(char(Int64));
             putRaw<qint64>(m_scratch, sqlite3_column_int64(st, c));
             break;
         case ColumnType::Double:
-            m_scratch.push_back(char(Real));
             putRaw<double>(m_scratch, sqlite3_column_double(st, c));
             break;
         case ColumnType::Boolean:
-            m_scratch.push_back(char(sqlite3_column_int64(st, c) ? True : False));
+            m_scratch.push_back(char(sqlite3_column_int64(st, c) ? 1 : 0));
             break;
         case ColumnType::DateTime: {
             const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
             const QDateTime dt =
                 values::parseStoredDateTime(QString::fromLatin1(s, sqlite3_column_bytes(st, c)));
-            if (!dt.isValid()) {
-                m_scratch.push_back(char(Null));
-            } else {
-                m_scratch.push_back(char(Stamp));
+            if (dt.isValid())
                 putRaw<qint64>(m_scratch, dt.toMSecsSinceEpoch());
-            }
+            else
+                setNull(c);
             break;
         }
         }
     }
     m_rows.push_back(commit(m_scratch));
-    return int(m_rows.size()) - 1;
+    return slot;
 }
 
 const char* RowStore::find(int slot, int column) const
 {
-    const char* p = m_rows[size_t(slot)];
+    const char* row = m_rows[size_t(slot)];
+    if (isNullAt(row, column))
+        return nullptr;
+    const char* p = row + bitmapBytes(m_types.size());
     for (int c = 0; c < column; ++c)
-        skip(p);
+        if (c != m_apartColumn && !isNullAt(row, c))
+            skip(p, m_types[size_t(c)]);
     return p;
 }
 
 QVariant RowStore::value(int slot, int column) const
 {
+    if (column == m_apartColumn) {
+        if (m_apart.isNull(slot))
+            return {};
+        return m_apart.text(slot).toString();
+    }
     const char* p = find(slot, column);
-    switch (static_cast<unsigned char>(*p++)) {
-    case False:
-        return false;
-    case True:
-        return true;
-    case Int32:
-        return getRaw<qint32>(p);
-    case Int64:
-        return getRaw<qint64>(p);
-    case Real:
-        return getRaw<double>(p);
-    case Stamp:
-        return QDateTime::fromMSecsSinceEpoch(getRaw<qint64>(p), Qt::UTC);
-    case Latin1: {
-        const quint32 n = getVarint(p);
-        return QString::fromLatin1(p, qsizetype(n));
-    }
-    case Utf16: {
-        const quint32 n = getVarint(p);
-        QString s(qsizetype(n), Qt::Uninitialized);
-        std::memcpy(s.data(), p, size_t(n) * 2);
-        return s;
-    }
-    default:
+    if (!p)
         return {};
+    switch (m_types[size_t(column)]) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return textValue(p);
+    case ColumnType::Counter:
+    case ColumnType::Integer:
+        return getRaw<qint32>(p);
+    case ColumnType::Currency:
+        return getRaw<qint64>(p);
+    case ColumnType::Double:
+        return getRaw<double>(p);
+    case ColumnType::Boolean:
+        return *p != 0;
+    case ColumnType::DateTime:
+        return QDateTime::fromMSecsSinceEpoch(getRaw<qint64>(p), Qt::UTC);
     }
+    return {};
 }
 
 void SortTexts::clear()
 {
     m_refs.clear();
     m_blocks.clear();
-    m_used = m_size = 0;
-}
-
-void SortTexts::set(int slot, const QVariant& value)
-{
-    if (!value.isValid() || value.isNull()) {
-        set(slot, QStringView(), true);
-        return;
-    }
-    const QString s = value.toString();
-    set(slot, s, false);
+    m_used = 0;
 }
 
 void SortTexts::set(int slot, QStringView text, bool isNull)
@@ -311,17 +363,31 @@ void SortTexts::set(int slot, QStringView text, bool isNull)
         r = Ref();
         return;
     }
-    const size_t n = size_t(text.size()) + 1; // never a null pointer, even for ""
-    if (m_blocks.empty() || m_used + n > m_size) {
-        m_size = std::max<size_t>(size_t(1) << 17, n);
-        m_blocks.push_back(std::make_unique<char16_t[]>(m_size));
+    constexpr size_t block = size_t(kOffsetMask) + 1;
+    const size_t n = size_t(text.size());
+    if (n >= kNull)
+        throw std::length_error("text too long to be sorted");
+    if (m_blocks.size() >= (size_t(1) << (32 - kBlockBits)))
+        throw std::length_error("too many texts to be sorted");
+    if (n > block) {
+        // A text longer than a block gets a block of its own; the next text starts another.
+        m_blocks.push_back(std::make_unique<char16_t[]>(n));
+        std::memcpy(m_blocks.back().get(), text.utf16(), n * sizeof(char16_t));
+        m_used = block;
+        r.where = quint32(m_blocks.size() - 1) << kBlockBits;
+        r.length = quint32(n);
+        return;
+    }
+    // Every text starts inside its block, also an empty one at a block's end.
+    if (m_blocks.empty() || m_used + std::max<size_t>(n, 1) > block) {
+        m_blocks.push_back(std::make_unique<char16_t[]>(block));
         m_used = 0;
     }
-    char16_t* at = m_blocks.back().get() + m_used;
-    std::memcpy(at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    const size_t at = m_used;
+    std::memcpy(m_blocks.back().get() + at, text.utf16(), n * sizeof(char16_t));
     m_used += n;
-    r.chars = at;
-    r.length = text.size();
+    r.where = quint32(m_blocks.size() - 1) << kBlockBits | quint32(at);
+    r.length = quint32(n);
 }
 
 } // namespace varko

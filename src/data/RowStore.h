@@ -14,6 +14,39 @@ struct sqlite3_stmt;
 
 namespace varko {
 
+// Texts by slot, kept unpacked (UTF-16) for sorting and binary searches, in large blocks
+// rather than one allocation a text; a slot costs eight bytes besides its characters.
+class SortTexts
+{
+public:
+    void clear();
+    int size() const { return int(m_refs.size()); }
+    // Sets the text of a slot (a new slot may follow the last one).
+    void set(int slot, QStringView text, bool isNull);
+    QStringView text(int slot) const
+    {
+        const Ref& r = m_refs[size_t(slot)];
+        if (r.length == kNull)
+            return {};
+        return QStringView(m_blocks[r.where >> kBlockBits].get() + (r.where & kOffsetMask),
+                           qsizetype(r.length));
+    }
+    bool isNull(int slot) const { return m_refs[size_t(slot)].length == kNull; }
+
+private:
+    static constexpr int kBlockBits = 17; // characters a block: 128 Ki
+    static constexpr quint32 kOffsetMask = (quint32(1) << kBlockBits) - 1;
+    static constexpr quint32 kNull = 0xffffffffu;
+    struct Ref
+    {
+        quint32 where = 0; // block number, then the offset inside the block
+        quint32 length = kNull;
+    };
+    std::vector<Ref> m_refs;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    size_t m_used = 0; // characters used in the last block, which holds kOffsetMask + 1
+};
+
 class RowStore
 {
 public:
@@ -21,6 +54,13 @@ public:
     void reset(std::vector<ColumnType> types);
     int width() const { return int(m_types.size()); }
     int slotCount() const { return int(m_rows.size()); }
+
+    // One text column may be held apart, unpacked, for sorting and searching: its texts are
+    // then kept only there. Setting it on a store with rows repacks them.
+    void setApartColumn(int column);
+    int apartColumn() const { return m_apartColumn; }
+    QStringView apartText(int slot) const { return m_apart.text(slot); }
+    bool apartIsNull(int slot) const { return m_apart.isNull(slot); }
 
     // Adds a row (one value per column, as the table holds them); returns its slot.
     int add(const QVariant* values);
@@ -33,45 +73,20 @@ public:
     void clear();
 
 private:
-    struct Writer;
+    void pack(const QVariant* values);
     const char* commit(const std::vector<char>& bytes);
+    void setApart(int slot, const QVariant& value);
+    // The bytes of a value, or null when the value is null.
     const char* find(int slot, int column) const;
 
     std::vector<ColumnType> m_types;
+    int m_apartColumn = -1;
+    SortTexts m_apart;
     std::vector<const char*> m_rows;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     size_t m_blockUsed = 0;
     size_t m_blockSize = 0;
     std::vector<char> m_scratch;
-};
-
-// The texts of a table's order column, by slot, kept unpacked (UTF-16) for sorting and
-// binary searches, in large blocks rather than one allocation a text.
-class SortTexts
-{
-public:
-    void clear();
-    int size() const { return int(m_refs.size()); }
-    // Sets the text of a slot (a new slot may follow the last one); a null value is null.
-    void set(int slot, const QVariant& value);
-    void set(int slot, QStringView text, bool isNull);
-    QStringView text(int slot) const
-    {
-        const Ref& r = m_refs[size_t(slot)];
-        return QStringView(r.chars, r.length);
-    }
-    bool isNull(int slot) const { return m_refs[size_t(slot)].chars == nullptr; }
-
-private:
-    struct Ref
-    {
-        const char16_t* chars = nullptr;
-        qsizetype length = 0;
-    };
-    std::vector<Ref> m_refs;
-    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
-    size_t m_used = 0;
-    size_t m_size = 0;
 };
 
 } // namespace varko

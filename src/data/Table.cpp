@@ -2,7 +2,6 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <sqlite3.h>
 #include <algorithm>
 #include <unordered_map>
 
@@ -101,7 +100,7 @@ void Table::setIndexFieldNames(const QString& column)
             QString("A coluna \"%1\" não existe na tabela %2.").arg(column, m_def->name));
     m_orderColumn = col;
     if (active()) {
-        rebuildSortText();
+        holdOrderApart();
         resortAll();
         notifyMoved();
     }
@@ -255,9 +254,6 @@ int Table::storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot)
         slot = m_store.add(rowValues.data());
     else
         m_store.replace(slot, rowValues.data());
-    if (sortsByText()) {
-        m_sortText.set(slot, rowValues[size_t(orderIndex())]);
-    }
     return slot;
 }
 
@@ -272,7 +268,6 @@ std::vector<QVariant> Table::storedRow(int slot) const
 void Table::readRows()
 {
     m_store.clear();
-    m_sortText.clear();
     m_rows.clear();
     m_keys.clear();
     m_pending.clear();
@@ -293,23 +288,11 @@ void Table::readRows()
                                 .arg(selectList(), quoted(m_def->name), where,
                                      quoted(m_def->key().name));
         const Engine e = m_conn.engine();
-        const int order = sortsByText() ? orderIndex() : -1;
         if (e == Engine::SQLite) {
             // The snapshot is read straight from SQLite's statement: no value passes
             // through a QVariant on the way.
-            m_conn.readSqlite(sql, params, [&](sqlite3_stmt* st) {
-                const int slot = m_store.addFromSqlite(st);
-                m_rows.push_back(slot);
-                if (order >= 0) {
-                    const bool null = sqlite3_column_type(st, order) == SQLITE_NULL;
-                    const QString text =
-                        null ? QString()
-                             : QString::fromUtf8(
-                                   reinterpret_cast<const char*>(sqlite3_column_text(st, order)),
-                                   sqlite3_column_bytes(st, order));
-                    m_sortText.set(slot, text, null);
-                }
-            });
+            m_conn.readSqlite(sql, params,
+                              [&](sqlite3_stmt* st) { m_rows.push_back(m_store.addFromSqlite(st)); });
         } else {
             QSqlQuery q = m_conn.select(sql, params);
             std::vector<const ColumnDef*> defs;
@@ -337,10 +320,10 @@ bool Table::lessSlots(int a, int b) const
 {
     const ColumnType t = m_def->columns[size_t(m_orderColumn)].type;
     if (sortsByText()) {
-        const bool xn = m_sortText.isNull(a), yn = m_sortText.isNull(b);
+        const bool xn = m_store.apartIsNull(a), yn = m_store.apartIsNull(b);
         if (xn || yn)
             return xn && !yn;
-        return ptBrCompare(m_sortText.text(a), m_sortText.text(b)) < 0;
+        return ptBrCompare(m_store.apartText(a), m_store.apartText(b)) < 0;
     }
     const int idx = orderIndex();
     return values::compare(t, cell(a, idx), cell(b, idx)) < 0;
@@ -357,13 +340,10 @@ void Table::resortAll()
     rebuildKeys();
 }
 
-void Table::rebuildSortText()
+// A text order column is held apart, unpacked, by the store.
+void Table::holdOrderApart()
 {
-    m_sortText.clear();
-    if (!sortsByText())
-        return;
-    for (int s = 0; s < m_store.slotCount(); ++s)
-        m_sortText.set(s, cell(s, orderIndex()));
+    m_store.setApartColumn(sortsByText() ? orderIndex() : -1);
 }
 
 void Table::rebuildKeys()
@@ -373,14 +353,14 @@ void Table::rebuildKeys()
         return;
     m_keys.reserve(m_rows.size());
     for (int s : m_rows)
-        m_keys.push_back(primaryKey(m_sortText.text(s)));
+        m_keys.push_back(primaryKey(m_store.apartText(s)));
 }
 
 void Table::insertShown(int at, int slot)
 {
     m_rows.insert(m_rows.begin() + at, slot);
     if (sortsByText())
-        m_keys.insert(m_keys.begin() + at, primaryKey(m_sortText.text(slot)));
+        m_keys.insert(m_keys.begin() + at, primaryKey(m_store.apartText(slot)));
 }
 
 void Table::eraseShown(int at)
@@ -418,12 +398,12 @@ void Table::open()
     for (int c : m_readColumns)
         types.push_back(m_def->columns[size_t(c)].type);
     m_store.reset(std::move(types));
+    holdOrderApart();
     try {
         readRows();
     } catch (...) {
         m_state = TableState::Inactive;
         m_store.clear();
-        m_sortText.clear();
         m_rows.clear();
         m_keys.clear();
         throw;
@@ -436,7 +416,6 @@ void Table::close()
     if (!active())
         return;
     m_store.clear();
-    m_sortText.clear();
     m_rows.clear();
     m_keys.clear();
     m_pending.clear();
@@ -961,7 +940,7 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
     // Calls `fn` with the slot's text: the unpacked one of the order column, else read.
     const auto withText = [&](int slot, auto fn) {
         if (unpacked)
-            return fn(m_sortText.text(slot));
+            return fn(m_store.apartText(slot));
         const QString t = cell(slot, idx).toString();
         return fn(QStringView(t));
     };
@@ -995,7 +974,11 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
                 to = m_rows.begin()
                      + (std::upper_bound(m_keys.begin(), m_keys.end(), high) - m_keys.begin());
             }
-            auto it = std::partition_point(from, to, [&](int s) { return primary(s) < 0; });
+            // Rows before `from` have smaller keys, so they sort before the wanted text: when
+            // the row at `from` does not, it is the first candidate.
+            auto it = from != to && primary(*from) >= 0
+                          ? from
+                          : std::partition_point(from, to, [&](int s) { return primary(s) < 0; });
             for (; it != to && primary(*it) == 0; ++it)
                 if (matches(*it)) {
                     found = int(it - m_rows.begin());

@@ -126,7 +126,7 @@ private:
     int sortedPosition(int slot) const;
     bool lessSlots(int a, int b) const;
     void resortAll();
-    void rebuildSortText();
+    void holdOrderApart();
     void rebuildKeys();
     void insertShown(int at, int slot);
     void eraseShown(int at);
@@ -167,7 +167,6 @@ private:
     // the slots in display order. A text order column is also kept unpacked, by slot, for
     // sorting and binary searches.
     RowStore m_store;
-    SortTexts m_sortText;
     std::vector<int> m_rows;
     std::vector<quint64> m_keys; // with a text order: each shown row's primaryKey, in order
     int m_cur = -1; // index into the shown rows; in insert state, the pending row's place

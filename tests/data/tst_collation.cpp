@@ -86,6 +86,7 @@ private slots:
     void prefix();
     void binarySearchFindsTheRowsStartingWithAPrefix_data();
     void binarySearchFindsTheRowsStartingWithAPrefix();
+    void packedKeysKeepTheOrder();
 };
 
 void TestCollation::sortsNamesAsExpected()
@@ -243,6 +244,43 @@ void TestCollation::binarySearchFindsTheRowsStartingWithAPrefix()
     QCOMPARE(int(end - begin), count);
     for (const QString& name : SortedNames)
         QCOMPARE(ptBrStartsWithPrimary(name, prefix), std::find(begin, end, name) != end);
+}
+
+// Random texts over letters, accents, blanks, digits and symbols inside and outside ASCII
+// ("–", "€" and "“" share one packed code, Greek and CJK letters another): over the sorted
+// texts the packed keys never go down, and every text that begins with a prefix has its key
+// between the prefix's low and high keys.
+void TestCollation::packedKeysKeepTheOrder()
+{
+    const QString alphabet = QString::fromUtf8("aAbBzZéÉçÇãõ 0 9-.'&–€“ΩλßæøǄ中");
+    std::mt19937 g(11);
+    QStringList texts;
+    for (int i = 0; i < 4000; ++i) {
+        QString t;
+        const int n = int(g() % 12);
+        for (int k = 0; k < n; ++k)
+            t += alphabet[qsizetype(g() % uint32_t(alphabet.size()))];
+        texts << t;
+    }
+    texts << "–b"
+          << "€a"
+          << "“z"
+          << "–"
+          << "";
+    std::sort(texts.begin(), texts.end(), PtBrLess());
+    for (qsizetype i = 1; i < texts.size(); ++i)
+        QVERIFY2(primaryKey(texts[i - 1]) <= primaryKey(texts[i]),
+                 qPrintable(texts[i - 1] + " | " + texts[i]));
+    for (int i = 0; i < 300; ++i) {
+        const QString& source = texts[qsizetype(g() % uint32_t(texts.size()))];
+        const QString prefix = source.left(qsizetype(g() % 10));
+        const quint64 low = primaryKey(prefix), high = primaryKey(prefix, true);
+        for (const QString& t : texts)
+            if (ptBrStartsWithPrimary(t, prefix)) {
+                QVERIFY2(primaryKey(t) >= low && primaryKey(t) <= high,
+                         qPrintable(prefix + " | " + t));
+            }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCollation)

@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 
 #include "data/Clock.h"
+#include "data/Collation.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
 #include "data/Table.h"
@@ -237,6 +238,71 @@ private slots:
             QString("%1").arg(t->fieldByName("Codigo_Cliente").asInteger(), 5, 10, QChar('0')));
     }
 
+    // Nulls, empty texts, texts beyond Latin-1, a memo longer than any block and dates come
+    // back exactly from the snapshot, whichever column orders it (a text order column is
+    // held apart from the packed rows, and is moved back when the order changes).
+    void snapshotKeepsEveryValue()
+    {
+        Connection& c = m_db->connection();
+        const QString longMemo =
+            QString(300000, QChar(0x00e9)) + QString::fromUtf8("\xf0\x9f\x98\x80");
+        const QDateTime when(QDate(2026, 2, 28), QTime(23, 59, 58, 125), Qt::UTC);
+        struct Row
+        {
+            QVariant nome, razao, obs, dataCad;
+        };
+        const std::vector<Row> rows = {
+            {"Ana", QVariant(), QVariant(), QVariant()},
+            {"", "", "", when},
+            {QVariant(), QString::fromUtf8("\xe2\x82\xac Zé \xf0\x9f\x98\x80"), longMemo, when},
+            {QString::fromUtf8("Łukasz Żółć"), "D'Ávila; --", "linha 1\nlinha 2", QVariant()},
+        };
+        for (const Row& r : rows) {
+            auto t = clients(c);
+            t->open();
+            t->append();
+            if (!r.nome.isNull())
+                t->fieldByName("Nome").setText(r.nome.toString());
+            if (!r.razao.isNull())
+                t->fieldByName("Razao_Social").setText(r.razao.toString());
+            if (!r.obs.isNull())
+                t->fieldByName("Obs").setText(r.obs.toString());
+            if (!r.dataCad.isNull())
+                t->fieldByName("Data_Cad").setAsDateTime(r.dataCad.toDateTime());
+            t->post();
+        }
+        const auto check = [&](Table& t, const char* order) {
+            QCOMPARE(t.rowCount(), int(rows.size()));
+            for (const Row& want : rows) {
+                int found = -1;
+                for (int i = 0; i < t.rowCount() && found < 0; ++i)
+                    if (t.rowValue(i, t.fieldByName("Razao_Social").column()) == want.razao &&
+                        t.rowValue(i, t.fieldByName("Nome").column()) == want.nome)
+                        found = i;
+                QVERIFY2(found >= 0, order);
+                const QVariant obs = t.rowValue(found, t.fieldByName("Obs").column());
+                QCOMPARE(obs.isNull(), want.obs.isNull());
+                QCOMPARE(obs.toString(), want.obs.toString());
+                const QVariant nome = t.rowValue(found, t.fieldByName("Nome").column());
+                QCOMPARE(nome.isNull(), want.nome.isNull());
+                const QVariant data = t.rowValue(found, t.fieldByName("Data_Cad").column());
+                QCOMPARE(data.isNull(), want.dataCad.isNull());
+                if (!data.isNull())
+                    QCOMPARE(data.toDateTime(), want.dataCad.toDateTime());
+            }
+        };
+        auto t = clients(c);
+        t->setIndexFieldNames("Obs");
+        t->open();
+        check(*t, "Obs");
+        for (const char* order : {"Nome", "Codigo_Cliente", "Razao_Social"}) {
+            t->setIndexFieldNames(order);
+            check(*t, order);
+        }
+        t->refresh();
+        check(*t, "refreshed");
+    }
+
     void movesSettleThePendingRow()
     {
         Connection& c = m_db->connection();
@@ -427,6 +493,21 @@ private slots:
         QVERIFY(!t->locate("CPF", "x")); // not declared
         QVERIFY(t->locate("Codigo_Cliente", firstAna));
         QCOMPARE(t->fieldByName("Nome").asString(), QString("ana"));
+        // Names that begin with symbols outside ASCII (one packed code for them all) are
+        // found all the same.
+        const QString symbols = QString::fromUtf8("–“•€™");
+        for (int i = 0; i < 60; ++i)
+            addClient(c, QString(symbols[i % 5]) + QChar('a' + (i * 7) % 26)
+                             + QChar('a' + (i * 11) % 26));
+        t->close();
+        t->open();
+        QCOMPARE(t->rowCount(), stored.size() + 60);
+        for (const QString& n : names(*t)) {
+            QVERIFY2(t->locate("Nome", n), qPrintable(n));
+            QCOMPARE(t->fieldByName("Nome").asString(), n);
+            QVERIFY2(t->locate("Nome", n.left(2), {true, true}), qPrintable(n));
+            QVERIFY(ptBrStartsWithPrimary(t->fieldByName("Nome").asString(), n.left(2)));
+        }
     }
 
     // Names that share their first letters, an order changed while the table is open, and
