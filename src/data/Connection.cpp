@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -92,6 +93,11 @@ void Connection::open(const QString& url, OpenMode mode)
             if (!fi.isWritable())
                 throw DatabaseError(
                     QString("O banco de dados \"%1\" está protegido contra gravação.").arg(path));
+            // SQLite keeps its write-ahead log and lock files beside the database.
+            if (!QFileInfo(fi.absolutePath()).isWritable())
+                throw DatabaseError(
+                    QString("A pasta \"%1\" do banco de dados está protegida contra gravação.")
+                        .arg(QDir::toNativeSeparators(fi.absolutePath())));
         }
         m_db = QSqlDatabase::addDatabase("QSQLITE", m_name);
         m_db.setDatabaseName(path);

@@ -24,10 +24,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace varko;
 using msg::Kind;
@@ -47,6 +50,35 @@ void addUser(Connection& c, const QString& login, const QString& senha, const QS
            "VALUES (?, ?, ?, ?, ?)",
            {"NOME DE " + login, login, senha, senha, acesso});
 }
+
+// While alive, the process acts as the unprivileged account "nobody" when it runs as root,
+// so that file permissions hold as they do for a shop's attendant (root reads and writes
+// any file). The saved identity brings root back at the end.
+class ActingAsNobody
+{
+public:
+    ActingAsNobody()
+    {
+        if (geteuid() != 0)
+            return;
+        const passwd* pw = getpwnam("nobody");
+        if (!pw)
+            qFatal("no account \"nobody\" to drop root to");
+        if (setresgid(pw->pw_gid, pw->pw_gid, 0) != 0 || setresuid(pw->pw_uid, pw->pw_uid, 0) != 0)
+            qFatal("cannot act as \"nobody\"");
+        m_dropped = true;
+    }
+    ~ActingAsNobody()
+    {
+        if (m_dropped && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0))
+            qFatal("cannot come back to root");
+    }
+    ActingAsNobody(const ActingAsNobody&) = delete;
+    ActingAsNobody& operator=(const ActingAsNobody&) = delete;
+
+private:
+    bool m_dropped = false;
+};
 
 } // namespace
 
@@ -114,13 +146,22 @@ private slots:
         QTest::newRow("not a database") << "garbage" << "não é um banco de dados válido";
         QTest::newRow("without our tables") << "other" << "não é um banco de dados do VARKO";
         QTest::newRow("a folder") << "folder" << "não pode ser lido";
-        QTest::newRow("settings unreadable") << "settings" << "arquivo de configuração";
+        QTest::newRow("no permission to read") << "unreadable" << "não pode ser lido";
+        QTest::newRow("read-only") << "readonly" << "está protegido contra gravação";
+        QTest::newRow("in a read-only folder") << "readonly folder"
+                                               << "do banco de dados está protegida contra gravação";
+        QTest::newRow("settings are a folder") << "settings" << "arquivo de configuração";
+        QTest::newRow("settings unreadable") << "settings unreadable"
+                                             << "O arquivo de configuração";
     }
     void startUpFaults()
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
         QTemporaryDir dir;
+        // Without root, a folder closed for writing could not be removed afterwards.
+        const auto reopen =
+            qScopeGuard([&] { QFile::setPermissions(dir.path(), QFile::Permissions(0x7777)); });
         const QString path = dir.filePath("loja.db");
         QString config = dir.filePath("varko.ini");
         if (kind == "empty" || kind == "garbage") {
@@ -134,10 +175,33 @@ private slots:
             c.exec("CREATE TABLE x (a)");
         } else if (kind == "folder") {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == "unreadable" || kind.startsWith("readonly")) {
+            Connection c;
+            c.open("sqlite:" + path, Connection::OpenMode::Create);
+            c.createSchema();
         } else if (kind == "settings") {
             config = dir.filePath("pasta.ini");
             QVERIFY(QDir().mkpath(config));
+        } else if (kind == "settings unreadable") {
+            QFile f(config);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[General]\nVersion=1\n");
         }
+        // Everything may be read and written by anybody, as in a shop's shared folder, but
+        // for the permission the row takes away.
+        const QFile::Permissions all(0x7777), readOnly(0x4444);
+        QVERIFY(QFile::setPermissions(dir.path(), all));
+        for (const QFileInfo& fi : QDir(dir.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QVERIFY(QFile::setPermissions(fi.filePath(), all));
+        if (kind == "readonly")
+            QVERIFY(QFile::setPermissions(path, readOnly));
+        else if (kind == "readonly folder")
+            QVERIFY(QFile::setPermissions(dir.path(), readOnly | QFile::ExeOwner | QFile::ExeUser
+                                                          | QFile::ExeGroup | QFile::ExeOther));
+        else if (kind == "unreadable")
+            QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+        else if (kind == "settings unreadable")
+            QVERIFY(QFile::setPermissions(config, QFile::Permissions()));
         const auto snapshot = [&] {
             QStringList out;
             for (const QFileInfo& fi : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -149,7 +213,11 @@ private slots:
         };
         const QStringList before = snapshot();
         delete FrmInicial;
-        QCOMPARE(startUp({config, kind == "settings" ? m_db->url() : "sqlite:" + path}), 1);
+        const bool settingsFault = kind.startsWith("settings");
+        {
+            ActingAsNobody nobody;
+            QCOMPARE(startUp({config, settingsFault ? m_db->url() : "sqlite:" + path}), 1);
+        }
         QCOMPARE(m_seam->count(), 1);
         QCOMPARE(m_seam->last().kind, Kind::Error);
         QVERIFY2(m_seam->last().text.contains(message), qPrintable(m_seam->last().text));
