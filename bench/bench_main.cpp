@@ -18,6 +18,7 @@
 #include <QPdfWriter>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -211,15 +212,25 @@ void postItems10k(const QString& dir)
 // The client listing to PDF through our engine and drawing routine; returns the pages too.
 double listingToPdf(const QString& path, const QString& pdf, ProducedReport* out)
 {
-    return best(2, [&] {
+    double producing = 0;
+    double drawing = 0;
+    const double seconds = best(2, [&] {
+        const auto t0 = std::chrono::steady_clock::now();
         Connection c;
         c.open("sqlite:" + path);
         TQRepPrinCli report(c, BusinessInfo{});
         std::optional<ProducedReport> r = report.produce();
+        const auto t1 = std::chrono::steady_clock::now();
         exportPdf(*r, pdf);
+        producing = std::chrono::duration<double>(t1 - t0).count();
+        drawing = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
         if (out)
             *out = std::move(*r);
     });
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr, "listing of %s: produced in %.3f s, drawn to PDF in %.3f s (last run)\n",
+                     qPrintable(QFileInfo(path).fileName()), producing, drawing);
+    return seconds;
 }
 
 // The same texts at the same places, drawn with QPdfWriter directly.
@@ -414,6 +425,9 @@ int main(int argc, char** argv)
         }
         if (wants({"listing_growth"})) {
             const double ours100k = listingToPdf(c100k, dir.filePath("ours100k.pdf"), nullptr);
+            if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+                std::fprintf(stderr, "listing to PDF: %.3f s at 10 000 clients, %.3f s at 100 000\n",
+                             ours10k, ours100k);
             report("listing_growth", ours100k / ours10k, 11);
         }
     }
