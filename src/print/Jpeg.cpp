@@ -140,7 +140,10 @@ QImage loadLogo(const QString& fileName)
     const QString key = fileName + QChar(0) + why;
     if (!logged.contains(key)) {
         logged.insert(key);
-        qCWarning(lcLogo).noquote() << "Report logo" << fileName << "left out:" << why;
+        if (fileName.isEmpty())
+            qCWarning(lcLogo).noquote() << "Report logo left out:" << why;
+        else
+            qCWarning(lcLogo).noquote() << "Report logo" << fileName << "left out:" << why;
     }
     return QImage();
 }

@@ -80,6 +80,20 @@ private:
     bool m_dropped = false;
 };
 
+// Every file and folder in `folder` with a digest of its bytes.
+QStringList folderSnapshot(const QString& folder)
+{
+    QStringList out;
+    for (const QFileInfo& fi :
+         QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(fi.filePath());
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        out << fi.fileName() + ":"
+                   + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    }
+    return out;
+}
+
 } // namespace
 
 class TstShell : public QObject
@@ -202,16 +216,7 @@ private slots:
             QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
         else if (kind == "settings unreadable")
             QVERIFY(QFile::setPermissions(config, QFile::Permissions()));
-        const auto snapshot = [&] {
-            QStringList out;
-            for (const QFileInfo& fi : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-                QFile f(fi.filePath());
-                const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                out << fi.fileName() + ":" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
-            }
-            return out;
-        };
-        const QStringList before = snapshot();
+        const QStringList before = folderSnapshot(dir.path());
         delete FrmInicial;
         const bool settingsFault = kind.startsWith("settings");
         {
@@ -222,8 +227,44 @@ private slots:
         QCOMPARE(m_seam->last().kind, Kind::Error);
         QVERIFY2(m_seam->last().text.contains(message), qPrintable(m_seam->last().text));
         QVERIFY(!FrmInicial);
-        QCOMPARE(snapshot(), before);
+        QCOMPARE(folderSnapshot(dir.path()), before);
         FrmInicial = new TFrmInicial(m_db->url());
+    }
+
+    // Faults the program starts through: without a settings file the defaults hold, and a
+    // damaged logo only leaves the reports' logo box empty. Nothing is written beside.
+    void startUpGoesOnThrough_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no settings file") << "no settings";
+        QTest::newRow("a damaged logo") << "damaged logo";
+    }
+    void startUpGoesOnThrough()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString config = dir.filePath("varko.ini");
+        if (kind == "damaged logo") {
+            QFile logo(dir.filePath("logo.jpg"));
+            QVERIFY(logo.open(QIODevice::WriteOnly));
+            logo.write("\xff\xd8\xff\xe0 half a JPEG");
+            QFile ini(config);
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[Business]\nLogo=" + logo.fileName().toUtf8() + "\n");
+        }
+        const QStringList before = folderSnapshot(dir.path());
+        delete FrmInicial;
+        if (kind == "damaged logo")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Report logo .*logo.jpg left out"));
+        QCOMPARE(startUp({config, m_db->url()}), -1);
+        FrmInicial->Tempo->stop();
+        FrmInicial->Timer1->stop();
+        QVERIFY2(m_seam->count() == 0, qPrintable(m_seam->count() ? m_seam->last().text : ""));
+        QVERIFY(QRepPrinCli);
+        const std::optional<ProducedReport> listing = QRepPrinCli->produce();
+        QVERIFY(listing && listing->pageCount() == 1);
+        QVERIFY(listing->pages[0].images.empty());
+        QCOMPARE(folderSnapshot(dir.path()), before);
     }
 
     void startUpWhileAnotherCopyWrites()
