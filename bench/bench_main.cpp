@@ -280,7 +280,7 @@ double timeToWindow(const QString& program, const QStringList& args, const QStri
     while (t.elapsed() < 60000) {
         QProcess search;
         search.setProcessEnvironment(env);
-        search.start("xdotool", {"search", "--name", title});
+        search.start("xdotool", {"search", "--onlyvisible", "--name", title});
         search.waitForFinished(5000);
         if (!search.readAllStandardOutput().trimmed().isEmpty()) {
             seconds = double(t.nsecsElapsed()) / 1e9;
@@ -326,6 +326,9 @@ void startup100k(const QString& dir, const QString& clients)
         std::fprintf(stderr, "startup_100k: a window never appeared\n");
         return;
     }
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr, "start-up: %.3f s to the login window, %.3f s to a bare window\n",
+                     ours, bare);
     report("startup_100k", std::max(0.0, ours - 1.5) / bare, 3);
 }
 
