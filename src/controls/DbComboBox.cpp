@@ -22,13 +22,6 @@ DbComboBox::DbComboBox(QWidget* parent) : QComboBox(parent), m_link(this, *this)
     applyFieldSettings();
 }
 
-bool DbComboBox::startEdit()
-{
-    bool editing = false;
-    guarded([&] { editing = m_link.edit(); });
-    return editing;
-}
-
 void DbComboBox::showPopup()
 {
     // A box that cannot change its column does not offer its list.
@@ -38,7 +31,7 @@ void DbComboBox::showPopup()
 
 void DbComboBox::itemChosen(int index)
 {
-    if (!startEdit()) {
+    if (!m_link.edit()) {
         m_link.reload(); // refused: the column's text again
         return;
     }
@@ -62,7 +55,7 @@ void DbComboBox::keyPressEvent(QKeyEvent* e)
         break;
     }
     if (choosing || isTypingKey(e, false)) {
-        if (!startEdit()) {
+        if (!m_link.edit()) {
             e->accept();
             return;
         }
@@ -82,7 +75,7 @@ void DbComboBox::keyPressEvent(QKeyEvent* e)
 void DbComboBox::wheelEvent(QWheelEvent* e)
 {
     // The wheel chooses another item, as the arrows do.
-    if (!m_link.canModify() || !startEdit()) {
+    if (!m_link.canModify() || !m_link.edit()) {
         e->ignore();
         return;
     }

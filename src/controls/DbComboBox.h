@@ -42,7 +42,6 @@ protected:
 
 private:
     void itemChosen(int index);
-    bool startEdit();
     QString controlText() const override;
     void showControlText(const QString& text) override;
     void applyFieldSettings() override;

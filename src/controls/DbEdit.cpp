@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "controls/HandlerGuard.h"
 #include "data/EditMask.h"
 #include "data/Field.h"
 
@@ -33,9 +32,7 @@ void DbEdit::setPasswordChar(QChar c)
 void DbEdit::keyPressEvent(QKeyEvent* e)
 {
     if (isTypingKey(e, false)) {
-        bool editing = false;
-        guarded([&] { editing = m_link.edit(); });
-        if (!editing) {
+        if (!m_link.edit()) {
             e->accept(); // refused: the text stays as it is
             return;
         }
@@ -54,9 +51,7 @@ void DbEdit::inputMethodEvent(QInputMethodEvent* e)
         QLineEdit::inputMethodEvent(e);
         return;
     }
-    bool editing = false;
-    guarded([&] { editing = m_link.edit(); });
-    if (!editing) {
+    if (!m_link.edit()) {
         e->accept();
         return;
     }

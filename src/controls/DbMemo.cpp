@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "controls/HandlerGuard.h"
 #include "data/Field.h"
 
 namespace varko {
@@ -32,9 +31,7 @@ int DbMemo::room() const
 void DbMemo::keyPressEvent(QKeyEvent* e)
 {
     if (isTypingKey(e, true)) {
-        bool editing = false;
-        guarded([&] { editing = m_link.edit(); });
-        if (!editing) {
+        if (!m_link.edit()) {
             e->accept();
             return;
         }
@@ -62,9 +59,7 @@ void DbMemo::inputMethodEvent(QInputMethodEvent* e)
         QPlainTextEdit::inputMethodEvent(e);
         return;
     }
-    bool editing = false;
-    guarded([&] { editing = m_link.edit(); });
-    if (!editing) {
+    if (!m_link.edit()) {
         e->accept();
         return;
     }
@@ -78,9 +73,7 @@ void DbMemo::insertFromMimeData(const QMimeData* source)
 {
     if (!source || !source->hasText())
         return;
-    bool editing = false;
-    guarded([&] { editing = m_link.edit(); });
-    if (!editing)
+    if (!m_link.edit())
         return;
     // What does not fit into the column is left out, as when typing.
     insertPlainText(source->text().left(std::max(0, room())));

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 
+#include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "data/DatabaseError.h"
 #include "data/EditMask.h"
@@ -134,18 +136,15 @@ bool FieldDataLink::edit()
 {
     if (!canModify())
         return false;
-    Table* t = table();
-    if (t->isEditing())
+    if (table()->isEditing())
         return true;
-    m_inEdit = true;
-    try {
-        const bool ok = m_ds->edit();
-        m_inEdit = false;
-        return ok;
-    } catch (...) {
-        m_inEdit = false;
-        throw;
-    }
+    bool ok = false;
+    guarded([&] {
+        m_inEdit = true;
+        const auto reset = qScopeGuard([this] { m_inEdit = false; }); // before the error box
+        ok = m_ds->edit();
+    });
+    return ok;
 }
 
 void FieldDataLink::textChangedByControl()

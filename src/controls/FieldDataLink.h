@@ -69,8 +69,9 @@ public:
     bool canModify() const;
 
     // Puts a browse table into edit state for this control (automatic edit switch).
-    // Returns whether the table is in insert or edit state. The control keeps its text
-    // while the table changes state: what it holds is about to be written there.
+    // Returns whether the table is in insert or edit state; a database error on the way is
+    // shown in the error box, and the typing that asked for it is refused. The control
+    // keeps its text while the table changes state: what it holds is about to be written.
     bool edit();
 
     bool modified() const { return m_modified; }
