@@ -47,32 +47,39 @@ const Band* ReportModel::findBand(const QString& name) const
     return nullptr;
 }
 
+namespace {
+
+// An element of a kind, named and placed, in its font.
+ReportElement placed(ElementKind kind, const QString& name, double top, double left,
+                     std::optional<double> pointSize, bool bold)
+{
+    ReportElement e;
+    e.kind = kind;
+    e.name = name;
+    e.top = top;
+    e.left = left;
+    e.pointSize = pointSize;
+    e.bold = bold;
+    return e;
+}
+
+} // namespace
+
 ReportElement label(double top, double left, const QString& text, std::optional<double> pointSize,
                     bool bold)
 {
-    ReportElement e;
-    e.kind = ElementKind::Label;
-    e.name = text;
-    e.top = top;
-    e.left = left;
+    ReportElement e = placed(ElementKind::Label, text, top, left, pointSize, bold);
     e.text = text;
-    e.pointSize = pointSize;
-    e.bold = bold;
     return e;
 }
 
 ReportElement dataText(double top, double left, const QString& table, const QString& column,
                        std::optional<double> pointSize, bool bold)
 {
-    ReportElement e;
-    e.kind = ElementKind::DataText;
-    e.name = table + '.' + column;
-    e.top = top;
-    e.left = left;
+    ReportElement e =
+        placed(ElementKind::DataText, table + '.' + column, top, left, pointSize, bold);
     e.table = table;
     e.column = column;
-    e.pointSize = pointSize;
-    e.bold = bold;
     return e;
 }
 
@@ -90,24 +97,14 @@ ReportElement richText(double top, double left, double width, double height, con
 ReportElement expression(double top, double left, const QString& expr,
                          std::optional<double> pointSize, bool bold)
 {
-    ReportElement e;
-    e.kind = ElementKind::Expression;
-    e.name = expr;
-    e.top = top;
-    e.left = left;
+    ReportElement e = placed(ElementKind::Expression, expr, top, left, pointSize, bold);
     e.expression = expr;
-    e.pointSize = pointSize;
-    e.bold = bold;
     return e;
 }
 
 ReportElement image(double top, double left, double width, double height, const QImage& picture)
 {
-    ReportElement e;
-    e.kind = ElementKind::Image;
-    e.name = QStringLiteral("image");
-    e.top = top;
-    e.left = left;
+    ReportElement e = placed(ElementKind::Image, QStringLiteral("image"), top, left, {}, false);
     e.autoSize = false;
     e.width = width;
     e.height = height;
