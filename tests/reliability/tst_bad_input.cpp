@@ -79,6 +79,14 @@ void overfill(QWidget* box, const QString& text)
     }
 }
 
+// Shows a form as the active window, as the user has it before typing.
+bool showActive(QWidget* form)
+{
+    form->show();
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form);
+}
+
 QString repeated(const QString& unit, int times)
 {
     QString s;
@@ -290,9 +298,7 @@ private:
         QFETCH(QString, stored);
         Connection& c = m_fx->db->connection();
         TFrmCadCliente* f = createForm(FrmCadCliente);
-        f->show();
-        f->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f));
+        QVERIFY(showActive(f));
         QTest::mouseClick(f->BdcNovo, Qt::LeftButton);
         auto* w = f->findChild<QWidget*>(box);
         QVERIFY(w);
@@ -352,9 +358,7 @@ private:
         QFETCH(QString, stored);
         Connection& c = m_fx->db->connection();
         TFrmCadTS* f = createForm(FrmCadTS);
-        f->show();
-        f->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f));
+        QVERIFY(showActive(f));
         QTest::mouseClick(f->BdcNovo, Qt::LeftButton);
         // Every other box holds a good value; the one under test is given its input last.
         const QList<std::pair<QWidget*, QString>> good = {{f->TxtLocTG, "1 mês"},
@@ -435,9 +439,7 @@ private:
         QCOMPARE(addOrder(c, "MARIA DA SILVA"), 1);
         QCOMPARE(addOrder(c, "JOSÉ SANTOS", true), 2); // paid: no longer open
         TFrmConclusaoOS* p = createForm(FrmConclusaoOS);
-        p->show();
-        p->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(p));
+        QVERIFY(showActive(p));
         if (how == "set")
             p->TxtNOS->setText(input);
         else
