@@ -11,7 +11,9 @@ bool g_requested = false;
 void requestTermination()
 {
     g_requested = true;
-    QCoreApplication::quit();
+    // exit() leaves the event loop directly; quit() would first ask every window to close,
+    // and the main window answers a close request with the exit question.
+    QCoreApplication::exit(0);
 }
 
 bool terminationRequested()

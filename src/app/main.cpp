@@ -117,7 +117,8 @@ int main(int argc, char** argv)
     }
 
     auto* gui = static_cast<QApplication*>(app.get());
-    QGuiApplication::setApplicationDisplayName(kApplicationTitle);
+    // Title bars show each form's own caption: no display name is appended to them. The
+    // program's name lives in the window class ("varko") and the desktop entry.
     QGuiApplication::setDesktopFileName("varko");
     // The program ends only when termination is requested, never because a window closed.
     gui->setQuitOnLastWindowClosed(false);

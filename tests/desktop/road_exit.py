@@ -1,0 +1,31 @@
+"""Leaving the program from the main window: one question; Não keeps everything, Sim ends it."""
+from desktop import MAIN, run
+
+BOX = "Talvex Software"
+
+
+def road(d):
+    d.shop()
+    d.start()
+    d.login("ADMIN", "X")
+    d.expect(d.sql("SELECT Status FROM TbCadUso") == [("ONLINE",)], "the login marks ONLINE")
+
+    d.key("alt+a", "e")  # Arquivo, "&Encerrar o Sistema"
+    d.wait_top(BOX)
+    d.key("alt+n")
+    d.wait_gone(BOX)
+    d.wait_top(MAIN)
+    d.expect(d.running(), "Não leaves the program running")
+    d.expect(d.sql("SELECT Status FROM TbCadUso") == [("ONLINE",)], "Não leaves the user ONLINE")
+
+    d.key("alt+a", "e")
+    first = d.wait_top(BOX)
+    d.key("alt+s")
+    # Sim ends the program at once: the question is never asked a second time.
+    d.wait(lambda: not d.running() or d.find(BOX) not in (None, first), "the program to end")
+    d.expect(not d.running(), "Sim asked the question again instead of ending the program")
+    d.expect(d.wait_exit() == 0, "the program ends with status 0")
+    d.expect(d.sql("SELECT Status FROM TbCadUso") == [("OFFLINE",)], "Sim marks OFFLINE")
+
+
+run(road)
