@@ -54,7 +54,16 @@ QString Settings::defaultFileName()
 
 QString Settings::defaultDatabasePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/varko.db";
+    // Not AppDataLocation: with the organisation and the program both named "varko" it
+    // doubles the folder.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + "/varko/varko.db";
+}
+
+QString Settings::earlierDefaultDatabasePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + "/varko/varko/varko.db";
 }
 
 const char* Settings::keyName(Key key)

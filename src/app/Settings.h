@@ -43,8 +43,11 @@ public:
     QString errorText() const { return m_error; }
     QString fileName() const { return m_fileName; }
     static QString defaultFileName();
-    // Where the embedded database lives when none is configured.
+    // Where the embedded database lives when none is configured: varko.db in the program's
+    // folder of the user's data folder.
     static QString defaultDatabasePath();
+    // Where earlier versions put it, one folder deeper (varko/varko/varko.db).
+    static QString earlierDefaultDatabasePath();
 
     QString value(Key key) const;
     // Whether the key was set in the file or by an override (not just its default).

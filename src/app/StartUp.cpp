@@ -6,6 +6,7 @@
 
 #include "app/FirstRun.h"
 #include "app/Settings.h"
+#include "app/SqliteFile.h"
 #include "app/UntLogin.h"
 #include "app/UntPrincipal.h"
 #include "app/UntQuirn.h"
@@ -87,17 +88,21 @@ int startUp(const StartOptions& options)
     if (!options.database.isEmpty())
         settings.setOverride(Settings::ConnectionString, options.database);
 
-    const QString url = settings.value(Settings::ConnectionString);
     const bool configured = settings.isSet(Settings::ConnectionString);
     bool firstRun = false;
     if (!configured) {
-        // The embedded default: made here on the first run, never anywhere else.
-        const QString path = Settings::defaultDatabasePath();
+        // A shop's database where earlier versions kept it moves to its place (or, while
+        // another copy works on it there, is used where it is).
+        const QString path = sqlitefile::adoptMoved(Settings::earlierDefaultDatabasePath(),
+                                                    Settings::defaultDatabasePath());
+        if (path != Settings::defaultDatabasePath())
+            settings.setOverride(Settings::ConnectionString,
+                                 Connection::defaultConnectionString(path));
         if (!QFileInfo::exists(path)) {
             try {
                 QDir().mkpath(QFileInfo(path).absolutePath());
                 Connection c;
-                c.open(url, Connection::OpenMode::Create);
+                c.open(Connection::defaultConnectionString(path), Connection::OpenMode::Create);
                 c.createSchema();
             } catch (const DatabaseError& e) {
                 return fail(e.message());
@@ -105,6 +110,7 @@ int startUp(const StartOptions& options)
             firstRun = true;
         }
     }
+    const QString url = settings.value(Settings::ConnectionString);
 
     try {
         FrmInicial = new TFrmInicial(url);

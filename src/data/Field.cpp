@@ -279,16 +279,26 @@ QVariant Field::parseText(const QString& text) const
         throw ConversionError(
             QString("'%1' não é um valor lógico válido para %2").arg(text, name()));
     }
-    case T::DateTime: {
-        const ParsedDateTime p = parseDateTimeText(text, Clock::today());
-        if (p.status == DateParse::Empty)
-            return {};
-        if (p.status == DateParse::Invalid)
-            throw ConversionError(QString("'%1' não é uma data válida para %2").arg(text, name()));
-        return p.value;
-    }
+    case T::DateTime:
+        return parseDate(text, QDate());
     }
     return {};
+}
+
+QVariant Field::parseDate(const QString& text, const QDate& stored) const
+{
+    const QDate today = Clock::today();
+    const ParsedDateTime p = parseDateTimeText(
+        text, today, m_notAfterToday ? TwoDigitYears::NotAfterToday : TwoDigitYears::Window,
+        stored);
+    if (p.status == DateParse::Empty)
+        return {};
+    if (p.status == DateParse::Invalid)
+        throw ConversionError(QString("'%1' não é uma data válida para %2").arg(text, name()));
+    if (m_notAfterToday && p.value.date() > today)
+        throw ConversionError(
+            QString("'%1' é uma data futura e não é válida para %2").arg(text, name()));
+    return p.value;
 }
 
 void Field::setText(const QString& text)
@@ -296,7 +306,8 @@ void Field::setText(const QString& text)
     checkWritable();
     if (m_readOnly)
         throw DatabaseError(QString("O campo %1 não pode ser modificado.").arg(name()));
-    m_table.setValue(m_column, parseText(text));
+    m_table.setValue(m_column, type() == T::DateTime ? parseDate(text, asDateTime().date())
+                                                     : parseText(text));
 }
 
 } // namespace varko

@@ -36,6 +36,10 @@ public:
     Field& setReadOnly(bool on) { m_readOnly = on; return *this; }
     bool readOnly() const { return m_readOnly; }
     Field& setDisplayLabel(const QString& l) { m_label = l; return *this; }
+    // A date that cannot lie ahead (a birth date): a later date is refused, and a two-digit
+    // year is the latest such date not after today.
+    Field& setNotAfterToday(bool on) { m_notAfterToday = on; return *this; }
+    bool notAfterToday() const { return m_notAfterToday; }
     QString displayLabel() const { return m_label.isEmpty() ? name() : m_label; }
 
     // Values of the current row (null reads as empty text, 0, false or an invalid date).
@@ -62,7 +66,8 @@ public:
     QString displayText() const;
     QString editText() const;
     // Parses a typed text by type; a text that does not suit the column is a
-    // ConversionError naming the value and the column. An empty text writes null.
+    // ConversionError naming the value and the column. An empty text writes null. A date
+    // typed with a two-digit year that matches the value held keeps that value's century.
     void setText(const QString& text);
 
     // The same conversions on any value, for grids and reports.
@@ -72,6 +77,7 @@ public:
 
 private:
     const ColumnDef& def() const;
+    QVariant parseDate(const QString& text, const QDate& stored) const;
     void checkWritable() const;
 
     Table& m_table;
@@ -81,6 +87,7 @@ private:
     QString m_label;
     bool m_currency = false;
     bool m_readOnly = false;
+    bool m_notAfterToday = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 

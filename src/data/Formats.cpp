@@ -91,7 +91,8 @@ bool isBlankDateText(const QString& text)
     return onlyBlanksAnd(text, u"/:");
 }
 
-ParsedDateTime parseDateTimeText(const QString& text, const QDate& today)
+ParsedDateTime parseDateTimeText(const QString& text, const QDate& today, TwoDigitYears rule,
+                                 const QDate& stored)
 {
     if (isBlankDateText(text))
         return {DateParse::Empty, {}};
@@ -106,10 +107,26 @@ ParsedDateTime parseDateTimeText(const QString& text, const QDate& today)
     if (!d.hasMatch())
         return {};
     const QString yearText = d.captured(3);
+    const int day = d.captured(1).toInt();
+    const int month = d.captured(2).toInt();
     int year = yearText.toInt();
-    if (yearText.size() == 2)
-        year = windowedYear(year, today.isValid() ? today : QDate::currentDate());
-    const QDate date(year, d.captured(2).toInt(), d.captured(1).toInt());
+    if (yearText.size() == 2) {
+        const QDate now = today.isValid() ? today : QDate::currentDate();
+        if (stored.isValid() && stored.year() % 100 == year)
+            year = stored.year();
+        else if (rule == TwoDigitYears::Window)
+            year = windowedYear(year, now);
+        else {
+            year += now.year() - now.year() % 100;
+            if (year > now.year())
+                year -= 100;
+            // Later this year than today: a hundred years back.
+            const QDate candidate(year, month, day);
+            if (candidate.isValid() && candidate > now)
+                year -= 100;
+        }
+    }
+    const QDate date(year, month, day);
     if (!date.isValid())
         return {};
 
@@ -177,11 +194,13 @@ QString formatDouble(double value)
 std::optional<double> parseDouble(const QString& text)
 {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(^[+-]?(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)(?:[eE][+-]?[0-9]+)?$)"));
+        QStringLiteral(R"(^[+-]?(?:(?:[0-9]{1,3}(?:\.[0-9]{3})+|[0-9]+)(?:,[0-9]*)?|,[0-9]+))"
+                       R"((?:[eE][+-]?[0-9]+)?$)"));
     const QString trimmed = text.trimmed();
     if (!pattern.match(trimmed).hasMatch())
         return std::nullopt;
     QByteArray latin = trimmed.toLatin1();
+    latin.replace('.', "");
     latin.replace(',', '.');
     const char* begin = latin.constData();
     const char* const end = begin + latin.size();

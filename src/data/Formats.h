@@ -32,8 +32,11 @@ QString dateTimeDisplay(const QDateTime& value);
 // The calendar is checked: "31/02/2026", "29/02/2025" and "00/00/0000" are invalid.
 //
 // Two-digit years fall into the 100 years that end 20 years after today's year: with today in
-// 2026, "46" is 2046 and "47" is 1947. So a birth date typed as "15/03/52" is 1952, and a
-// due date a few years ahead is still in this century.
+// 2026, "46" is 2046 and "47" is 1947, so a due date a few years ahead is still in this
+// century. Dates that cannot lie ahead (a birth date) read a two-digit year as the latest
+// such date not after today instead: "15/05/40" is 1940 and, on 22/12/2026, "25/12/26" is
+// 1926. Either way a two-digit year equal to the last two digits of `stored` (the value the
+// box showed) keeps its century, so a date whose year was left as shown keeps it.
 //
 // A text of nothing but blanks, "_" and the mask's separators ("  /  /    ", "__/__/__")
 // holds no date: Empty, which is not the same as Invalid (a half-typed "12/  /  ").
@@ -50,9 +53,17 @@ struct ParsedDateTime
     QDateTime value; // valid only when status is Ok; in Qt::UTC, 00:00:00 without a time part
 };
 
+enum class TwoDigitYears
+{
+    Window,       // the 100 years ending 20 after today's year
+    NotAfterToday // the latest such date not after today
+};
+
 // The full answer, Empty and Invalid told apart. `today` sets the two-digit-year window;
 // an invalid `today` means the system's current date.
-ParsedDateTime parseDateTimeText(const QString& text, const QDate& today);
+ParsedDateTime parseDateTimeText(const QString& text, const QDate& today,
+                                 TwoDigitYears rule = TwoDigitYears::Window,
+                                 const QDate& stored = QDate());
 // A date with an optional time part; nullopt when the text is empty or invalid.
 std::optional<QDateTime> parseDateTime(const QString& text, const QDate& today);
 // A date alone (a time part is refused); nullopt when the text is empty or invalid.
@@ -70,11 +81,11 @@ QString formatInteger(qint64 value, const QString& displayFormat);
 // no grouping and no exponent: "2,5", "3", "0,1", "-0,25". NaN and infinities: empty text;
 // -0 shows "0".
 QString formatDouble(double value);
-// Reads a quantity. A comma is the decimal separator; a dot is taken as one only when the
-// text has no comma ("2.5" is 2,5, but "1.234,5" is refused: no thousands separators). An
-// optional sign, digits with at most one separator (",5" and "5," are read), an optional
-// exponent ("1,5e3"), blanks around the text. nullopt for the empty text, letters, NaN and
-// results that do not fit a double ("1e400").
+// Reads a quantity by the Brazilian rules: a comma is the decimal separator and a dot groups
+// thousands, in groups of three ("1.000" is 1000, "1.234,5" is 1234,5); a dot anywhere else
+// ("2.5", "1.00") is refused rather than guessed at. An optional sign, digits with at most
+// one comma (",5" and "5," are read), an optional exponent ("1,5e3"), blanks around the text.
+// nullopt for the empty text, letters, NaN and results that do not fit a double ("1e400").
 std::optional<double> parseDouble(const QString& text);
 
 } // namespace varko

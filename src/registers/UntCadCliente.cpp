@@ -77,6 +77,8 @@ void TFrmCadCliente::buildTable()
     TbCadCliente->addAllFields();
     TbCadCliente->fieldByName("Codigo_Cliente").setReadOnly(true).setDisplayFormat("00000");
     TbCadCliente->fieldByName("CEP").setEditMask("00000\\-9999;1;_");
+    // Nobody is born in the future: a two-digit year is the latest one not after today.
+    TbCadCliente->fieldByName("Data_Nascimento").setNotAfterToday(true);
     TbCadCliente->setIndexFieldNames("Nome");
     DsCadCliente = new DataSource(TbCadCliente, this);
     DsCadCliente->setObjectName("DsCadCliente");

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -287,7 +288,7 @@ private slots:
         qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
         qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
         const QString path = Settings::defaultDatabasePath();
-        QVERIFY(path.startsWith(dir.path()));
+        QCOMPARE(path, dir.filePath("data/varko/varko.db")); // one folder, not varko/varko
         delete FrmInicial;
         QTimer::singleShot(0, [this] {
             auto* d = qobject_cast<FirstAdminDialog*>(QApplication::activeModalWidget());
@@ -323,6 +324,32 @@ private slots:
         FrmInicial->Timer1->stop();
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // A shop's database in the folder of earlier versions (varko/varko/varko.db) is the one
+    // the program starts on, moved to its place: no first run, its users are there.
+    void startUpMovesTheDatabaseOfEarlierVersions()
+    {
+        QTemporaryDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+        const QString old = Settings::earlierDefaultDatabasePath();
+        QCOMPARE(old, dir.filePath("data/varko/varko/varko.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(old).path()));
+        {
+            Connection c;
+            c.open("sqlite:" + old, Connection::OpenMode::Create);
+            c.createSchema();
+            addUser(c, "BETO", password::hash("123"), "MÉDIO");
+        }
+        delete FrmInicial;
+        QCOMPARE(startUp({dir.filePath("config/varko.ini"), QString()}), -1);
+        QVERIFY(m_seam->shown().isEmpty());
+        QCOMPARE(FrmInicial->Conect.displayName(), "sqlite:" + Settings::defaultDatabasePath());
+        QVERIFY(!QFileInfo::exists(old));
+        QCOMPARE(column(FrmInicial->Conect, "BETO", "Acesso"), QString("MÉDIO"));
+        FrmInicial->Tempo->stop();
+        FrmInicial->Timer1->stop();
     }
 
     void loginChecksInOrder()

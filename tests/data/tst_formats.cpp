@@ -22,6 +22,8 @@ private slots:
     void parseDateKeepsMidnightOfDaylightSavingDays();
     void twoDigitYearWindow_data();
     void twoDigitYearWindow();
+    void twoDigitYearNotAfterToday_data();
+    void twoDigitYearNotAfterToday();
     void formatInteger_data();
     void formatInteger();
     void formatDouble_data();
@@ -213,6 +215,45 @@ void TestFormats::twoDigitYearWindow()
 }
 
 // clang-format off
+void TestFormats::twoDigitYearNotAfterToday_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("stored");
+    QTest::addColumn<QDate>("date");
+
+    // Today is 22/12/2026. A date that cannot lie ahead: the latest such date not after today.
+    QTest::newRow("born 1940") << "15/05/40" << QDate() << QDate(1940, 5, 15);
+    QTest::newRow("born before 1947") << "01/01/46" << QDate() << QDate(1946, 1, 1);
+    QTest::newRow("earlier this year") << "01/01/26" << QDate() << QDate(2026, 1, 1);
+    QTest::newRow("today") << "22/12/26" << QDate() << QDate(2026, 12, 22);
+    QTest::newRow("later this year: a hundred years back") << "25/12/26" << QDate()
+                                                          << QDate(1926, 12, 25);
+    QTest::newRow("00") << "01/01/00" << QDate() << QDate(2000, 1, 1);
+    QTest::newRow("99") << "01/01/99" << QDate() << QDate(1999, 1, 1);
+    QTest::newRow("four digits as typed") << "01/01/1920" << QDate() << QDate(1920, 1, 1);
+    // The year left as shown keeps the stored century; another year does not.
+    QTest::newRow("stored 1925 kept") << "02/03/25" << QDate(1925, 3, 1) << QDate(1925, 3, 2);
+    QTest::newRow("stored 2025 kept") << "02/03/25" << QDate(2025, 3, 1) << QDate(2025, 3, 2);
+    QTest::newRow("another year than stored") << "02/03/24" << QDate(1925, 3, 1)
+                                              << QDate(2024, 3, 2);
+}
+// clang-format on
+
+void TestFormats::twoDigitYearNotAfterToday()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, stored);
+    QFETCH(QDate, date);
+    const QDate today(2026, 12, 22);
+    const ParsedDateTime p = parseDateTimeText(text, today, TwoDigitYears::NotAfterToday, stored);
+    QCOMPARE(static_cast<int>(p.status), static_cast<int>(DateParse::Ok));
+    QCOMPARE(p.value.date(), date);
+    // The stored century holds in the forward window too: "15/05/40" shown for 1940.
+    if (stored.isValid() && text.endsWith(QString::number(stored.year() % 100)))
+        QCOMPARE(parseDateTimeText(text, today, TwoDigitYears::Window, stored).value.date(), date);
+}
+
+// clang-format off
 void TestFormats::formatInteger_data()
 {
     QTest::addColumn<qint64>("value");
@@ -277,7 +318,10 @@ void TestFormats::parseDouble_data()
     QTest::addColumn<double>("value");
 
     QTest::newRow("comma") << "2,5" << true << 2.5;
-    QTest::newRow("dot without comma") << "2.5" << true << 2.5;
+    QTest::newRow("thousands") << "1.000" << true << 1000.0;
+    QTest::newRow("thousands twice") << "1.234.567" << true << 1234567.0;
+    QTest::newRow("thousands and comma") << "1.234,5" << true << 1234.5;
+    QTest::newRow("negative thousands") << "-12.000,25" << true << -12000.25;
     QTest::newRow("whole") << "3" << true << 3.0;
     QTest::newRow("double zero") << "00" << true << 0.0;
     QTest::newRow("leading comma") << ",5" << true << 0.5;
@@ -293,7 +337,12 @@ void TestFormats::parseDouble_data()
     QTest::newRow("overflow") << "1e400" << false << 0.0;
     QTest::newRow("nan") << "nan" << false << 0.0;
     QTest::newRow("inf") << "inf" << false << 0.0;
-    QTest::newRow("thousands and comma") << "1.234,5" << false << 0.0;
+    QTest::newRow("dot as decimal") << "2.5" << false << 0.0;
+    QTest::newRow("short group") << "1.00" << false << 0.0;
+    QTest::newRow("long group") << "1.0000" << false << 0.0;
+    QTest::newRow("group after comma") << "1,000.5" << false << 0.0;
+    QTest::newRow("leading dot") << ".5" << false << 0.0;
+    QTest::newRow("group of four first") << "1000.000" << false << 0.0;
     QTest::newRow("two commas") << "1,2,3" << false << 0.0;
     QTest::newRow("hex") << "0x10" << false << 0.0;
     QTest::newRow("blank inside") << "1 5" << false << 0.0;

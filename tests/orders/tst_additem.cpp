@@ -95,6 +95,7 @@ private slots:
         QTest::newRow("double zero") << "00" << true << "0";
         QTest::newRow("half") << "0,5" << true << "5";
         QTest::newRow("two and a half") << "2,5" << true << "25";
+        QTest::newRow("a thousand, grouped") << "1.000" << true << "10000";
     }
     void quantityCheck()
     {

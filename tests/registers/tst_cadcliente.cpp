@@ -516,6 +516,55 @@ private slots:
             QCOMPARE(g->TbCadCliente->fieldByName(col).editMask(), QString());
     }
 
+    // The birth-date box shows a two-digit year. Nobody is born in the future: a two-digit
+    // year is the latest such date not after today, and a year left as shown keeps the
+    // stored century (a client born in 1925, retyping only the day, stays in 1925).
+    void birthDateTwoDigitYears_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date"); // invalid: refused, the stored date kept
+
+        QTest::newRow("day retyped, 1940 kept") << "1940-05-15T00:00:00.000" << "160540"
+                                                << QDate(1940, 5, 16);
+        QTest::newRow("day retyped, 1925 kept") << "1925-03-01T00:00:00.000" << "020325"
+                                                << QDate(1925, 3, 2);
+        QTest::newRow("first birth date, before 1947") << "" << "150540" << QDate(1940, 5, 15);
+        QTest::newRow("later this year: last century") << "" << "251226" << QDate(1926, 12, 25);
+        QTest::newRow("kept century in the future") << "2026-01-05T00:00:00.000" << "251226"
+                                                    << QDate();
+    }
+    void birthDateTwoDigitYears()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        Columns cols{{"Razao_Social", "ANA"}, {"Data_Cad", "2026-01-05"}};
+        if (!stored.isEmpty())
+            cols["Data_Nascimento"] = stored;
+        const int code = addClient(m_db->connection(), cols);
+        TFrmCadCliente* f = open();
+        f->BdcNovo->click(); // the birth-date box has its mask from here on
+        m_seam->queueAnswer(true);
+        f->BdcCancelar->click();
+        f->BdcAlterar->click();
+        f->TxtLocCliente->closeUp();
+        typeInto(f->TxtDNascCadCliente, typed);
+        const int before = m_seam->count();
+        f->BdcSalvar->click();
+        const QVariant v = ::stored(m_db->connection(), code, "Data_Nascimento");
+        if (date.isValid()) {
+            QCOMPARE(m_seam->count(), before);
+            QCOMPARE(v.toDateTime().date(), date);
+        } else {
+            QCOMPARE(m_seam->count(), before + 1);
+            QCOMPARE(m_seam->last().kind, Kind::Error);
+            QVERIFY2(m_seam->last().text.contains("data futura"),
+                     qPrintable(m_seam->last().text));
+            QCOMPARE(v.toString(), stored);
+        }
+    }
+
     // ---------------------------------------------------------------------------------
     // The locator
 
