@@ -32,6 +32,7 @@ TFrmLogin::TFrmLogin(QWidget* parent)
     TbUsu->addField("Codigo").setReadOnly(true);
     for (const char* c : {"Nome", "Login", "Senha", "ConfSenha", "Acesso", "Status"})
         TbUsu->addField(c);
+    TbUsu->fieldByName("Status").setSystemMark(true);
     TbUsu->setIndexFieldNames("Login");
     DsUsoLogin = new DataSource(TbUsu, this);
     DsUsoLogin->setObjectName("DsUsoLogin");

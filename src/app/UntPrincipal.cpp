@@ -19,6 +19,7 @@
 #include "data/Formats.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
+#include "orders/UntOS.h"
 #include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
 #include "registers/UntCadUsu.h"
@@ -40,6 +41,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
     TbUsu->setObjectName("TbUsu");
     for (const char* c : {"Codigo", "Nome", "Login", "Senha", "ConfSenha", "Acesso", "Status"})
         TbUsu->addField(c);
+    TbUsu->fieldByName("Status").setSystemMark(true);
 
     Teclado = action("Teclado", "&Teclado Virtual", {}, &TFrmPrincipal::TecladoExecute);
     Calculadora = action("Calculadora", "&Calculadora", QKeySequence("Ctrl+C"),
@@ -263,6 +265,9 @@ void TFrmPrincipal::CompraExecute()
 
 void TFrmPrincipal::VendaExecute()
 {
+    // One work form at a time: the open one comes to the front instead.
+    if (TFrmOS::bringOpenToFront())
+        return;
     showModal(createForm(FrmConclusaoOS));
 }
 

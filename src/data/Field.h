@@ -41,6 +41,11 @@ public:
     Field& setNotAfterToday(bool on) { m_notAfterToday = on; return *this; }
     bool notAfterToday() const { return m_notAfterToday; }
     QString displayLabel() const { return m_label.isEmpty() ? name() : m_label; }
+    // A column the system marks itself (a user's ONLINE/OFFLINE status): a post writes it
+    // whatever another copy wrote there since the row was read. What people type stays
+    // guarded against lost updates.
+    Field& setSystemMark(bool on) { m_systemMark = on; return *this; }
+    bool systemMark() const { return m_systemMark; }
 
     // Values of the current row (null reads as empty text, 0, false or an invalid date).
     QVariant value() const;
@@ -88,6 +93,7 @@ private:
     bool m_currency = false;
     bool m_readOnly = false;
     bool m_notAfterToday = false;
+    bool m_systemMark = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 

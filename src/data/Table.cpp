@@ -703,15 +703,20 @@ void Table::postEdit()
         sets << quoted(d.name) + " = " + values::placeholder(d, e);
         setParams << values::toDb(d, m_pending[c], e);
         // The row is written only if nobody changed these columns since it was read.
-        checks << values::nullSafeEquals(d, e);
-        checkParams << values::toDb(d, m_original[c], e);
+        const Field* f = findField(d.name);
+        if (!f || !f->systemMark()) {
+            checks << values::nullSafeEquals(d, e);
+            checkParams << values::toDb(d, m_original[c], e);
+        }
         orderChanged = orderChanged || int(c) == m_orderColumn;
     }
     if (!sets.isEmpty()) {
         const ColumnDef& k = m_def->key();
-        const QString sql = QString("UPDATE %1 SET %2 WHERE %3 = %4 AND %5")
-                                .arg(quoted(m_def->name), sets.join(", "), quoted(k.name),
-                                     values::placeholder(k, e), checks.join(" AND "));
+        QString sql = QString("UPDATE %1 SET %2 WHERE %3 = %4")
+                          .arg(quoted(m_def->name), sets.join(", "), quoted(k.name),
+                               values::placeholder(k, e));
+        if (!checks.isEmpty())
+            sql += " AND " + checks.join(" AND ");
         QVariantList params = setParams;
         params << values::toDb(k, m_pending[0], e);
         params << checkParams;

@@ -3,6 +3,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/UntQuirn.h"
@@ -22,8 +23,8 @@ const QString TFrmIncluirItenComp::kQuantityMissing =
 const QString TFrmIncluirItenComp::kServiceMissing =
     QStringLiteral("O serviço deve ser informado.");
 
-TFrmIncluirItenComp::TFrmIncluirItenComp(QWidget* parent)
-    : Form(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TFrmIncluirItenComp::TFrmIncluirItenComp(TFrmOS* workForm)
+    : Form(workForm, Qt::Dialog | Qt::FramelessWindowHint), m_workForm(workForm)
 {
     setObjectName("FrmIncluirItenComp");
     setWindowTitle(QStringLiteral("...::: VARKO - Incluir Itens :::..."));
@@ -38,8 +39,8 @@ TFrmIncluirItenComp::TFrmIncluirItenComp(QWidget* parent)
         "TFrmIncluirItenComp QPushButton { color: navy; font-weight: bold; }"
         "TFrmIncluirItenComp QLineEdit { font-weight: bold; }"));
 
-    DataSource* items = FrmOS ? FrmOS->DsItemOS : nullptr;
-    DataSource* catalogue = FrmOS ? FrmOS->DsProOS : nullptr;
+    DataSource* items = workForm ? workForm->DsItemOS : nullptr;
+    DataSource* catalogue = workForm ? workForm->DsProOS : nullptr;
 
     TxtLocProdComp = new DbLookupComboBox(this);
     TxtLocProdComp->setObjectName("TxtLocProdComp");
@@ -158,7 +159,9 @@ void TFrmIncluirItenComp::FormActivate()
 
 void TFrmIncluirItenComp::BdcIncluirClick()
 {
-    FrmOS->TbItemOS->insert();
+    if (!m_workForm)
+        return;
+    m_workForm->TbItemOS->insert();
     TxtLocProdComp->setEnabled(true);
     EdQutCompra->setEnabled(true);
     TxtLocProdComp->dropDown();
@@ -170,7 +173,9 @@ void TFrmIncluirItenComp::BdcIncluirClick()
 
 void TFrmIncluirItenComp::TxtLocProdCompClick()
 {
-    Table* items = FrmOS->TbItemOS;
+    if (!m_workForm)
+        return;
+    Table* items = m_workForm->TbItemOS;
     EdEstoque->setText(TxtGarantia->text());
     EdVlrUntComp->setText(TxtVlr->text());
     // The price as the money format shows it: rounded to its two decimals.
@@ -194,8 +199,11 @@ bool TFrmIncluirItenComp::quantityGiven(const QString& text)
 
 void TFrmIncluirItenComp::BdcOkClick()
 {
-    Table* items = FrmOS->TbItemOS;
-    Table* order = FrmOS->TbOS;
+    TFrmOS* os = m_workForm;
+    if (!os)
+        return;
+    Table* items = os->TbItemOS;
+    Table* order = os->TbOS;
     const QString quantity = EdQutCompra->text();
     if (!quantityGiven(quantity)) {
         msg::information(kQuantityMissing);
@@ -212,17 +220,28 @@ void TFrmIncluirItenComp::BdcOkClick()
     items->edit();
     Field& qtd = items->fieldByName("Qtd");
     qtd.setText(quantity);
-    Field& subTotal = *FrmOS->TbItemOSSub_Total;
+    Field& subTotal = *os->TbItemOSSub_Total;
     subTotal.setAsMoney(items->fieldByName("Val_Unit").asMoney().multiplied(qtd.asFloat()));
-    order->edit();
-    FrmOS->TbOSValor_Nota_1->setAsMoney(FrmOS->TbOSValor_Nota_1->asMoney() + subTotal.asMoney());
-    // The item and the total it raised are stored together or not at all.
+    // The item, for this order only, and the total it raised are stored together or not
+    // at all, and only while the order is still open.
     try {
-        postTogether(Conect(), {items, order});
+        os->writeToOrder([&] {
+            if (items->fieldByName("Cod_Ordem").asInteger() != os->orderNumber())
+                throw OrderNotOpen(os->orderNumber());
+            order->edit();
+            os->TbOSValor_Nota_1->setAsMoney(os->TbOSValor_Nota_1->asMoney() + subTotal.asMoney());
+            items->post();
+            order->post();
+        });
     } catch (const DatabaseError&) {
-        // The tables were read again: the item is gone, and the dialog starts afresh.
+        // The work form shows the order as stored: the item is gone, and the dialog starts
+        // afresh; on an order that is no longer open it closes once the message is read.
         EdQutCompra->clear();
         setChoosing(false);
+        if (!os->orderOpen()) {
+            BdcIncluir->setEnabled(false);
+            QTimer::singleShot(0, this, [this] { close(); });
+        }
         throw;
     }
     EdQutCompra->clear();
@@ -235,7 +254,8 @@ void TFrmIncluirItenComp::BdcCancelarClick()
     BdcCancelar->setEnabled(false);
     BdcIncluir->setEnabled(true);
     BdcIncluir->setFocus();
-    FrmOS->TbItemOS->cancel();
+    if (m_workForm)
+        m_workForm->TbItemOS->cancel();
     EdQutCompra->clear();
     EdEstoque->clear();
     EdVlrUntComp->clear();
@@ -247,8 +267,8 @@ void TFrmIncluirItenComp::FormClose()
 {
     // An item still being chosen is dropped: it has neither quantity nor subtotal, and its
     // price is not in the total.
-    if (FrmOS && FrmOS->TbItemOS->state() == TableState::Insert)
-        FrmOS->TbItemOS->cancel();
+    if (m_workForm && m_workForm->TbItemOS->state() == TableState::Insert)
+        m_workForm->TbItemOS->cancel();
 }
 
 } // namespace varko

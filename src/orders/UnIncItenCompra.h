@@ -14,15 +14,18 @@
 
 namespace varko {
 
-// It keeps no table object of its own: it works on the work form's (FrmOS) item and order
-// tables and lists the work form's catalogue.
+class TFrmOS;
+
+// It keeps no table object of its own: it works on the item and order tables of the work
+// form that opened it and lists that form's catalogue.
 class TFrmIncluirItenComp : public Form
 {
     Q_OBJECT
 public:
-    explicit TFrmIncluirItenComp(QWidget* parent = nullptr);
+    // Over `workForm`, on its order.
+    explicit TFrmIncluirItenComp(TFrmOS* workForm = nullptr);
 
-    DbLookupComboBox* TxtLocProdComp; // Nome of FrmOS->DsItemOS, listing FrmOS->DsProOS
+    DbLookupComboBox* TxtLocProdComp; // Nome of the work form's DsItemOS, listing its DsProOS
     QLineEdit* EdQutCompra;
     QLineEdit* EdEstoque;    // the chosen service's warranty
     QLineEdit* EdVlrUntComp; // the chosen service's price
@@ -55,6 +58,7 @@ protected:
 
 private:
     void setChoosing(bool on);
+    QPointer<TFrmOS> m_workForm;
 };
 
 extern QPointer<TFrmIncluirItenComp> FrmIncluirItenComp;

@@ -156,6 +156,11 @@ void TFrmConclusaoOS::BdcConfClick()
     if (!checkTyped())
         return;
     const int number = TxtNOS->text().toInt();
+    // One work form at a time: the open one comes to the front instead.
+    if (TFrmOS::bringOpenToFront()) {
+        close();
+        return;
+    }
     createForm(FrmOS);
     FrmOS->TbOS->open();
     FrmOS->TbOS->refresh();

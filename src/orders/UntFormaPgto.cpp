@@ -14,6 +14,7 @@
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
+#include "data/Connection.h"
 #include "orders/UntOS.h"
 #include "orders/UntQrepAbertOS.h"
 #include "registers/RegisterForm.h"
@@ -26,6 +27,9 @@ const QString TFrmFormaPgto::kOnCredit =
     QStringLiteral("OS a prazo não esta disponível no momento...");
 const QString TFrmFormaPgto::kInsufficient =
     QStringLiteral("Dados insuficiente para confirmar a forma de pagamento!");
+const QString TFrmFormaPgto::kChangedMeanwhile = QStringLiteral(
+    "A Ordem de Serviço %1 foi alterada por outro usuário.\rO pagamento não foi gravado: "
+    "confira o total e informe o pagamento novamente.");
 
 namespace {
 
@@ -38,8 +42,9 @@ Money moneyOf(const Field& f)
 
 // A title bar without buttons. Not a Qt tool window: while one of those is active, Qt
 // hands the keys to the shortcuts of its parent, the work form.
-TFrmFormaPgto::TFrmFormaPgto(QWidget* parent)
-    : Form(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFrmFormaPgto::TFrmFormaPgto(TFrmOS* workForm)
+    : Form(workForm, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_workForm(workForm)
 {
     setObjectName("FrmFormaPgto");
     setWindowTitle(QStringLiteral("...::: VARKO - Formas de Pagamento :::..."));
@@ -152,6 +157,10 @@ TFrmFormaPgto::TFrmFormaPgto(QWidget* parent)
             Confirma->trigger();
     });
     connectHandler(Confirma, &QAction::triggered, this, &TFrmFormaPgto::ConfirmaClick);
+    // Esc, wherever the focus is, leaves the form without paying: nothing is written.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, [this] { close(); });
 
     setTabOrder(TxtOpPgto, TxtFormaPgto);
     setTabOrder(TxtFormaPgto, TxtDesloc);
@@ -191,8 +200,20 @@ bool TFrmFormaPgto::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmFormaPgto::rememberStoredCharge()
 {
-    if (TbOSConfPgto->state() == TableState::Browse)
-        m_appliedCharge = moneyOf(TbOSConfPgto->fieldByName("Deslocamento"));
+    if (TbOSConfPgto->state() != TableState::Browse)
+        return;
+    m_appliedCharge = moneyOf(TbOSConfPgto->fieldByName("Deslocamento"));
+    m_readCharge = m_appliedCharge;
+    m_readTotal = moneyOf(TbOSConfPgto->fieldByName("Valor_Nota_1"));
+}
+
+void TFrmFormaPgto::reread()
+{
+    if (TbOSConfPgto->isEditing())
+        TbOSConfPgto->cancel();
+    TbOSConfPgto->close();
+    TbOSConfPgto->open();
+    rememberStoredCharge();
 }
 
 void TFrmFormaPgto::TxtOpPgtoExit()
@@ -206,6 +227,8 @@ void TFrmFormaPgto::TxtOpPgtoExit()
 
 void TFrmFormaPgto::applyTravelCharge()
 {
+    if (TbOSConfPgto->isEmpty())
+        return; // no order to raise
     const Money charge = moneyOf(TbOSConfPgto->fieldByName("Deslocamento"));
     if (charge == m_appliedCharge)
         return; // the total holds it already
@@ -222,6 +245,8 @@ void TFrmFormaPgto::TxtDeslocExit()
 
 void TFrmFormaPgto::computeChange(bool store)
 {
+    if (TbOSConfPgto->isEmpty())
+        return;
     const Money received = moneyOf(TbOSConfPgto->fieldByName("Valor_Dinheiro"));
     const Money total = moneyOf(TbOSConfPgto->fieldByName("Valor_Nota_1"));
     const Money change = received > total ? received - total : Money();
@@ -248,29 +273,41 @@ void TFrmFormaPgto::ConfirmaClick()
         TxtOpPgto->setFocus();
         return;
     }
-    // What is still typed in a box counts, and the total and the change follow it, also
-    // when F2 is pressed before the box is left.
-    DsOSConfPgto->updateRecord();
-    applyTravelCharge();
-    computeChange(true);
-    DsOSConfPgto->edit();
-    TbOSConfPgto->fieldByName("Confirma").setAsBoolean(true);
-    TbOSConfPgto->post();
+    // No order row (the filter found none): nothing to pay, and no new order is started.
+    if (TbOSConfPgto->isEmpty() || TbOSConfPgto->currentRow() < 0) {
+        reread();
+        throw OrderNotOpen(m_workForm ? m_workForm->orderNumber() : 0);
+    }
+    const qint64 number = TbOSConfPgto->fieldByName("Cod_Ordem").asInteger();
+    try {
+        // What is still typed in a box counts, and the total and the change follow it,
+        // also when F2 is pressed before the box is left.
+        DsOSConfPgto->updateRecord();
+        applyTravelCharge();
+        computeChange(true);
+        // The order is closed only while it is still open and holds the total this form
+        // read: a payment is never stored over another copy's payment or new items.
+        Transaction tx(Conect());
+        const StoredOrderState stored = lockOpenOrder(Conect(), number);
+        if (stored.total != m_readTotal || stored.charge != m_readCharge)
+            throw DatabaseError(kChangedMeanwhile.arg(orderNumberText(number)));
+        DsOSConfPgto->edit();
+        TbOSConfPgto->fieldByName("Confirma").setAsBoolean(true);
+        TbOSConfPgto->post();
+        tx.commit();
+    } catch (const DatabaseError&) {
+        // The form shows the order as it is stored now, so that the next F2 can succeed;
+        // Esc leaves it without paying.
+        reread();
+        throw;
+    }
     TbOSConfPgto->refresh();
 
-    int number = 0;
-    if (FrmOS) {
-        bool ok = false;
-        number = FrmOS->TxtCodOS->text().toInt(&ok);
-        if (!ok)
-            number = 0;
-    }
-    if (number == 0)
-        number = int(TbOSConfPgto->fieldByName("Cod_Ordem").asInteger());
+    // The receipt of the order just paid: this form's own row.
     if (QRAbertOS)
-        QRAbertOS->printReceipt(number, this);
-    if (FrmOS)
-        FrmOS->close();
+        QRAbertOS->printReceipt(int(number), this);
+    if (m_workForm)
+        m_workForm->close();
     close();
 }
 

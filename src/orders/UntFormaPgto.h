@@ -18,11 +18,14 @@
 
 namespace varko {
 
+class TFrmOS;
+
 class TFrmFormaPgto : public Form
 {
     Q_OBJECT
 public:
-    explicit TFrmFormaPgto(QWidget* parent = nullptr);
+    // Over `workForm`, on its order; a confirmed payment closes that form too.
+    explicit TFrmFormaPgto(TFrmOS* workForm = nullptr);
 
     QGroupBox* GroupBox1;
     DbComboBox* TxtOpPgto;    // OPC_Pagamento
@@ -54,6 +57,7 @@ public:
 
     static const QString kOnCredit;
     static const QString kInsufficient;
+    static const QString kChangedMeanwhile;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,9 +71,15 @@ private:
     // it even when nothing was typed on the form yet.
     void computeChange(bool store);
     void rememberStoredCharge();
+    // Reads the order again as it is stored; what was typed and not stored is dropped.
+    void reread();
     // The travel charge that the order's total holds: the stored one, until the box applies
     // another.
     Money m_appliedCharge;
+    // The total and the travel charge as last read: the payment is for that total.
+    Money m_readTotal;
+    Money m_readCharge;
+    QPointer<TFrmOS> m_workForm;
 };
 
 extern QPointer<TFrmFormaPgto> FrmFormaPgto;

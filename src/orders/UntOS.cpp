@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@
 #include "data/Clock.h"
 #include "data/Connection.h"
 #include "data/Password.h"
+#include "data/Values.h"
 #include "orders/UnIncItenCompra.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
@@ -48,6 +50,61 @@ const QString TFrmOS::kWrongPassword1 =
     QStringLiteral("Senha inválida!\rVocê tem mais 2 tentativas!");
 const QString TFrmOS::kWrongPassword2 = QStringLiteral("Senha inválida!\rÚltima tentativa!");
 const QString TFrmOS::kHelpTitle = QStringLiteral("Software");
+const QString TFrmOS::kAlreadyOpen =
+    QStringLiteral("A Ordem de Serviço %1 já está aberta.\rConclua ou feche essa OS antes de "
+                   "abrir outra.");
+
+QString orderNumberText(qint64 number)
+{
+    return QStringLiteral("%1").arg(number, 5, 10, QLatin1Char('0'));
+}
+
+OrderNotOpen::OrderNotOpen(qint64 number)
+    : DatabaseError(QStringLiteral("A Ordem de Serviço %1 não está mais aberta: já foi paga ou "
+                                   "não existe.\rNada foi gravado.")
+                        .arg(orderNumberText(number)))
+{}
+
+StoredOrderState lockOrder(Connection& connection, qint64 number)
+{
+    const TableDef& def = *schema::table("TBL_Ordem_Servico");
+    const Engine e = connection.engine();
+    const ColumnDef& key = def.key();
+    const auto column = [&def](const char* name) -> const ColumnDef& {
+        return def.columns[size_t(def.indexOf(QLatin1String(name)))];
+    };
+    const ColumnDef& confirma = column("Confirma");
+    const ColumnDef& total = column("Valor_Nota_1");
+    const ColumnDef& charge = column("Deslocamento");
+    QString sql =
+        QStringLiteral("SELECT %1, %2, %3 FROM \"%4\" WHERE \"%5\" = %6")
+            .arg(values::selectExpr(confirma, e), values::selectExpr(total, e),
+                 values::selectExpr(charge, e), def.name, key.name, values::placeholder(key, e));
+    if (e == Engine::PostgreSQL)
+        sql += QStringLiteral(" FOR UPDATE");
+    QSqlQuery q = connection.select(sql, {values::toDb(key, number, e)});
+    StoredOrderState state;
+    if (q.next()) {
+        const auto money = [&](const ColumnDef& c, int at) {
+            const QVariant v = values::fromDb(c, q.value(at), e);
+            return v.isValid() && !v.isNull() ? Money::fromUnits(v.toLongLong()) : Money();
+        };
+        state.found = true;
+        state.open = !values::fromDb(confirma, q.value(0), e).toBool();
+        state.total = money(total, 1);
+        state.charge = money(charge, 2);
+    }
+    q.finish();
+    return state;
+}
+
+StoredOrderState lockOpenOrder(Connection& connection, qint64 number)
+{
+    const StoredOrderState state = lockOrder(connection, number);
+    if (!state.found || !state.open)
+        throw OrderNotOpen(number);
+    return state;
+}
 
 namespace {
 
@@ -343,6 +400,8 @@ void TFrmOS::FormShow()
 {
     if (FrmConclusaoOS)
         FrmConclusaoOS->close();
+    if (TbOS->active() && !TbOS->isEmpty() && TbOS->currentRow() >= 0)
+        m_number = TbOS->fieldByName("Cod_Ordem").asInteger();
     if (TxtCodOS->text().isEmpty()) {
         msg::error(kNotFound);
         // Closed once the show has finished.
@@ -360,6 +419,71 @@ QString TFrmOS::orderFilter() const
     return QStringLiteral("Cod_Ordem='%1'").arg(number);
 }
 
+bool TFrmOS::orderOpen() const
+{
+    return m_number != 0 && TbOS->active() && !TbOS->isEmpty() && TbOS->currentRow() >= 0 &&
+           TbOS->fieldByName("Cod_Ordem").asInteger() == m_number &&
+           !TbOS->fieldByName("Confirma").asBoolean();
+}
+
+void TFrmOS::writeToOrder(const std::function<void()>& steps)
+{
+    try {
+        // A table without its order row must never start a new order.
+        if (m_number == 0 || !TbOS->active() || TbOS->isEmpty() || TbOS->currentRow() < 0)
+            throw OrderNotOpen(m_number);
+        writeTogether(Conect(), {TbItemOS, TbOS}, [this, &steps] {
+            lockOpenOrder(Conect(), m_number);
+            steps();
+        });
+    } catch (const DatabaseError&) {
+        showAsStored();
+        throw;
+    }
+}
+
+void TFrmOS::showAsStored()
+{
+    for (Table* t : {TbItemOS, TbOS})
+        if (t->isEditing())
+            t->cancel();
+    if (m_number != 0 && TbOS->active()) {
+        // By its number alone: a paid order is still shown, as it is stored.
+        const QString filter = QStringLiteral("Cod_Ordem='%1'").arg(orderNumberText(m_number));
+        if (TbOS->filter() != filter || !TbOS->filtered()) {
+            TbOS->setFilter(filter);
+            TbOS->setFiltered(true);
+        } else {
+            TbOS->close();
+            TbOS->open();
+        }
+    }
+    if (!orderOpen()) {
+        for (QAction* a :
+             {Inserir, Salvar, Cancelar, OpodePagamento, ExcluirServio1, ExcluirServio})
+            a->setEnabled(false);
+        ExcluirServio->setVisible(false);
+    }
+}
+
+TFrmOS* TFrmOS::openOne()
+{
+    return FrmOS && FrmOS->isVisible() ? FrmOS.data() : nullptr;
+}
+
+bool TFrmOS::bringOpenToFront()
+{
+    TFrmOS* open = openOne();
+    if (!open)
+        return false;
+    if (open->isMinimized())
+        open->showNormal();
+    open->raise();
+    open->activateWindow();
+    msg::information(kAlreadyOpen.arg(orderNumberText(open->orderNumber())));
+    return true;
+}
+
 void TFrmOS::InserirClick()
 {
     createForm(FrmIncluirItenComp, this);
@@ -374,11 +498,15 @@ void TFrmOS::SalvarClick()
     if (!msg::question(kConfirmQuestion))
         return;
     msg::information(kConfirmed);
-    TbOS->edit();
-    TbOS->fieldByName("Data_Retirada")
-        .setAsDateTime(QDateTime(Clock::today(), QTime(0, 0), Qt::UTC));
     const QString filter = orderFilter();
-    postTogether(Conect(), {TbItemOS, TbOS});
+    writeToOrder([this] {
+        TbOS->edit();
+        TbOS->fieldByName("Data_Retirada")
+            .setAsDateTime(QDateTime(Clock::today(), QTime(0, 0), Qt::UTC));
+        for (Table* t : {TbItemOS, TbOS})
+            if (t->isEditing())
+                t->post();
+    });
     TbOS->refresh();
     TbOS->setFilter(filter);
     TbOS->setFiltered(true);
@@ -391,8 +519,12 @@ void TFrmOS::OpodePagamentoClick()
     createForm(FrmFormaPgto, this);
     FrmFormaPgto->TbOSConfPgto->setFilter(orderFilter());
     FrmFormaPgto->TbOSConfPgto->setFiltered(true);
-    // A confirmed payment closes this form too: nothing here may run after the call.
+    // A confirmed payment closes this form too; left without paying, the form shows the
+    // order as it is stored now (another copy may have paid it meanwhile).
+    QPointer<TFrmOS> self(this);
     showModal(FrmFormaPgto);
+    if (self)
+        self->showAsStored();
 }
 
 void TFrmOS::ExcluirServio1Click()
@@ -430,14 +562,18 @@ void TFrmOS::ExcluirServioClick()
     if (!msg::question(kRemoveQuestion, kRemoveTitle))
         return;
     // Settle what is pending before the current item is taken: the move could change it.
-    postTogether(Conect(), {TbItemOS, TbOS});
+    writeToOrder([this] {
+        for (Table* t : {TbItemOS, TbOS})
+            if (t->isEditing())
+                t->post();
+    });
     if (TbOS->isEmpty() || TbItemOS->isEmpty() || TbItemOS->currentRow() < 0)
         return;
     const Money subTotal = TbItemOSSub_Total->asMoney();
     // The item goes and the total falls in one transaction: the stored total always
     // matches the stored items. The item is deleted first, since posting the order
     // re-reads its items and would move the current one.
-    writeTogether(Conect(), {TbItemOS, TbOS}, [&] {
+    writeToOrder([&] {
         TbItemOS->deleteRow();
         TbOS->edit();
         TbOSValor_Nota_1->setAsMoney(TbOSValor_Nota_1->asMoney() - subTotal);

@@ -7,7 +7,9 @@
 #include "controls/DbGrid.h"
 #include "controls/Form.h"
 #include "data/DataSource.h"
+#include "data/DatabaseError.h"
 #include "data/Field.h"
+#include "data/Money.h"
 #include "data/Table.h"
 
 #include <QAction>
@@ -83,6 +85,23 @@ public:
 
     // The filter text that hands this order to another table object: "Cod_Ordem='00012'".
     QString orderFilter() const;
+    // The number of the order the form was opened on (0 before it is shown on one).
+    qint64 orderNumber() const { return m_number; }
+    // Whether the form shows its order, still open (Confirma False), as it was last read.
+    bool orderOpen() const;
+    // Runs `steps` (writes to the order and its items) in one transaction that first checks
+    // that the order is still stored and open, and refuses (OrderNotOpen) when it is not.
+    // When anything fails, nothing is written and the form shows the order as it is stored
+    // now; the error passes on to the handler's guard, which shows it.
+    void writeToOrder(const std::function<void()>& steps);
+    // Reads the order and its items again as they are stored (pending rows dropped); when
+    // the order is no longer open, nothing that writes to it stays enabled.
+    void showAsStored();
+
+    // The work form that is open, if any: only one is open at a time.
+    static TFrmOS* openOne();
+    // Brings the open work form to the front and says so; false when none is open.
+    static bool bringOpenToFront();
 
     static const QString kNotFound;
     static const QString kConfirmQuestion;
@@ -92,6 +111,7 @@ public:
     static const QString kWrongPassword1;
     static const QString kWrongPassword2;
     static const QString kHelpTitle;
+    static const QString kAlreadyOpen;
     // The 18 lines of the shortcut help, joined by "\r".
     static QString helpText();
 
@@ -102,9 +122,33 @@ private:
     void bindKey(QAction* entry, QMenu* parent, const QKeySequence& key);
     void unlockRemoval();
     bool m_shown = false;
+    qint64 m_number = 0;
 };
 
 extern QPointer<TFrmOS> FrmOS;
+
+// The order number as the forms show it: "00007".
+QString orderNumberText(qint64 number);
+
+// Refusal of a write to an order that is no longer stored or no longer open (paid).
+class OrderNotOpen : public DatabaseError
+{
+public:
+    explicit OrderNotOpen(qint64 number);
+};
+
+// An order as stored, read inside a write transaction. On PostgreSQL its row stays locked
+// until the transaction ends; on SQLite the write transaction holds the file already.
+struct StoredOrderState
+{
+    bool found = false;
+    bool open = false; // Confirma False
+    Money total;       // Valor_Nota_1, empty as zero
+    Money charge;      // Deslocamento, empty as zero
+};
+StoredOrderState lockOrder(Connection& connection, qint64 number);
+// lockOrder, refusing (OrderNotOpen) an order that is gone or paid.
+StoredOrderState lockOpenOrder(Connection& connection, qint64 number);
 
 // Runs `steps` (writes through `tables`) in one transaction. When it fails, the
 // transaction is rolled back and every one of `tables` is read again from the database

@@ -239,14 +239,30 @@ private slots:
         QVERIFY(!storedPayment(fx->db->connection(), order).confirmed);
     }
 
-    void escInABoxDoesNothing()
+    // The form has no title-bar buttons: Esc, wherever the focus is, leaves it without
+    // paying, and the work form stays on the open order.
+    void escLeavesWithoutPaying_data()
     {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("option list") << "TxtOpPgto";
+        QTest::newRow("travel charge") << "TxtDesloc";
+        QTest::newRow("amount received") << "TxtVlrRec";
+    }
+    void escLeavesWithoutPaying()
+    {
+        QFETCH(QString, box);
+        QPointer<TFrmFormaPgto> pay = p;
+        typeInto(p->TxtOpPgto, "A VISTA");
         typeInto(p->TxtVlrRec, "10");
-        press(p->TxtVlrRec, Qt::Key_Escape);
-        press(p->TxtOpPgto, Qt::Key_Escape);
-        QTest::qWait(20);
-        QVERIFY(p);
-        QVERIFY(p->isVisible());
+        auto* w = p->findChild<QWidget*>(box);
+        w->setFocus();
+        press(w, Qt::Key_Escape);
+        QTRY_VERIFY(pay.isNull());
+        const StoredPayment s = storedPayment(fx->db->connection(), order);
+        QVERIFY(!s.confirmed);
+        QVERIFY(s.received.isZero());
+        QVERIFY(f->isVisible());
+        QVERIFY(f->orderOpen());
     }
 
     void aConfirmedPaymentClosesTheOrderAndBothForms()
