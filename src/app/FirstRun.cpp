@@ -37,13 +37,28 @@ void addAdministrator(Connection& connection, const QString& name, const QString
     t.close();
 }
 
+bool addFirstAdministrator(Connection& connection, const QString& name, const QString& login,
+                           const QString& password)
+{
+    Transaction tx(connection);
+    // SQLite's write lock is taken by the transaction; on a server the user table is locked
+    // against other writers until the commit.
+    if (connection.engine() == Engine::PostgreSQL)
+        connection.exec("LOCK TABLE \"TbCadUso\" IN EXCLUSIVE MODE");
+    if (hasAnyUser(connection))
+        return false;
+    addAdministrator(connection, name, login, password);
+    tx.commit();
+    return true;
+}
+
 FirstAdminDialog::FirstAdminDialog(Connection& connection, QWidget* parent)
     : QDialog(parent), m_conn(connection)
 {
     setObjectName("FirstAdminDialog");
     setWindowTitle("VARKO - Primeiro acesso");
     auto* v = new QVBoxLayout(this);
-    auto* intro = new QLabel("Este é o primeiro uso do VARKO neste computador.\n"
+    auto* intro = new QLabel("Este é o primeiro uso deste banco de dados do VARKO.\n"
                              "Cadastre o administrador do sistema (acesso AVANÇADO).",
                              this);
     v->addWidget(intro);
@@ -77,8 +92,8 @@ FirstAdminDialog::FirstAdminDialog(Connection& connection, QWidget* parent)
 
 void FirstAdminDialog::BdcCriarClick()
 {
-    if (EdNome->text().trimmed().isEmpty() || EdLogin->text().trimmed().isEmpty()
-        || EdSenha->text().isEmpty()) {
+    if (EdNome->text().trimmed().isEmpty() || EdLogin->text().trimmed().isEmpty() ||
+        EdSenha->text().isEmpty()) {
         msg::information("Informe o nome, o login e a senha do administrador.");
         EdNome->setFocus();
         return;
@@ -90,7 +105,9 @@ void FirstAdminDialog::BdcCriarClick()
         EdSenha->setFocus();
         return;
     }
-    addAdministrator(m_conn, EdNome->text(), EdLogin->text(), EdSenha->text());
+    if (!addFirstAdministrator(m_conn, EdNome->text(), EdLogin->text(), EdSenha->text()))
+        msg::information("O administrador deste banco de dados já foi cadastrado em outro "
+                         "computador.\rEntre com o login dele.");
     accept();
 }
 

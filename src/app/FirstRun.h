@@ -1,5 +1,6 @@
-// The first run of an installation: the embedded database is made at its default place and
-// the first administrator is asked for, so that somebody can log in.
+// The first run: on a database that holds no user (the embedded one just made at its default
+// place, or a new one on a server) the first administrator is asked for, so that somebody can
+// log in.
 #pragma once
 
 #include "data/Connection.h"
@@ -35,5 +36,10 @@ bool hasAnyUser(Connection& connection);
 // user register stores it, in capitals) as a hash.
 void addAdministrator(Connection& connection, const QString& name, const QString& login,
                       const QString& password);
+// The same, in its own transaction, only while the user table is still empty: two PCs that
+// start on a new database at once make one administrator. False when a user was already
+// there (nothing is written then).
+bool addFirstAdministrator(Connection& connection, const QString& name, const QString& login,
+                           const QString& password);
 
 } // namespace varko

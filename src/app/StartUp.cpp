@@ -127,7 +127,9 @@ int startUp(const StartOptions& options)
         if (!c.hasSchema())
             return failAfterOpen(QString("O banco de dados %1 não é um banco de dados do VARKO.")
                                      .arg(c.displayName()));
-        if (firstRun || (!configured && !hasAnyUser(c))) {
+        // Nobody could log in to a database without users, on this PC or on a server: the
+        // first administrator is asked for instead of an empty login.
+        if (firstRun || !hasAnyUser(c)) {
             FirstAdminDialog dlg(c);
             if (dlg.exec() != QDialog::Accepted) {
                 delete FrmInicial;

@@ -1,4 +1,5 @@
 // VARKO's program entry: the command line, then the application.
+#include "app/DbCommands.h"
 #include "app/Settings.h"
 #include "app/StartUp.h"
 #include "app/UntQuirn.h"
@@ -19,23 +20,6 @@
 using namespace varko;
 
 namespace {
-
-// varko init-db [--database URL]: an empty database with the five tables.
-int initDb(const QString& url)
-{
-    try {
-        Connection c;
-        if (url.startsWith("sqlite:", Qt::CaseInsensitive))
-            QDir().mkpath(QFileInfo(url.mid(7)).absolutePath());
-        c.open(url, Connection::OpenMode::Create);
-        c.createSchema();
-        std::printf("%s\n", qPrintable(QString("Banco de dados criado: %1").arg(c.displayName())));
-        return 0;
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
-}
 
 // varko set-restricted-password: reads the new password from standard input and stores
 // only its hash.
@@ -92,8 +76,13 @@ int main(int argc, char** argv)
     const QCommandLineOption database(
         "database", "Banco de dados: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco.",
         "url");
+    const QCommandLineOption admin("admin",
+                                   "init-db: cria também o administrador (senha lida da "
+                                   "entrada padrão).",
+                                   "login");
     parser.addOption(config);
     parser.addOption(database);
+    parser.addOption(admin);
     parser.addPositionalArgument("command",
                                  "init-db: cria um banco de dados vazio.\n"
                                  "set-restricted-password: grava a senha da área restrita "
@@ -108,8 +97,10 @@ int main(int argc, char** argv)
             return 1;
         }
         if (args.first() == "init-db")
-            return initDb(parser.isSet(database) ? parser.value(database)
-                                                 : settings.value(Settings::ConnectionString));
+            return initDbCommand(parser.isSet(database)
+                                     ? parser.value(database)
+                                     : settings.value(Settings::ConnectionString),
+                                 parser.isSet(admin) ? parser.value(admin) : QString());
         if (args.first() == "set-restricted-password")
             return setRestrictedPassword();
         std::fprintf(stderr, "Comando desconhecido: %s\n", qPrintable(args.first()));

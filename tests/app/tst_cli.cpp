@@ -1,9 +1,13 @@
 // The command line of the real binary: init-db makes the five tables once and refuses to
-// touch a database that already holds them; --help and --version answer without a window.
+// touch a database that already holds them; with --admin it also makes the first
+// administrator from a password read on standard input; --help and --version answer without
+// a window.
 #include "TestDatabase.h"
 
 #include "data/Connection.h"
+#include "data/Password.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -30,6 +34,27 @@ Run runVarko(const QStringList& args, const QByteArray& input = {})
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+void addEngines()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("sqlite") << Engine::SQLite;
+    QTest::newRow("postgresql") << Engine::PostgreSQL;
+}
+
+QStringList users(Connection& c)
+{
+    QStringList out;
+    QSqlQuery q = c.select("SELECT \"Login\", \"Nome\", \"Acesso\", \"Senha\", \"ConfSenha\" "
+                           "FROM \"TbCadUso\" ORDER BY \"Codigo\"");
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < 5; ++i)
+            row << q.value(i).toString();
+        out << row.join('|');
+    }
+    return out;
 }
 } // namespace
 
@@ -65,6 +90,69 @@ private slots:
         const Run again = runVarko({"init-db", "--database", db.url()});
         QCOMPARE(again.code, 1);
         QVERIFY(!again.err.contains("password", Qt::CaseInsensitive));
+    }
+
+    // A new database, then the same command again on it.
+    void initDbWithAdministrator_data() { addEngines(); }
+    void initDbWithAdministrator()
+    {
+        QFETCH(Engine, engine);
+        test::TestDatabase db(engine, false);
+        const Run made =
+            runVarko({"init-db", "--database", db.url(), "--admin", "maria"}, "segredo\n");
+        QVERIFY2(made.code == 0, qPrintable(made.err));
+        QVERIFY(made.out.contains("Administrador MARIA criado"));
+        // The password is read, never repeated on the terminal or stored as typed.
+        QVERIFY(!(made.out + made.err).contains("segredo", Qt::CaseInsensitive));
+        QVERIFY(db.connection().hasSchema());
+        QStringList rows = users(db.connection());
+        QCOMPARE(rows.size(), 1);
+        const QStringList row = rows.first().split('|');
+        QCOMPARE(row.mid(0, 3), QStringList({"MARIA", "MARIA", "AVANÇADO"}));
+        QVERIFY(password::isHash(row[3]));
+        QCOMPARE(row[4], row[3]);
+        // The login form types capitals.
+        QVERIFY(password::verify("SEGREDO", row[3]));
+
+        const Run again =
+            runVarko({"init-db", "--database", db.url(), "--admin", "jose"}, "outra\n");
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains("já tem usuários"), qPrintable(again.err));
+        QCOMPARE(users(db.connection()), rows);
+    }
+
+    void initDbAdministratorRefusals()
+    {
+        QTemporaryDir dir;
+        const QString url = "sqlite:" + dir.filePath("shop.db");
+        const Run empty = runVarko({"init-db", "--database", url, "--admin", "maria"});
+        QCOMPARE(empty.code, 1);
+        QVERIFY2(empty.err.contains("A senha não pode ser vazia."), qPrintable(empty.err));
+        QVERIFY(!QFileInfo::exists(dir.filePath("shop.db"))); // nothing made before the password
+        const Run blank = runVarko({"init-db", "--database", url, "--admin", " "}, "x\n");
+        QCOMPARE(blank.code, 2);
+        QVERIFY(!QFileInfo::exists(dir.filePath("shop.db")));
+    }
+
+    // Two technicians on a database that has the tables but no user: one administrator.
+    void twoInitDbAdministratorsAtOnce_data() { addEngines(); }
+    void twoInitDbAdministratorsAtOnce()
+    {
+        QFETCH(Engine, engine);
+        test::TestDatabase db(engine);
+        QProcess a, b;
+        a.start(QString(VARKO_BINARY), {"init-db", "--database", db.url(), "--admin", "ana"});
+        b.start(QString(VARKO_BINARY), {"init-db", "--database", db.url(), "--admin", "bia"});
+        for (QProcess* p : {&a, &b}) {
+            QVERIFY(p->waitForStarted());
+            p->write("senha\n");
+            p->closeWriteChannel();
+        }
+        QVERIFY(a.waitForFinished(60000) && b.waitForFinished(60000));
+        QCOMPARE(a.exitCode() + b.exitCode(), 1);
+        const QStringList rows = users(db.connection());
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows.first().startsWith(a.exitCode() == 0 ? "ANA|" : "BIA|"));
     }
 
     void helpAndVersion()

@@ -18,7 +18,8 @@ wait polls for its condition with a generous limit (slow machines), never a fixe
 Functions of Desktop (d):
   shop(users)                 fresh database (init-db) with rows of TbCadUso:
                               (Nome, Login, Senha, Acesso); Senha in clear is accepted
-  start(*args)                starts varko (--config/--database of the shop); d.proc
+  start(*args)                starts varko (--config of the shop, --database d.url, the
+                              shop's file unless a road sets it); d.proc
   sql(query, *params)         rows of the shop's SQLite file, read with python's sqlite3
   execute(query, *params)     writes into the shop's file (fixtures only)
   wait(cond, what, timeout)   polls cond() until it is truthy; returns its value
@@ -79,6 +80,7 @@ class Desktop:
         self._children = []
         self.db = os.path.join(self.work, "shop.db")
         self.config = os.path.join(self.work, "varko.ini")
+        self.url = "sqlite:" + self.db  # what start() opens; a server's URL in its place
         home = os.path.join(self.work, "home")
         os.makedirs(home)
         self.env = dict(os.environ)
@@ -168,7 +170,7 @@ class Desktop:
     def start(self, *args):
         self.log = open(os.path.join(self.work, "varko.log"), "w")
         self.proc = self._spawn([self.varko, "--config", self.config, "--database",
-                                 "sqlite:" + self.db, *args], stdout=self.log,
+                                 self.url, *args], stdout=self.log,
                                 stderr=subprocess.STDOUT)
         return self.proc
 

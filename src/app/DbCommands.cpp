@@ -1,0 +1,121 @@
+#include "app/DbCommands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "app/FirstRun.h"
+#include "data/Connection.h"
+#include "data/DatabaseError.h"
+
+namespace varko {
+
+namespace {
+
+void printLine(std::FILE* to, const QString& text)
+{
+    std::fprintf(to, "%s\n", qPrintable(text));
+    std::fflush(to);
+}
+
+QString readLineFromInput(bool echo)
+{
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal && !echo) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal && !echo) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+} // namespace
+
+QString readSecret(const QString& prompt, QString* error)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    if (terminal) {
+        std::fprintf(stderr, "%s: ", qPrintable(prompt));
+        std::fflush(stderr);
+    }
+    const QString first = readLineFromInput(false);
+    if (first.isEmpty()) {
+        *error = "A senha não pode ser vazia.";
+        return {};
+    }
+    if (terminal) {
+        std::fprintf(stderr, "Confirme a senha: ");
+        std::fflush(stderr);
+        if (readLineFromInput(false) != first) {
+            *error = "As senhas digitadas não conferem.";
+            return {};
+        }
+    }
+    return first;
+}
+
+int initDbCommand(const QString& url, const QString& adminLogin)
+{
+    const QString login = adminLogin.trimmed();
+    if (!adminLogin.isNull() && (login.isEmpty() || login.size() > 50)) {
+        printLine(stderr, "Informe o login do administrador (até 50 caracteres).");
+        return 2;
+    }
+    // The password is asked for before the database is touched: a typing that went wrong
+    // leaves no empty file behind.
+    QString password;
+    if (!adminLogin.isNull()) {
+        QString error;
+        password = readSecret("Senha do administrador", &error);
+        if (password.isEmpty()) {
+            printLine(stderr, error);
+            return 1;
+        }
+    }
+    try {
+        Connection c;
+        if (url.startsWith("sqlite:", Qt::CaseInsensitive))
+            QDir().mkpath(QFileInfo(url.mid(7)).absolutePath());
+        c.open(url, Connection::OpenMode::Create);
+        if (adminLogin.isNull()) {
+            c.createSchema();
+            printLine(stdout, QString("Banco de dados criado: %1").arg(c.displayName()));
+            return 0;
+        }
+        Transaction tx(c);
+        const bool created = !c.hasAnyVarkoTable();
+        if (created)
+            c.createSchema();
+        else if (!c.hasSchema())
+            throw DatabaseError(QString("O banco de dados %1 não é um banco de dados do VARKO.")
+                                    .arg(c.displayName()));
+        if (!addFirstAdministrator(c, login, login, password))
+            throw DatabaseError(QString("O banco de dados %1 já tem usuários; o administrador não "
+                                        "foi criado.")
+                                    .arg(c.displayName()));
+        tx.commit();
+        if (created)
+            printLine(stdout, QString("Banco de dados criado: %1").arg(c.displayName()));
+        printLine(stdout,
+                  QString("Administrador %1 criado (acesso AVANÇADO).").arg(login.toUpper()));
+        return 0;
+    } catch (const DatabaseError& e) {
+        printLine(stderr, e.message());
+        return 1;
+    }
+}
+
+} // namespace varko
