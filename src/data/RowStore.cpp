@@ -238,14 +238,47 @@ int RowStore::add(const QVariant* values)
 void RowStore::replace(int slot, const QVariant* values)
 {
     pack(values);
-    m_rows[size_t(slot)] = commit(m_scratch); // the old bytes stay until the table closes
+    store(slot);
     if (m_apartColumn >= 0)
         setApart(slot, values[m_apartColumn]);
+}
+
+size_t RowStore::rowBytes(int slot) const
+{
+    const char* row = m_rows[size_t(slot)];
+    const char* p = row + bitmapBytes(m_types.size());
+    for (int c = 0; c < width(); ++c)
+        if (c != m_apartColumn && !isNullAt(row, c))
+            skip(p, m_types[size_t(c)]);
+    return size_t(p - row);
+}
+
+void RowStore::store(int slot)
+{
+    // New values that fit take the old bytes' place; others go to the end of the last block
+    // and the old bytes stay unused until the store is cleared.
+    if (m_scratch.size() <= rowBytes(slot))
+        std::memcpy(const_cast<char*>(m_rows[size_t(slot)]), m_scratch.data(), m_scratch.size());
+    else
+        m_rows[size_t(slot)] = commit(m_scratch);
 }
 
 int RowStore::addFromSqlite(sqlite3_stmt* st)
 {
     const int slot = int(m_rows.size());
+    packSqlite(st, slot);
+    m_rows.push_back(commit(m_scratch));
+    return slot;
+}
+
+void RowStore::replaceFromSqlite(int slot, sqlite3_stmt* st)
+{
+    packSqlite(st, slot);
+    store(slot);
+}
+
+void RowStore::packSqlite(sqlite3_stmt* st, int slot)
+{
     m_scratch.assign(bitmapBytes(m_types.size()), 0);
     const auto setNull = [&](int c) { m_scratch[size_t(c / 8)] |= char(1 << (c % 8)); };
     for (int c = 0; c < int(m_types.size()); ++c) {
@@ -302,8 +335,6 @@ int RowStore::addFromSqlite(sqlite3_stmt* st)
         }
         }
     }
-    m_rows.push_back(commit(m_scratch));
-    return slot;
 }
 
 const char* RowStore::find(int slot, int column) const
@@ -365,6 +396,13 @@ void SortTexts::set(int slot, QStringView text, bool isNull)
     }
     constexpr size_t block = size_t(kOffsetMask) + 1;
     const size_t n = size_t(text.size());
+    if (r.length != kNull && n <= r.length) {
+        // A text no longer than the one it replaces takes its place.
+        std::memcpy(m_blocks[r.where >> kBlockBits].get() + (r.where & kOffsetMask),
+                    text.utf16(), n * sizeof(char16_t));
+        r.length = quint32(n);
+        return;
+    }
     if (n >= kNull)
         throw std::length_error("text too long to be sorted");
     if (m_blocks.size() >= (size_t(1) << (32 - kBlockBits)))

@@ -66,6 +66,8 @@ public:
     int add(const QVariant* values);
     // Adds the current row of a SQLite statement whose columns are ours, in order.
     int addFromSqlite(sqlite3_stmt* st);
+    // Replaces a row's values with the current row of such a statement.
+    void replaceFromSqlite(int slot, sqlite3_stmt* st);
     // Replaces a row's values.
     void replace(int slot, const QVariant* values);
 
@@ -75,6 +77,10 @@ public:
 private:
     void pack(const QVariant* values);
     const char* commit(const std::vector<char>& bytes);
+    void packSqlite(sqlite3_stmt* st, int slot);
+    // Puts the packed values over a slot's row.
+    void store(int slot);
+    size_t rowBytes(int slot) const;
     void setApart(int slot, const QVariant& value);
     // The bytes of a value, or null when the value is null.
     const char* find(int slot, int column) const;

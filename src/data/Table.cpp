@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <sqlite3.h>
 #include <unordered_map>
 
 #include "data/Collation.h"
@@ -335,25 +336,46 @@ void Table::resortAll()
         m_keys.clear();
         return;
     }
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [this](int a, int b) { return lessSlots(a, b); });
-    rebuildKeys();
+    if (sortsByText()) {
+        // The packed first weights order nearly every pair of rows; only rows with equal
+        // keys are compared by their texts. A text before another never gets a bigger key
+        // (a null row gets the smallest), so the order is the collator's.
+        std::vector<std::pair<quint64, int>> keyed;
+        keyed.reserve(m_rows.size());
+        for (int s : m_rows)
+            keyed.emplace_back(m_store.apartIsNull(s) ? 0 : primaryKey(m_store.apartText(s)), s);
+        std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& x, const auto& y) {
+            if (x.first != y.first)
+                return x.first < y.first;
+            return lessSlots(x.second, y.second);
+        });
+        m_keys.clear();
+        m_keys.reserve(keyed.size());
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            m_rows[i] = keyed[i].second;
+            m_keys.push_back(keyed[i].first);
+        }
+        return;
+    }
+    // Each row's value is read from the store once, not at every comparison.
+    const ColumnType type = m_def->columns[size_t(m_orderColumn)].type;
+    const int idx = orderIndex();
+    std::vector<std::pair<QVariant, int>> valued;
+    valued.reserve(m_rows.size());
+    for (int s : m_rows)
+        valued.emplace_back(cell(s, idx), s);
+    std::stable_sort(valued.begin(), valued.end(), [type](const auto& x, const auto& y) {
+        return values::compare(type, x.first, y.first) < 0;
+    });
+    for (size_t i = 0; i < valued.size(); ++i)
+        m_rows[i] = valued[i].second;
+    m_keys.clear();
 }
 
 // A text order column is held apart, unpacked, by the store.
 void Table::holdOrderApart()
 {
     m_store.setApartColumn(sortsByText() ? orderIndex() : -1);
-}
-
-void Table::rebuildKeys()
-{
-    m_keys.clear();
-    if (!sortsByText())
-        return;
-    m_keys.reserve(m_rows.size());
-    for (int s : m_rows)
-        m_keys.push_back(primaryKey(m_store.apartText(s)));
 }
 
 void Table::insertShown(int at, int slot)
@@ -817,14 +839,26 @@ void Table::refresh()
         slotByKey.emplace(cell(s, 0).toInt(), s);
 
     std::vector<char> seen(size_t(m_store.slotCount()), 0);
-    const auto take = [&](QSqlQuery& q) {
+    // Rows added since the table was opened are left out: shown after Close and Open.
+    const auto take = [&](const QString& sql, const QVariantList& params) {
+        if (e == Engine::SQLite) {
+            m_conn.readSqlite(sql, params, [&](sqlite3_stmt* st) {
+                const auto it = slotByKey.find(int(sqlite3_column_int64(st, 0)));
+                if (it == slotByKey.end())
+                    return;
+                seen[size_t(it->second)] = 1;
+                m_store.replaceFromSqlite(it->second, st);
+            });
+            return;
+        }
+        QSqlQuery q = m_conn.select(sql, params);
+        std::vector<QVariant> row(m_readColumns.size());
         while (q.next()) {
             const auto it = slotByKey.find(q.value(0).toInt());
             if (it == slotByKey.end())
-                continue; // added since the table was opened: shown after Close and Open
+                continue;
             const int s = it->second;
             seen[size_t(s)] = 1;
-            std::vector<QVariant> row(m_readColumns.size());
             for (size_t i = 0; i < row.size(); ++i)
                 row[i] = values::fromDb(m_def->columns[size_t(m_readColumns[i])], q.value(int(i)), e);
             storeSlot(row, s);
@@ -843,9 +877,8 @@ void Table::refresh()
         }
         if (fetch) {
             buildWhere(where, params);
-            QSqlQuery q = m_conn.select(
-                QString("SELECT %1 FROM %2%3").arg(selectList(), quoted(m_def->name), where), params);
-            take(q);
+            take(QString("SELECT %1 FROM %2%3").arg(selectList(), quoted(m_def->name), where),
+                 params);
         }
     }
     std::vector<int> missing;
@@ -860,11 +893,9 @@ void Table::refresh()
             marks << values::placeholder(k, e);
             params << values::toDb(k, cell(missing[j], 0), e);
         }
-        QSqlQuery q = m_conn.select(QString("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                                        .arg(selectList(), quoted(m_def->name), quoted(k.name),
-                                             marks.join(", ")),
-                                    params);
-        take(q);
+        take(QString("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                 .arg(selectList(), quoted(m_def->name), quoted(k.name), marks.join(", ")),
+             params);
     }
     // Rows deleted elsewhere are gone.
     m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
@@ -933,13 +964,48 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
 {
     ensureActive();
     settle();
+    const int found = search(column, value, options);
+    if (found < 0)
+        return false;
+    setCurrent(found);
+    return true;
+}
+
+int Table::find(const QString& column, const QVariant& value, LocateOptions options) const
+{
+    if (!active() || isEditing())
+        return -1;
+    return search(column, value, options);
+}
+
+int Table::firstPrimaryPrefixRow(const QString& column, const QString& prefix) const
+{
+    const Field* f = findField(column);
+    if (!active() || isEditing() || !f || f->column() != m_orderColumn || !sortsByText()
+        || m_keys.size() != m_rows.size())
+        return -2;
+    const auto from = m_rows.begin() + (std::lower_bound(m_keys.begin(), m_keys.end(),
+                                                         primaryKey(prefix)) - m_keys.begin());
+    const auto to = m_rows.begin() + (std::upper_bound(m_keys.begin(), m_keys.end(),
+                                                       primaryKey(prefix, true)) - m_keys.begin());
+    const auto it = std::partition_point(from, to, [&](int s) {
+        return primaryComparePrefix(m_store.apartText(s), prefix) < 0;
+    });
+    if (it == to || primaryComparePrefix(m_store.apartText(*it), prefix) != 0)
+        return -1;
+    return int(it - m_rows.begin());
+}
+
+// The index in m_rows of the first row Locate takes, or -1.
+int Table::search(const QString& column, const QVariant& value, LocateOptions options) const
+{
     const Field* f = findField(column);
     if (!f)
-        return false;
+        return -1;
     const int col = f->column();
     const int idx = m_readIndex[size_t(col)];
     if (idx < 0)
-        return false;
+        return -1;
     const ColumnType type = f->type();
     const bool unpacked = col == m_orderColumn && sortsByText();
     // Calls `fn` with the slot's text: the unpacked one of the order column, else read.
@@ -1005,7 +1071,7 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
                 && value.typeId() != QMetaType::LongLong)
                 wanted = Money::fromDouble(value.toDouble()).units();
         } catch (const DatabaseError&) {
-            return false;
+            return -1;
         }
         for (size_t i = 0; i < m_rows.size(); ++i)
             if (values::compare(type, cell(m_rows[i], idx), wanted) == 0) {
@@ -1013,10 +1079,7 @@ bool Table::locate(const QString& column, const QVariant& value, LocateOptions o
                 break;
             }
     }
-    if (found < 0)
-        return false;
-    setCurrent(found);
-    return true;
+    return found;
 }
 
 // ---------------------------------------------------------------------------------------

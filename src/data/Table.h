@@ -81,6 +81,14 @@ public:
     void deleteRow();
     void refresh();
     bool locate(const QString& column, const QVariant& value, LocateOptions options = {});
+    // The row Locate would make current, without moving: -1 when none, or when the table
+    // is closed or editing (its pending row is not searched).
+    int find(const QString& column, const QVariant& value, LocateOptions options = {}) const;
+    // For the text order column in browse state: the first row whose text begins with
+    // `prefix` at the collator's first level (every such row follows it, one after the
+    // other), -1 when no row does; -2 when the column is not the text order column or the
+    // table is closed or editing.
+    int firstPrimaryPrefixRow(const QString& column, const QString& prefix) const;
     void first();
     void last();
     void next();
@@ -115,6 +123,7 @@ signals:
 private:
     friend class DataSource;
     void settle();
+    int search(const QString& column, const QVariant& value, LocateOptions options) const;
     void readRows();
     void masterMoved();
     int columnIndex(const QString& column) const; // index into m_def->columns
@@ -127,7 +136,6 @@ private:
     bool lessSlots(int a, int b) const;
     void resortAll();
     void holdOrderApart();
-    void rebuildKeys();
     void insertShown(int at, int slot);
     void eraseShown(int at);
     void updatePending();

@@ -113,8 +113,12 @@ TFrmConclusaoOS::TFrmConclusaoOS(QWidget* parent)
 
 void TFrmConclusaoOS::FormShow()
 {
-    TbConclusaoOS->open();
-    TbConclusaoOS->refresh();
+    // Opening reads the open orders as they are stored now; a table already open is
+    // read again instead.
+    if (TbConclusaoOS->active())
+        TbConclusaoOS->refresh();
+    else
+        TbConclusaoOS->open();
 }
 
 void TFrmConclusaoOS::refuse(const QString& text, bool clear)
@@ -162,12 +166,21 @@ void TFrmConclusaoOS::BdcConfClick()
         return;
     }
     createForm(FrmOS);
-    FrmOS->TbOS->open();
-    FrmOS->TbOS->refresh();
-    FrmOS->TbItemOS->refresh();
-    FrmOS->TbProOS->refresh();
-    FrmOS->TbOS->setFiltered(true);
-    FrmOS->TbOS->setFilter(QString("Cod_Ordem=%1 and Confirma=False").arg(number));
+    // The filter is set before the order table opens, so only that order is read, once.
+    Table* orders = FrmOS->TbOS;
+    const QString filter = QString("Cod_Ordem=%1 and Confirma=False").arg(number);
+    if (orders->active()) {
+        orders->refresh();
+        FrmOS->TbItemOS->refresh();
+        FrmOS->TbProOS->refresh();
+        orders->setFiltered(true);
+        orders->setFilter(filter);
+    } else {
+        orders->setFilter(filter);
+        orders->setFiltered(true);
+        orders->open(); // the items follow the order
+        FrmOS->TbProOS->refresh();
+    }
     // The work form closes this prompt as it appears and stays open on its own.
     showModeless(FrmOS);
 }

@@ -235,8 +235,8 @@ void RegisterForm::BdcSalvarClick()
     }
     if (!checkSave())
         return;
+    // The table closes at once: nothing is read again.
     m_table->post();
-    m_table->refresh();
     m_table->close();
     setIdle();
     afterSaveOrDelete();

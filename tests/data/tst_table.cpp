@@ -424,16 +424,24 @@ private slots:
         t->open();
         QVERIFY(t->locate("Nome", "BIA"));
         auto other = m_db->openAnother();
-        other->exec("UPDATE \"TbCliente\" SET \"Cidade\" = 'Natal' WHERE \"Nome\" = 'BIA'");
+        other->exec("UPDATE \"TbCliente\" SET \"Cidade\" = 'Natal', \"Obs\" = 'em dia' "
+                    "WHERE \"Nome\" = 'BIA'");
         other->exec("DELETE FROM \"TbCliente\" WHERE \"Nome\" = 'CAIO'");
         addClient(*other, "ABEL");
         t->refresh();
         QCOMPARE(names(*t), QStringList({"ANA", "BIA"}));
         QCOMPARE(t->fieldByName("Nome").asString(), QString("BIA"));
         QCOMPARE(t->fieldByName("Cidade").asString(), QString("Natal"));
+        // Shorter values take the old ones' place; the columns after them read right.
+        other->exec("UPDATE \"TbCliente\" SET \"Cidade\" = 'Rio', \"Obs\" = 'ok', "
+                    "\"Nome\" = 'BI' WHERE \"Nome\" = 'BIA'");
+        t->refresh();
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("BI"));
+        QCOMPARE(t->fieldByName("Cidade").asString(), QString("Rio"));
+        QCOMPARE(t->fieldByName("Obs").asString(), QString("ok"));
         t->close();
         t->open();
-        QCOMPARE(names(*t), QStringList({"ABEL", "ANA", "BIA"}));
+        QCOMPARE(names(*t), QStringList({"ABEL", "ANA", "BI"}));
     }
 
     void orderAndLocate()
