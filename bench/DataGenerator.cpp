@@ -134,6 +134,79 @@ void makeShopDatabase(const QString& path, int clients, int services, uint32_t s
     sqlite3_close(db);
 }
 
+void addOrders(const QString& path, int orders, uint32_t seed)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* order = nullptr;
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO TBL_Ordem_Servico (Cod_Cliente, TOS, Desc_Equip, Desc_Prob, "
+              "Data_Entrada, Data_Retirada, Deslocamento, Valor_Nota, Val_Acrescimo, "
+              "Valor_Nota_1, OPC_Pagamento, Forma_Pagamento, Qtd_Vezes, Valor_Dinheiro, Troco, "
+              "Confirma, Atu_Cont_Rec) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+              "RETURNING Cod_Ordem",
+              -1, &order, nullptr),
+          db);
+    sqlite3_stmt* item = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO TBL_Itens_Ordem_Servico (Cod_Ordem, Cod_Produto, Nome, "
+                             "Val_Unit, Qtd, Sub_Total, Atualizado, P, SV, Garantia) "
+                             "VALUES (?,?,?,?,?,?,0,0,1,'3 meses')",
+                             -1, &item, nullptr),
+          db);
+    std::mt19937 g(seed);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int i = 0; i < orders; ++i) {
+        const bool open = i % 10 == 9;
+        const std::string client =
+            std::string(pick(g, kFirst)) + " " + pick(g, kLast) + " " + pick(g, kLast);
+        const std::string day = "2026-0" + std::to_string(1 + digit(g) % 9) + "-1" +
+                                std::to_string(digit(g)) + "T10:30:00.000";
+        const qint64 unit = (10 + digit(g) * 15) * 10000;
+        const qint64 total = 3 * unit;
+        sqlite3_bind_text(order, 1, client.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(order, 2, "Manutenção", -1, SQLITE_STATIC);
+        sqlite3_bind_text(order, 3, "Notebook com carregador", -1, SQLITE_STATIC);
+        sqlite3_bind_text(order, 4, "Não liga; cheiro de queimado", -1, SQLITE_STATIC);
+        sqlite3_bind_text(order, 5, day.c_str(), -1, SQLITE_TRANSIENT);
+        if (open)
+            sqlite3_bind_null(order, 6);
+        else
+            sqlite3_bind_text(order, 6, day.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(order, 7, 0);
+        sqlite3_bind_int64(order, 8, total);
+        sqlite3_bind_int64(order, 9, 0);
+        sqlite3_bind_int64(order, 10, total);
+        sqlite3_bind_text(order, 11, open ? "" : "A VISTA", -1, SQLITE_STATIC);
+        sqlite3_bind_text(order, 12, open ? "" : "DINHEIRO", -1, SQLITE_STATIC);
+        sqlite3_bind_text(order, 13, "1", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(order, 14, open ? 0 : total);
+        sqlite3_bind_int64(order, 15, 0);
+        sqlite3_bind_int(order, 16, open ? 0 : 1);
+        sqlite3_bind_int(order, 17, 0);
+        check(sqlite3_step(order), db);
+        const qint64 number = sqlite3_column_int64(order, 0);
+        sqlite3_reset(order);
+        for (int k = 0; k < 3; ++k) {
+            const std::string name = pick(g, kService);
+            sqlite3_bind_int64(item, 1, number);
+            sqlite3_bind_int(item, 2, 1 + k);
+            sqlite3_bind_text(item, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(item, 4, unit);
+            sqlite3_bind_double(item, 5, 1.0);
+            sqlite3_bind_int64(item, 6, unit);
+            check(sqlite3_step(item), db);
+            sqlite3_reset(item);
+        }
+    }
+    sqlite3_finalize(order);
+    sqlite3_finalize(item);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
 qint64 clientDataBytes(const QString& path)
 {
     sqlite3* db = nullptr;

@@ -10,6 +10,11 @@
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "print/PageDrawing.h"
+#include "controls/DbLookupComboBox.h"
+#include "data/Clock.h"
+#include "orders/UntConclusaoOS.h"
+#include "orders/UntListCliente.h"
+#include "orders/UntOS.h"
 #include "registers/UntCadCliente.h"
 #include "reports/UntQRepPrinCli.h"
 
@@ -21,6 +26,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QListView>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -57,39 +64,73 @@ const char* kClientColumns =
     "Codigo_Cliente, Data_Cad, PF_PJ, Nome, Data_Nascimento, CPF, IE, CGC, Razao_Social, RG, "
     "Fone, Fax, E_Mail, Site, Endereco, Cidade, CEP, UF, Obs";
 
-void openClients100k(const QString& path)
+// A stored date as the table holds it: milliseconds since the epoch, read from the digits.
+qint64 rawDate(const unsigned char* s, int n)
 {
-    const double ours = best(3, [&] {
-        Connection c;
-        c.open("sqlite:" + path);
-        Table t(c, "TbCliente");
-        t.addAllFields();
-        t.setIndexFieldNames("Nome");
-        t.open();
-        if (t.rowCount() != 100000)
-            std::fprintf(stderr, "unexpected row count %d\n", t.rowCount());
-    });
-    const double raw = best(3, [&] {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql =
-            QByteArray("SELECT ") + kClientColumns + " FROM TbCliente ORDER BY Nome";
-        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-        size_t sum = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 19; ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
-                    sum += size_t(sqlite3_column_int64(st, c));
-                else if (const unsigned char* s = sqlite3_column_text(st, c))
-                    sum += s[0] + size_t(sqlite3_column_bytes(st, c));
-            }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        if (sum == 0)
-            std::fprintf(stderr, "nothing read\n");
-    });
-    report("open_clients_100k", ours / raw, 2.5);
+    if (n < 19)
+        return 0;
+    const auto num = [&](int at, int len) {
+        int v = 0;
+        for (int i = 0; i < len; ++i)
+            v = v * 10 + (s[at + i] - '0');
+        return v;
+    };
+    const QDate d(num(0, 4), num(5, 2), num(8, 2));
+    return d.startOfDay().toMSecsSinceEpoch()
+           + qint64(num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)) * 1000;
+}
+
+// Table open of every client, all 19 columns, in name order, against a raw sqlite3 read of
+// the same rows and columns with the same decoding (texts to UTF-16, dates to a time) and
+// no ORDER BY.
+void openClients(const QString& path, int rows, const char* name)
+{
+    const int runs = rows > 200000 ? 2 : 3;
+    double ours = 1e100, raw = 1e100;
+    for (int round = 0; round < runs; ++round) {
+        ours = std::min(ours, best(1, [&] {
+            Connection c;
+            c.open("sqlite:" + path);
+            Table t(c, "TbCliente");
+            t.addAllFields();
+            t.setIndexFieldNames("Nome");
+            t.open();
+            if (t.rowCount() != rows)
+                std::fprintf(stderr, "unexpected row count %d\n", t.rowCount());
+        }));
+        raw = std::min(raw, best(1, [&] {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt* st = nullptr;
+            const QByteArray sql = QByteArray("SELECT ") + kClientColumns + " FROM TbCliente";
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+            size_t sum = 0;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0; c < 19; ++c) {
+                    const int type = sqlite3_column_type(st, c);
+                    if (type == SQLITE_INTEGER) {
+                        sum += size_t(sqlite3_column_int64(st, c));
+                    } else if (type == SQLITE_TEXT) {
+                        const unsigned char* s = sqlite3_column_text(st, c);
+                        const int n = sqlite3_column_bytes(st, c);
+                        if (c == 1 || c == 4) {
+                            sum += size_t(rawDate(s, n));
+                        } else {
+                            const QString text =
+                                QString::fromUtf8(reinterpret_cast<const char*>(s), n);
+                            sum += size_t(text.size());
+                        }
+                    }
+                }
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+            if (sum == 0)
+                std::fprintf(stderr, "nothing read\n");
+        }));
+    }
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr, "%s: table open %.3f s, raw read %.3f s\n", name, ours, raw);
+    report(name, ours / raw, 1.5);
 }
 
 // Random prefixes of the names in a client table, opened in name order for Locate.
@@ -376,6 +417,235 @@ int memoryChild(const QString& path)
     return 0;
 }
 
+// The program's one connection on a shop file, as the splash form holds it: forms made
+// while a shop is in use read its file. Two shops live side by side so the measures at two
+// sizes can take turns.
+struct Shop
+{
+    explicit Shop(const QString& path) : splash(new TFrmInicial("sqlite:" + path)) {}
+    ~Shop() { delete splash; }
+    void use() { FrmInicial = splash; }
+    TFrmInicial* splash;
+};
+
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Lets every window that closed go away.
+void settleWindows()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The order prompt shown (its open orders read), then "&Confirma" on `order` up to the work
+// form painted on it; the seconds of each.
+std::pair<double, double> promptThenWorkForm(int order)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    TFrmConclusaoOS* p = createForm(FrmConclusaoOS);
+    p->show();
+    QCoreApplication::processEvents();
+    const double prompt = since(t0);
+    p->TxtNOS->setText(QString::number(order));
+    t0 = std::chrono::steady_clock::now();
+    guarded([&] { p->BdcConfClick(); });
+    QCoreApplication::processEvents();
+    const double work = since(t0);
+    if (!FrmOS || FrmOS->TbOS->rowCount() != 1)
+        std::fprintf(stderr, "the work form did not show order %d\n", order);
+    if (FrmOS)
+        FrmOS->close();
+    if (FrmConclusaoOS)
+        FrmConclusaoOS->close();
+    settleWindows();
+    return {prompt, work};
+}
+
+// The prompt and the work form with 1 000 000 orders stored against 10 000.
+void workFormGrowth(const QString& small, const QString& big)
+{
+    Shop s(small), b(big);
+    double ps = 1e100, pb = 1e100, ws = 1e100, wb = 1e100;
+    for (int round = 0; round < 5; ++round) {
+        s.use();
+        const auto [p1, w1] = promptThenWorkForm(5000);
+        b.use();
+        const auto [p2, w2] = promptThenWorkForm(500000);
+        ps = std::min(ps, p1);
+        ws = std::min(ws, w1);
+        pb = std::min(pb, p2);
+        wb = std::min(wb, w2);
+    }
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr,
+                     "order prompt %.3f s at 10 000 orders, %.3f s at 1 000 000; work form "
+                     "%.3f s and %.3f s\n",
+                     ps, pb, ws, wb);
+    report("prompt_growth", pb / ps, 1.3);
+    report("work_form_growth", wb / ws, 1.3);
+}
+
+// The client register in change mode, its list closed, on the row at the middle.
+TFrmCadCliente* registerInChangeMode()
+{
+    TFrmCadCliente* f = createForm(FrmCadCliente);
+    f->show();
+    QCoreApplication::processEvents();
+    guarded([&] { f->BdcAlterarClick(); });
+    f->TxtLocCliente->closeUp();
+    QCoreApplication::processEvents();
+    return f;
+}
+
+void closeRegister(TFrmCadCliente* f)
+{
+    if (f->TbCadCliente->isEditing())
+        f->TbCadCliente->cancel();
+    f->close();
+    settleWindows();
+}
+
+// "&Salvar" of one client whose phone was changed, up to the register idle again.
+double salvarOnce(int round)
+{
+    TFrmCadCliente* f = registerInChangeMode();
+    f->TbCadCliente->moveTo(f->TbCadCliente->rowCount() / 2);
+    QCoreApplication::processEvents();
+    f->TxtFoneCadCliente->setFocus();
+    QTest::keyClicks(f->TxtFoneCadCliente, round % 2 ? "1" : "2");
+    const auto t0 = std::chrono::steady_clock::now();
+    guarded([&] { f->BdcSalvarClick(); });
+    QCoreApplication::processEvents();
+    const double seconds = since(t0);
+    if (f->TbCadCliente->active())
+        std::fprintf(stderr, "salvar left the register open\n");
+    closeRegister(f);
+    return seconds;
+}
+
+void salvarGrowth(const QString& small, const QString& big)
+{
+    Shop s(small), b(big);
+    double ts = 1e100, tb = 1e100;
+    for (int round = 0; round < 3; ++round) {
+        s.use();
+        ts = std::min(ts, salvarOnce(round));
+        b.use();
+        tb = std::min(tb, salvarOnce(round));
+    }
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr, "salvar: %.3f s at 10 000 clients, %.3f s at 1 000 000\n", ts, tb);
+    report("salvar_growth", tb / ts, 1.3);
+}
+
+// Seconds a key, typing the first three letters of some names into `target`; the clock
+// is moved on between names so each begins a new search.
+double keysPerName(QWidget* target, const std::vector<QString>& names)
+{
+    QDateTime at = Clock::now();
+    double total = 0;
+    int keys = 0;
+    for (const QString& n : names) {
+        at = at.addSecs(10);
+        for (const QChar ch : n.left(3)) {
+            at = at.addMSecs(100);
+            Clock::fix(at);
+            const auto t0 = std::chrono::steady_clock::now();
+            QTest::keyClick(target, ch.toLatin1() ? ch.toLatin1() : 'A');
+            QCoreApplication::processEvents();
+            total += since(t0);
+            ++keys;
+        }
+    }
+    Clock::fix(std::nullopt);
+    return total / keys;
+}
+
+// Trade names of clients spread over the table, plain letters only (typed as keys).
+std::vector<QString> someNames(const Table& t, const QString& column)
+{
+    std::vector<QString> names;
+    const int col = t.fieldByName(column).column();
+    std::mt19937 g(11);
+    while (names.size() < 12) {
+        const QString n = t.rowValue(int(g() % uint32_t(t.rowCount())), col).toString();
+        if (n.size() >= 3 && n.left(3).toLatin1() == n.left(3).toUtf8()
+            && n.left(3).toUpper() == n.left(3) && !n.left(3).contains(' '))
+            names.push_back(n);
+    }
+    return names;
+}
+
+struct KeyTimes
+{
+    double listClosed = 0, listOpen = 0, picker = 0;
+};
+
+KeyTimes keyTimes()
+{
+    KeyTimes k;
+    TFrmCadCliente* f = registerInChangeMode();
+    const std::vector<QString> names = someNames(*f->TbCadCliente, "Razao_Social");
+    f->TxtLocCliente->setFocus();
+    k.listClosed = keysPerName(f->TxtLocCliente, names);
+    f->TxtLocCliente->dropDown();
+    QCoreApplication::processEvents();
+    k.listOpen = keysPerName(f->TxtLocCliente->listView(), names);
+    f->TxtLocCliente->closeUp();
+    closeRegister(f);
+
+    TFrmListCli* picker = createForm(FrmListCli);
+    picker->show();
+    QCoreApplication::processEvents();
+    double total = 0;
+    int keys = 0;
+    for (const QString& n : names) {
+        picker->TxtLocCliente->clear();
+        for (const QChar ch : n.left(3)) {
+            const auto t0 = std::chrono::steady_clock::now();
+            QTest::keyClick(picker->TxtLocCliente, ch.toLatin1());
+            QCoreApplication::processEvents();
+            total += since(t0);
+            ++keys;
+        }
+    }
+    k.picker = total / keys;
+    picker->close();
+    settleWindows();
+    return k;
+}
+
+// One key in the register's locator (list closed and open) and in the picker's search, at
+// 1 000 000 clients against 10 000.
+void keyGrowth(const QString& small, const QString& big)
+{
+    Shop s(small), b(big);
+    KeyTimes ks{1e100, 1e100, 1e100}, kb{1e100, 1e100, 1e100};
+    for (int round = 0; round < 2; ++round) {
+        s.use();
+        const KeyTimes a = keyTimes();
+        b.use();
+        const KeyTimes c = keyTimes();
+        ks = {std::min(ks.listClosed, a.listClosed), std::min(ks.listOpen, a.listOpen),
+              std::min(ks.picker, a.picker)};
+        kb = {std::min(kb.listClosed, c.listClosed), std::min(kb.listOpen, c.listOpen),
+              std::min(kb.picker, c.picker)};
+    }
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr,
+                     "a key: locator %.1f/%.1f ms (list closed) and %.1f/%.1f ms (open), picker "
+                     "%.1f/%.1f ms, at 10 000/1 000 000 clients\n",
+                     ks.listClosed * 1e3, kb.listClosed * 1e3, ks.listOpen * 1e3,
+                     kb.listOpen * 1e3, ks.picker * 1e3, kb.picker * 1e3);
+    report("locator_key_growth",
+           std::max(kb.listClosed / ks.listClosed, kb.listOpen / ks.listOpen), 2);
+    report("picker_key_growth", kb.picker / ks.picker, 2);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -405,15 +675,45 @@ int main(int argc, char** argv)
     const QString c1m = dir.filePath("clients-1m.db");
     if (wants({"open_clients_100k", "listing_growth", "startup_100k", "memory_100k"}))
         bench::makeShopDatabase(c100k, 100000, 200, 42);
-    if (wants({"locate_growth", "listing_10k_pdf", "listing_growth"}))
+    if (wants({"locate_growth", "listing_10k_pdf", "listing_growth", "salvar_growth",
+               "locator_key_growth", "picker_key_growth"}))
         bench::makeShopDatabase(c10k, 10000, 0, 43);
+    const auto need1m = [&] {
+        if (!QFile::exists(c1m))
+            bench::makeShopDatabase(c1m, 1000000, 0, 44);
+    };
 
     if (wants({"open_clients_100k"}))
-        openClients100k(c100k);
+        openClients(c100k, 100000, "open_clients_100k");
+
+    if (wants({"open_clients_1m"})) {
+        need1m();
+        openClients(c1m, 1000000, "open_clients_1m");
+    }
 
     if (wants({"locate_growth"})) {
-        bench::makeShopDatabase(c1m, 1000000, 0, 44);
+        need1m();
         locateGrowth(c10k, c1m);
+    }
+
+    if (wants({"salvar_growth"})) {
+        need1m();
+        salvarGrowth(c10k, c1m);
+    }
+
+    if (wants({"locator_key_growth", "picker_key_growth"})) {
+        need1m();
+        keyGrowth(c10k, c1m);
+    }
+
+    if (wants({"prompt_growth", "work_form_growth"})) {
+        const QString o10k = dir.filePath("orders-10k.db");
+        const QString o1m = dir.filePath("orders-1m.db");
+        bench::makeShopDatabase(o10k, 100, 10, 45);
+        bench::addOrders(o10k, 10000, 46);
+        bench::makeShopDatabase(o1m, 100, 10, 47);
+        bench::addOrders(o1m, 1000000, 48);
+        workFormGrowth(o10k, o1m);
     }
 
     if (wants({"post_items_10k"}))
