@@ -7,6 +7,7 @@
 #include "app/DesktopServices.h"
 #include "app/Settings.h"
 #include "controls/HandlerGuard.h"
+#include "controls/Skin.h"
 
 namespace varko {
 
@@ -28,7 +29,12 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setKeyPreview(false);
     setFixedSize(329, 333);
-    setStyleSheet("TFrmAbout QLabel, TFrmAbout QGroupBox { color: blue; font-weight: bold; }");
+    // Bold blue texts; the purpose in navy.
+    const QColor blue(Qt::blue);
+    skin::setLooks(this, {{"#FrmAbout QLabel", {{}, blue, true}},
+                          {"#FrmAbout QGroupBox", {{}, blue, true}},
+                          {"#FrmAbout QGroupBox::title", {{}, blue, true}},
+                          {"#FrmAbout #Label17", {{}, skin::kNavy}}});
     setMouseTracking(true);
 
     const Settings& s = Settings::instance();
@@ -46,7 +52,6 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     Label17 = label("Label17", "Gerenciar Ordem de Serviços de lojas de informática.", GroupBox1);
     Label17->setAlignment(Qt::AlignCenter);
     Label17->setWordWrap(true);
-    Label17->setStyleSheet("color: navy;");
     (new QVBoxLayout(GroupBox1))->addWidget(Label17);
 
     GroupBox2 = new QGroupBox(this);
@@ -76,7 +81,9 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     Label15 = label("Label15", s.value(Settings::AboutPhone), GroupBox3);
     for (QLabel* link : {Label12, Label14}) {
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet("color: blue; text-decoration: underline;");
+        QFont f = link->font();
+        f.setUnderline(true);
+        link->setFont(f);
     }
     g3->addWidget(Label11, 0, 0);
     g3->addWidget(Label12, 0, 1);

@@ -57,6 +57,28 @@ void setGround(QWidget* control, Ground ground)
     control->update();
 }
 
+QString styleRule(const LookRule& rule)
+{
+    QString body;
+    if (rule.look.ground.isValid())
+        body += QStringLiteral(" background-color: %1;").arg(rule.look.ground.name());
+    if (rule.look.ink.isValid())
+        body += QStringLiteral(" color: %1;").arg(rule.look.ink.name());
+    if (rule.look.bold)
+        body += QStringLiteral(" font-weight: bold;");
+    if (rule.look.pointSize > 0)
+        body += QStringLiteral(" font-size: %1pt;").arg(rule.look.pointSize);
+    return QStringLiteral("%1 {%2 }\n").arg(rule.selector, body);
+}
+
+void setLooks(QWidget* form, std::initializer_list<LookRule> rules)
+{
+    QString sheet;
+    for (const LookRule& r : rules)
+        sheet += styleRule(r);
+    form->setStyleSheet(sheet);
+}
+
 QString styleSheet()
 {
     QString s = QStringLiteral(R"(

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+#include <initializer_list>
+
 class QApplication;
 class QWidget;
 
@@ -21,6 +23,9 @@ inline const QColor kInfo{0xFF, 0xFF, 0xE1};      // display-only boxes (light y
 inline const QColor kLogin{0xFF, 0xFF, 0x80};     // the login boxes (yellow)
 inline const QColor kGrey{0xE4, 0xE4, 0xE4};      // grey memo grounds
 inline const QColor kText{0x10, 0x10, 0x20};
+inline const QColor kMaroon{0x80, 0x00, 0x00};
+inline const QColor kGreen{0x00, 0x80, 0x00};
+inline const QColor kSalmon{0xFA, 0x80, 0x72};
 
 // The ground of one control. The skin's rules and the control's palette both follow it,
 // so it shows with and without the skin.
@@ -33,6 +38,31 @@ enum class Ground
 };
 
 void setGround(QWidget* control, Ground ground);
+
+// The looks a form gives some of its controls, on top of the skin. They go into the form's
+// own style sheet: a form's sheet wins over the application's for its children, and once a
+// style sheet is in force it paints, not the palette.
+struct Look
+{
+    QColor ground = {}; // background; invalid: the skin's
+    QColor ink = {};    // text colour; invalid: the skin's
+    bool bold = false;
+    int pointSize = 0;  // 0: the default size
+};
+
+// One rule of a form's sheet. The selector names controls by object name ("#TxtTroco",
+// "#FrmFormaPgto QLabel"), or by class with a namespace's "::" written "--"
+// ("varko--DbEdit"): a bare class name never matches a class in a namespace.
+struct LookRule
+{
+    QString selector;
+    Look look;
+};
+
+QString styleRule(const LookRule& rule);
+
+// Sets the form's own style sheet from its rules.
+void setLooks(QWidget* form, std::initializer_list<LookRule> rules);
 
 // The application's style sheet.
 QString styleSheet();

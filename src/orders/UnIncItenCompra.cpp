@@ -29,15 +29,14 @@ TFrmIncluirItenComp::TFrmIncluirItenComp(TFrmOS* workForm)
     setObjectName("FrmIncluirItenComp");
     setWindowTitle(QStringLiteral("...::: VARKO - Incluir Itens :::..."));
     setKeyPreview(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, skin::kNavy);
-    setPalette(pal);
-    setStyleSheet(QStringLiteral(
-        "TFrmIncluirItenComp QLabel { color: maroon; font-weight: bold; background: white; "
-        "padding: 1px 3px; }"
-        "TFrmIncluirItenComp QPushButton { color: navy; font-weight: bold; }"
-        "TFrmIncluirItenComp QLineEdit { font-weight: bold; }"));
+    // Navy ground; bold maroon labels (on white, to be read on the navy), buttons in bold
+    // navy letters, the service list light yellow and the boxes silver.
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    skin::setLooks(this, {{"#FrmIncluirItenComp", {skin::kNavy}},
+                          {"#FrmIncluirItenComp QLabel", {Qt::white, skin::kMaroon, true}},
+                          {"#FrmIncluirItenComp QPushButton", {{}, skin::kNavy, true}},
+                          {"#FrmIncluirItenComp QLineEdit", {silver, {}, true}},
+                          {"#TxtLocProdComp", {skin::kInfo, skin::kNavy, true}}});
 
     DataSource* items = workForm ? workForm->DsItemOS : nullptr;
     DataSource* catalogue = workForm ? workForm->DsProOS : nullptr;
@@ -50,14 +49,9 @@ TFrmIncluirItenComp::TFrmIncluirItenComp(TFrmOS* workForm)
     TxtLocProdComp->setDataSource(items);
     TxtLocProdComp->setDataField("Nome");
     TxtLocProdComp->setMinimumWidth(380);
-    skin::setGround(TxtLocProdComp, skin::Ground::Info);
-    TxtLocProdComp->setStyleSheet(QStringLiteral("color: navy; font-weight: bold;"));
     auto plain = [&](QLineEdit*& box, const char* name) {
         box = new QLineEdit(this);
         box->setObjectName(name);
-        QPalette p = box->palette();
-        p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-        box->setPalette(p);
     };
     plain(EdQutCompra, "EdQutCompra");
     plain(EdEstoque, "EdEstoque");
@@ -97,7 +91,8 @@ TFrmIncluirItenComp::TFrmIncluirItenComp(TFrmOS* workForm)
     auto label = [&](const char* text, QWidget* buddy, int row, int column) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
         l->setBuddy(buddy);
-        g->addWidget(l, row, column);
+        l->setMargin(2);
+        g->addWidget(l, row, column, Qt::AlignLeft);
     };
     label("Serviço", TxtLocProdComp, 0, 0);
     g->addWidget(TxtLocProdComp, 1, 0, 1, 3);

@@ -49,7 +49,6 @@ TFrmFormaPgto::TFrmFormaPgto(TFrmOS* workForm)
     setObjectName("FrmFormaPgto");
     setWindowTitle(QStringLiteral("...::: VARKO - Formas de Pagamento :::..."));
     setKeyPreview(false);
-    setStyleSheet(QStringLiteral("TFrmFormaPgto QLabel { color: green; font-weight: bold; }"));
 
     TbOSConfPgto = new Table(Conect(), "TBL_Ordem_Servico", this);
     TbOSConfPgto->setObjectName("TbOSConfPgto");
@@ -107,26 +106,19 @@ TFrmFormaPgto::TFrmFormaPgto(TFrmOS* workForm)
         box->setObjectName(name);
         box->setDataSource(DsOSConfPgto);
         box->setDataField(column);
-        QFont f = box->font();
-        f.setBold(true);
-        f.setPointSize(14);
-        box->setFont(f);
         add(g2, GroupBox2, label, box);
     };
     money(TxtDesloc, "TxtDesloc", "Deslocamento", "Deslocamento");
     money(TxtVlrRec, "TxtVlrRec", "Valor_Dinheiro", "Vlr. Recebido");
     money(TxtTroco, "TxtTroco", "Troco", "Troco");
     money(TxtTOS, "TxtTOS", "Valor_Nota_1", "Total da OS");
-    const auto colours = [](QWidget* w, const QColor& ground, const QColor& ink) {
-        QPalette p = w->palette();
-        if (ground.isValid())
-            p.setColor(QPalette::Base, ground);
-        p.setColor(QPalette::Text, ink);
-        w->setPalette(p);
-    };
-    colours(TxtVlrRec, QColor(), skin::kNavy);
-    colours(TxtTroco, QColor(Qt::yellow), Qt::red);
-    colours(TxtTOS, QColor(Qt::yellow), Qt::blue);
+    // Bold green labels; the right-hand boxes in large bold letters.
+    const QColor yellow(Qt::yellow);
+    skin::setLooks(this, {{"#FrmFormaPgto QLabel", {{}, skin::kGreen, true}},
+                          {"#GroupBox2 varko--DbEdit", {{}, {}, true, 14}},
+                          {"#TxtVlrRec", {{}, skin::kNavy}},
+                          {"#TxtTroco", {yellow, Qt::red}},
+                          {"#TxtTOS", {yellow, Qt::blue}}});
     // Display-only boxes: what they show is computed.
     TxtTroco->setReadOnly(true);
     TxtTOS->setReadOnly(true);

@@ -124,20 +124,6 @@ QPixmap helpPicture()
     return pm;
 }
 
-void colour(QWidget* w, const QColor& ground, const QColor& ink, int pointSize = 0)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, ground);
-    pal.setColor(QPalette::Text, ink);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-    QFont f = w->font();
-    f.setBold(true);
-    if (pointSize > 0)
-        f.setPointSize(pointSize);
-    w->setFont(f);
-}
-
 // Reads a table again from the database: its pending row is dropped, and rows a failed
 // transaction wrote (or removed) in memory are gone (or back). The current row stays the
 // one with the same key, when it is still there.
@@ -208,9 +194,6 @@ TFrmOS::TFrmOS(QWidget* parent)
     bound(DBEdit2, "DBEdit2", "Data_Entrada");
     bound(DBEdit3, "DBEdit3", "Data_Retirada");
     bound(DBEdit4, "DBEdit4", "Cod_Cliente");
-    colour(TxtCodOS, skin::kInfo, Qt::red);
-    colour(DBEdit2, QColor(Qt::yellow), skin::kText);
-    colour(DBEdit4, QColor(Qt::yellow), Qt::blue);
     DBEdit4->setMinimumWidth(320);
     Panel2 = new QFrame(GroupBox1);
     Panel2->setObjectName("Panel2");
@@ -261,9 +244,6 @@ TFrmOS::TFrmOS(QWidget* parent)
     QFont titleFont = DBGItemOS->font();
     titleFont.setBold(true);
     DBGItemOS->setTitleFont(titleFont);
-    DBGItemOS->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: %1; color: white; }")
-            .arg(skin::kNavy.name()));
     (new QVBoxLayout(GroupBox2))->addWidget(DBGItemOS);
 
     // Total
@@ -271,22 +251,24 @@ TFrmOS::TFrmOS(QWidget* parent)
     GroupBox3->setObjectName("GroupBox3");
     LblTotal = new QLabel(QStringLiteral("Total da  OS :"), GroupBox3);
     LblTotal->setObjectName("LblTotal");
-    QFont big = LblTotal->font();
-    big.setPointSize(16);
-    big.setBold(true);
-    LblTotal->setFont(big);
-    LblTotal->setStyleSheet("color: maroon;");
     DBEdit5 = new DbEdit(GroupBox3);
     DBEdit5->setObjectName("DBEdit5");
     DBEdit5->setDataSource(DsOS);
     DBEdit5->setDataField("Valor_Nota_1");
     // The total is the sum of the items: typed over, it would no longer match them.
     DBEdit5->setReadOnly(true);
-    colour(DBEdit5, QColor(0xFA, 0x80, 0x72), Qt::blue, 16);
     auto* t = new QHBoxLayout(GroupBox3);
     t->addStretch(1);
     t->addWidget(LblTotal);
     t->addWidget(DBEdit5);
+
+    const QColor yellow(Qt::yellow);
+    skin::setLooks(this, {{"#TxtCodOS", {skin::kInfo, Qt::red, true}},
+                          {"#DBEdit2", {yellow, {}, true}},
+                          {"#DBEdit4", {yellow, Qt::blue, true}},
+                          {"#DBGItemOS QHeaderView::section", {skin::kNavy, Qt::white, true}},
+                          {"#LblTotal", {{}, skin::kMaroon, true, 16}},
+                          {"#DBEdit5", {skin::kSalmon, Qt::blue, true, 16}}});
 
     auto* v = new QVBoxLayout(this);
     v->addWidget(GroupBox1);

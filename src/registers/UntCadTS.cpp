@@ -37,12 +37,16 @@ namespace {
 
 void declareColumns(Table* t)
 {
-    t->addField("Cod_Servico").setReadOnly(true).setDisplayFormat("00000");
+    // The number, the money columns and the margin are left-aligned.
+    t->addField("Cod_Servico")
+        .setReadOnly(true)
+        .setDisplayFormat("00000")
+        .setAlignment(Qt::AlignLeft);
     t->addField("Descricao");
     t->addField("Temp_Garantia");
-    t->addField("Valor").setCurrency(true);
-    t->addField("Valor_S_Imp").setCurrency(true);
-    t->addField("Imposto");
+    t->addField("Valor").setCurrency(true).setAlignment(Qt::AlignLeft);
+    t->addField("Valor_S_Imp").setCurrency(true).setAlignment(Qt::AlignLeft);
+    t->addField("Imposto").setAlignment(Qt::AlignLeft);
     t->setIndexFieldNames("Descricao");
 }
 
@@ -113,7 +117,7 @@ TFrmCadTS::TFrmCadTS(QWidget* parent) : RegisterForm(parent)
     edit(TxtVlr, "TxtVlr", "Valor");
     edit(TxtImposto, "TxtImposto", "Imposto");
     edit(TxtSI, "TxtSI", "Valor_S_Imp");
-    skin::setGround(TxtSI, skin::Ground::Info); // a computed value
+    skin::setLooks(this, {{"#TxtSI", {QColor(Qt::yellow)}}}); // a computed value
 
     auto* g = new QGridLayout(editing);
     g->setContentsMargins(0, 0, 0, 0);

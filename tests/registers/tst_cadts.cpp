@@ -85,6 +85,9 @@ private slots:
         QCOMPARE(f->TxtLocTG->itemText(12), QString("12 meses"));
         for (DbEdit* e : {f->TxtCodTS, f->TxtVlr, f->TxtImposto, f->TxtSI})
             QCOMPARE(e->charCase(), CharCase::Upper);
+        // The number, the money boxes and the margin are left-aligned.
+        for (DbEdit* e : {f->TxtCodTS, f->TxtVlr, f->TxtImposto, f->TxtSI})
+            QCOMPARE(e->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         QCOMPARE(f->TxtDescricao->charCase(), CharCase::Normal);
         QCOMPARE(f->TxtLocTG->charCase(), CharCase::Normal);
         // Tab order: the locator, the editing area, the buttons, the grid.
