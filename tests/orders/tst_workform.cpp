@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(m->headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
                  QColor(Qt::white));
         QVERIFY(m->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
-        QVERIFY(f->DBGItemOS->horizontalHeader()->styleSheet().contains("#000080"));
+        QVERIFY(f->styleSheet().contains("#DBGItemOS QHeaderView::section"));
     }
 
     void menusAreHiddenAndTheirKeysAct()
