@@ -95,7 +95,6 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     BitBtn1 = new QPushButton("&Ok", this);
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setCursor(Qt::PointingHandCursor);
-    BitBtn1->setDefault(true);
     setOkColor(Qt::black);
 
     v->addWidget(Label1);

@@ -1,10 +1,11 @@
 #include "controls/Form.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
-
 #include <QScreen>
+#include <QShortcutEvent>
 
 namespace varko {
 
@@ -23,23 +24,22 @@ void Form::setKeyPreview(bool on)
 
 void Form::setVisible(bool visible)
 {
-    if (!visible || isVisible()) {
-        QDialog::setVisible(visible);
-        return;
+    if (visible && !isVisible()) {
+        // A dialog's push buttons are "auto default": the focused one, and otherwise the
+        // first one, becomes the default that Enter in any box presses. Here Enter presses
+        // only the focused button (keyPressEvent) or one made default on purpose.
+        for (QPushButton* b : findChildren<QPushButton*>()) {
+            if (b->window() == this)
+                b->setAutoDefault(false);
+        }
+        for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+            if (b->window() == this) {
+                b->removeEventFilter(this);
+                b->installEventFilter(this);
+            }
+        }
     }
-    // QDialog makes its first auto-default button the default one when it is shown, so
-    // that Enter in any box would press it. The forms' Enter does that only for a button
-    // made default on purpose.
-    QList<QPushButton*> before;
-    for (QPushButton* b : findChildren<QPushButton*>()) {
-        if (b->isDefault())
-            before.append(b);
-    }
-    QDialog::setVisible(true);
-    for (QPushButton* b : findChildren<QPushButton*>()) {
-        if (b->isDefault() && !before.contains(b) && !b->hasFocus())
-            b->setDefault(false);
-    }
+    QDialog::setVisible(visible);
 }
 
 void Form::done(int result)
@@ -58,7 +58,34 @@ void Form::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Enter on a focused button presses it, as Space does. A button takes no Enter of its
+    // own once it is not auto default, so the key comes here.
+    if (isEnterKey(event)) {
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        if (button && button->isEnabled() && button->isVisible() && button->window() == this &&
+            !event->isAutoRepeat()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event)
+{
+    // A button's Alt+letter clicks it at once, as its click does; Qt's own animated click
+    // comes a tenth of a second later, when the next keys typed have gone elsewhere.
+    if (event->type() == QEvent::Shortcut) {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+            if (button->focusPolicy() != Qt::NoFocus)
+                button->setFocus(Qt::ShortcutFocusReason);
+            button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Form::closeEvent(QCloseEvent* event)

@@ -26,8 +26,8 @@ public:
     void setCentredOnShow(bool on) { m_centre = on; }
     bool keyPreview() const { return m_esc != nullptr; }
 
-    // Hides the form and shows it again (QDialog::setVisible), keeping the default buttons
-    // that the form set itself.
+    // Hides the form and shows it again (QDialog::setVisible); no button becomes a default
+    // on the way but those the form made default itself.
     void setVisible(bool visible) override;
 
 public slots:
@@ -40,6 +40,7 @@ signals:
     void closed();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

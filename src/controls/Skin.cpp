@@ -91,6 +91,9 @@ QDialog, QMainWindow, QWidget#centralWidget {
 QLabel {
     background: transparent;
 }
+QLineEdit {
+    lineedit-password-character: 42;
+}
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {
     background-color: white;
     border: 1px solid #7F8FB8;

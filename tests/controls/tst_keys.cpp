@@ -57,6 +57,7 @@ public:
         // The site box has no Enter handler, as in the client register.
         enterMovesFocus({TxtNome, TxtOculto, TxtDesabilitado, TxtObs, TxtRico, TxtUF, TxtCPF});
         connect(BdcNovo, &QPushButton::clicked, this, [this] { ++novoClicks; });
+        connect(BdcSalvar, &QPushButton::clicked, this, [this] { ++salvarClicks; });
         connect(this, &Form::closed, this, [this] { ++formCloseRuns; });
     }
 
@@ -72,6 +73,7 @@ public:
     QPushButton* BdcNovo;
     QPushButton* BdcSalvar;
     int novoClicks = 0;
+    int salvarClicks = 0;
     int formCloseRuns = 0;
 };
 
@@ -222,10 +224,30 @@ void TstKeys::enterWithoutHandlerDoesNothing()
     QCOMPARE(QApplication::focusWidget(), f->TxtSite);
     QCOMPARE(f->novoClicks, 0);
     QVERIFY(f->isVisible());
-    // A focused button is pressed by Enter, and a button made default on purpose is too.
-    f->BdcNovo->setFocus();
-    QTest::keyClick(f->BdcNovo, Qt::Key_Return);
+    // A focused button is pressed by Enter; once the focus has left it, Enter in a box or a
+    // closed list presses no button, neither it nor the first one.
+    f->BdcSalvar->setFocus();
+    QTest::keyClick(f->BdcSalvar, Qt::Key_Return);
+    QCOMPARE(f->salvarClicks, 1);
+    auto* list = new QComboBox(f);
+    list->addItems({QStringLiteral("A"), QStringLiteral("B")});
+    list->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{f->TxtSite, list}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    QCOMPARE(f->novoClicks, 0);
+    QCOMPARE(f->salvarClicks, 1);
+    // Alt+letter clicks its button at once, so the keys typed next reach the box the
+    // click gives the focus to.
+    connect(f->BdcNovo, &QPushButton::clicked, f, [f] { f->TxtNome->setFocus(); });
+    f->TxtSite->setFocus();
+    QTest::keyClick(f->TxtSite, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(f->novoClicks, 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ANA"));
+    QCOMPARE(f->TxtNome->text(), QStringLiteral("ANA"));
+    // A button made default on purpose is pressed by Enter in a box.
     f->BdcNovo->setDefault(true);
     f->TxtSite->setFocus();
     QTest::keyClick(f->TxtSite, Qt::Key_Return);

@@ -37,6 +37,9 @@ Functions of Desktop (d):
                               text into whichever window has the focus
   click(wid, x, y)            left click at a point of a window
   pixel(x, y) / pixel_in(wid, x, y)  (r, g, b) painted at a point of the screen / a window
+  screenshot(wid)             one window as it is painted now: .pixel(x, y) gives (r, g, b)
+                              at a point of the window (the root window's image may lack
+                              the contents of some windows)
   wait_exit(timeout)          waits for the program to end; returns its exit status
   running()                   whether the program still runs
   login(login, password)      the login road: waits for the login window, chooses the login,
@@ -322,6 +325,10 @@ class Desktop:
                               capture_output=True).stdout
         return _xwd_pixel(data, x, y)
 
+    def screenshot(self, wid):
+        return Screenshot(subprocess.run(["xwd", "-id", str(wid), "-silent"], env=self.env,
+                                         check=True, capture_output=True).stdout)
+
     def pixel_in(self, wid, x, y):
         gx, gy, _, _ = self.geometry(wid)
         return self.pixel(gx + x, gy + y)
@@ -359,6 +366,16 @@ def _xwd_pixel(data, x, y):
         shift = (m & -m).bit_length() - 1
         rgb.append(((value & m) >> shift) * 255 // (m >> shift))
     return tuple(rgb)
+
+
+class Screenshot:
+    """One XWD image of the screen, read point by point."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def pixel(self, x, y):
+        return _xwd_pixel(self.data, x, y)
 
 
 def run(road):
