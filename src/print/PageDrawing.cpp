@@ -51,6 +51,17 @@ void drawPage(QPainter& painter, const ProducedPage& page, double dotsPerMm, QPo
             current = t.font;
             haveFont = true;
         }
+        if (t.cutAt > 0) {
+            // A cut text shows up to its cut and not a hair beyond, its last glyph sliced there.
+            const double h = t.box.height();
+            painter.save();
+            painter.setClipRect(rectAt(QRectF(QPointF(t.box.left() - h, t.box.top() - h),
+                                              QPointF(t.cutAt, t.box.bottom() + h))),
+                                Qt::IntersectClip);
+            painter.drawText(at(QPointF(t.box.left(), t.baseline)), t.text);
+            painter.restore();
+            continue;
+        }
         painter.drawText(at(QPointF(t.box.left(), t.baseline)), t.text);
     }
     painter.restore();

@@ -21,6 +21,10 @@ struct PageText
     QString text;
     FontSpec font;   // family as resolved when the text was measured
     QString element; // the element it came from, for tests and diagnostics
+    // Where a text that reached the next element or the edge of the printable area is cut,
+    // in mm from the paper's left: nothing of it is drawn right of that. Zero: not cut.
+    double cutAt = 0;
+    double visibleRight() const { return cutAt > 0 ? qMin(cutAt, box.right()) : box.right(); }
     bool operator==(const PageText&) const = default;
 };
 

@@ -11,7 +11,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
-#include <QTextLayout>
+#include <cmath>
 #include <memory>
 
 namespace varko {
@@ -54,6 +54,18 @@ struct Measure
         spec.family = font.family();
     }
     double width(const QString& text) const { return metrics.horizontalAdvance(text) * kMmPerPx; }
+    // Where the ink of `text` ends, from its start: a colon or a slanted letter may end
+    // short of its advance, an italic one past it.
+    double inkWidth(const QString& text) const
+    {
+        qsizetype n = text.size();
+        while (n > 0 && text[n - 1].isSpace())
+            --n;
+        if (n == 0)
+            return 0;
+        return (metrics.horizontalAdvance(text.left(n)) - metrics.rightBearing(text[n - 1])) *
+               kMmPerPx;
+    }
 };
 
 Measure& measureFor(const FontSpec& spec)
@@ -93,7 +105,71 @@ struct PreparedElement
     const ReportElement* element;
     Measure* measure;
     const Field* field = nullptr;
+    // mm from the paper's left: the left edge of the next element on its line, or the edge
+    // of the printable area (inside the band's right frame line). Its text is cut there.
+    double limit = 0;
 };
+
+// How far down an element reaches from its top, for finding the elements beside it.
+double reach(const ReportElement& e, const Measure& m)
+{
+    if (!e.autoSize && e.height > 0)
+        return e.height;
+    if (e.kind == ElementKind::Label && e.autoSize)
+        return m.height * (1 + withLineSeparators(e.text).count(QChar::LineSeparator));
+    return m.height;
+}
+
+// Two elements share a line when they overlap by more than half the lower one's height:
+// a dashed line that only grazes the text above it is not beside that text.
+bool sideBySide(double topA, double reachA, double topB, double reachB)
+{
+    const double overlap = qMin(topA + reachA, topB + reachB) - qMax(topA, topB);
+    return overlap > qMin(reachA, reachB) / 2;
+}
+
+// Breaks a paragraph into lines no wider than `width`, only at blanks; a word wider than a
+// whole line is broken where the line is full. Blanks at a break are dropped.
+QStringList wrapAtBlanks(const QString& text, double width, const Measure& m)
+{
+    QStringList out;
+    const int n = int(text.size());
+    auto fits = [&](int from, int to) {
+        return m.width(text.mid(from, to - from)) <= width + kEpsilon;
+    };
+    int start = 0;
+    while (start < n) {
+        int end = start;
+        for (int pos = start; pos < n;) {
+            int wordEnd = pos;
+            while (wordEnd < n && text[wordEnd] != ' ')
+                ++wordEnd;
+            if (!fits(start, wordEnd))
+                break;
+            end = wordEnd;
+            pos = wordEnd;
+            while (pos < n && text[pos] == ' ')
+                ++pos;
+        }
+        if (end == start) { // a first word wider than the line
+            end = start + 1;
+            while (end < n && text[end] != ' ' && fits(start, end + 1))
+                ++end;
+            if (end < n && text[end - 1].isHighSurrogate())
+                ++end;
+        }
+        QString line = text.mid(start, end - start);
+        while (line.endsWith(' '))
+            line.chop(1);
+        out << line;
+        start = end;
+        while (start < n && text[start] == ' ')
+            ++start;
+    }
+    if (out.isEmpty())
+        out << QString();
+    return out;
+}
 
 struct PreparedBand
 {
@@ -207,6 +283,19 @@ private:
                 if (Table* t = m_model.findTable(e.table))
                     pe.field = t->findField(e.column);
             pb.elements.push_back(pe);
+        }
+        // A text never draws over the next element on its line nor past the printable area.
+        const double edge = m_right - (b.frame.right ? kFrameWidth / 2 : 0);
+        for (PreparedElement& pe : pb.elements) {
+            const ReportElement& e = *pe.element;
+            pe.limit = edge;
+            const double r = reach(e, *pe.measure);
+            for (const PreparedElement& other : pb.elements) {
+                const ReportElement& o = *other.element;
+                if (o.left > e.left + kEpsilon && m_left + o.left < pe.limit &&
+                    sideBySide(e.top, r, o.top, reach(o, *other.measure)))
+                    pe.limit = m_left + o.left;
+            }
         }
         if (b.kind == BandKind::GroupHeader) {
             const QString expr = b.groupExpression.trimmed();
@@ -335,60 +424,97 @@ private:
             return;
         }
         const QString text = textOf(pe, empty);
-        if (text.isEmpty())
+        if (text.isEmpty() || x >= pe.limit - kEpsilon)
             return;
         const Measure& m = *pe.measure;
         if (e.autoSize && e.kind != ElementKind::RichText) {
             const QStringList lines = withLineSeparators(text).split(QChar::LineSeparator);
             for (int i = 0; i < lines.size(); ++i)
-                addLine(pe, x, y + i * m.spacing, lines[i], m.width(lines[i]));
+                addLine(pe, m, x, y + i * m.spacing, lines[i], m.width(lines[i]));
             return;
         }
+        const double width = qMin(e.width, pe.limit - x);
         const double boxHeight = e.height > 0 ? e.height : m.height;
-        // The common case, one line that fits, without a text layout.
-        if (!text.contains('\n') && !text.contains('\r')) {
+        const bool oneLine = !text.contains('\n') && !text.contains('\r');
+        // The common case, one line that fits, without breaking it into lines.
+        if (oneLine) {
             const double w = m.width(text);
-            if (w <= e.width + kEpsilon) {
+            if (w <= width + kEpsilon) {
                 if (m.height <= boxHeight + kEpsilon)
-                    addLine(pe, x + (e.centred ? (e.width - w) / 2 : 0), y, text, w);
+                    addLine(pe, m, x + (e.centred ? (width - w) / 2 : 0), y, text, w);
+                return;
+            }
+            if (e.shrinkToFit) {
+                const Measure& small = shrunk(m, text, width);
+                if (small.height <= boxHeight + kEpsilon) {
+                    const double sw = small.width(text);
+                    addLine(pe, small, x + (e.centred ? (width - sw) / 2 : 0), y, text, sw);
+                }
                 return;
             }
         }
-        const QString laid = withLineSeparators(text);
-        QTextLayout layout(laid, m.font, measureDevice());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        const double widthPx = e.width / kMmPerPx;
         int n = 0;
-        for (;;) {
-            QTextLine tl = layout.createLine();
-            if (!tl.isValid())
-                break;
-            tl.setLineWidth(widthPx);
-            const double lineTop = n * m.spacing;
-            if (lineTop + m.height > boxHeight + kEpsilon)
-                break; // what does not fit the box's height is cut
-            QString part = laid.mid(tl.textStart(), tl.textLength());
-            while (!part.isEmpty() &&
-                   (part.back().isSpace() || part.back() == QChar::LineSeparator))
-                part.chop(1);
-            const double w = m.width(part);
-            if (!part.isEmpty())
-                addLine(pe, x + (e.centred ? (e.width - w) / 2 : 0), y + lineTop, part, w);
-            ++n;
+        for (const QString& paragraph : withLineSeparators(text).split(QChar::LineSeparator)) {
+            for (const QString& part : wrapAtBlanks(paragraph, width, m)) {
+                const double lineTop = n * m.spacing;
+                if (lineTop + m.height > boxHeight + kEpsilon)
+                    return; // what does not fit the box's height is cut
+                const double w = m.width(part);
+                addLine(pe, m, x + (e.centred ? (width - w) / 2 : 0), y + lineTop, part, w);
+                ++n;
+            }
         }
-        layout.endLayout();
     }
 
-    void addLine(const PreparedElement& pe, double x, double top, const QString& text, double width)
+    // The measure of the largest size, in tenths of a point and at most the element's own,
+    // at which `text` fits `width`.
+    static const Measure& shrunk(const Measure& m, const QString& text, double width)
     {
+        FontSpec spec = m.spec;
+        const double full = m.width(text);
+        spec.pointSize = std::floor(m.spec.pointSize * width / full * 10) / 10;
+        while (spec.pointSize > 1 && measureFor(spec).width(text) > width + kEpsilon)
+            spec.pointSize -= 0.1;
+        return measureFor(spec);
+    }
+
+    // A line that would reach past its element's limit loses the characters that lie wholly
+    // beyond it and is cut there: the last glyph may show in part, never past the limit.
+    void addLine(const PreparedElement& pe, const Measure& m, double x, double top, QString text,
+                 double width)
+    {
+        const double room = pe.limit - x;
+        double cutAt = 0;
+        if (m.inkWidth(text) > room + kEpsilon) {
+            text = startingBefore(text, room, m);
+            width = m.width(text);
+            if (m.inkWidth(text) > room + kEpsilon)
+                cutAt = pe.limit;
+        }
         if (text.isEmpty())
             return;
-        const Measure& m = *pe.measure;
-        m_page->texts.push_back(PageText{QRectF(x, top, width, m.height), top + m.ascent, text,
-                                         m.spec, pe.element->name});
+        PageText t{QRectF(x, top, width, m.height), top + m.ascent, text, m.spec, pe.element->name};
+        t.cutAt = cutAt;
+        m_page->texts.push_back(std::move(t));
+    }
+
+    // The start of `text` whose characters each begin before `room`, without trailing blanks.
+    static QString startingBefore(const QString& text, double room, const Measure& m)
+    {
+        qsizetype lo = 0, hi = text.size();
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (m.width(text.left(mid - 1)) < room - kEpsilon)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo > 0 && lo < text.size() && text[lo - 1].isHighSurrogate())
+            ++lo;
+        QString kept = text.left(lo);
+        while (!kept.isEmpty() && kept.back().isSpace())
+            kept.chop(1);
+        return kept;
     }
 
 public:

@@ -26,7 +26,7 @@ void writePage(QDataStream& s, const ProducedPage& p)
 {
     s << quint32(p.texts.size());
     for (const PageText& t : p.texts)
-        s << t.box << t.baseline << t.text << t.font << t.element;
+        s << t.box << t.baseline << t.text << t.font << t.element << t.cutAt;
     s << quint32(p.lines.size());
     for (const PageLine& l : p.lines)
         s << l.from << l.to << l.width;
@@ -44,14 +44,17 @@ bool readCount(QDataStream& s, quint32& n, int minBytesEach)
            qint64(n) * minBytesEach <= s.device()->bytesAvailable();
 }
 
-bool readPage(QDataStream& s, ProducedPage& p)
+bool readPage(QDataStream& s, ProducedPage& p, qint32 version)
 {
     quint32 n = 0;
     if (!readCount(s, n, 40))
         return false;
     p.texts.resize(n);
-    for (PageText& t : p.texts)
+    for (PageText& t : p.texts) {
         s >> t.box >> t.baseline >> t.text >> t.font >> t.element;
+        if (version >= 2) // texts cut at the next element
+            s >> t.cutAt;
+    }
     if (!readCount(s, n, 40))
         return false;
     p.lines.resize(n);
@@ -111,7 +114,7 @@ std::optional<ProducedReport> readReport(QIODevice& device, QString* error)
         return fail(notReport);
     r.pages.resize(pages);
     for (ProducedPage& page : r.pages)
-        if (!readPage(s, page))
+        if (!readPage(s, page, version))
             return fail(notReport);
     if (s.status() != QDataStream::Ok || paper < 0 || paper > QPageSize::LastPageSize)
         return fail(notReport);

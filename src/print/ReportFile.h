@@ -12,7 +12,7 @@ class QIODevice;
 namespace varko {
 
 namespace reportfile {
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 inline constexpr char kSuffix[] = "vrk";
 } // namespace reportfile
 

@@ -63,6 +63,9 @@ struct ReportElement
     double width = 0;
     double height = 0;
     bool centred = false;
+    // A one-line fixed box whose text is wider than the box prints it whole in the largest
+    // size (at most its own) at which it fits.
+    bool shrinkToFit = false;
     std::optional<double> pointSize; // the report's default size when empty
     bool bold = false;
     QString text;       // label

@@ -35,6 +35,8 @@ ProducedReport sample()
     QImage picture(3, 3, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     title.add(image(20, 60, 20, 8, picture));
+    // Cut where the picture begins.
+    title.add(label(21, 1.3, "Um texto tão comprido que chegaria por cima da imagem", 10));
     m.addBand(title);
     Band header = band("ColumnHeader", BandKind::ColumnHeader, 12);
     header.frame = {false, true, true, true};
@@ -214,6 +216,8 @@ private slots:
             QCOMPARE(back->pages[size_t(i)].images, r.pages[size_t(i)].images);
         }
         QVERIFY(*back == r);
+        QVERIFY(std::any_of(r.pages[0].texts.begin(), r.pages[0].texts.end(),
+                            [](const PageText& t) { return t.cutAt > 0; }));
         // Drawn alike as well.
         QCOMPARE(renderPage(*back, 0, 72), renderPage(r, 0, 72));
     }
@@ -232,7 +236,8 @@ private slots:
         QTest::newRow("cut short") << whole.left(whole.size() / 2) << notReport;
         QTest::newRow("only the signature") << whole.left(8) << notReport;
         QByteArray newer = whole;
-        newer[11] = char(2); // the version, a big-endian 32-bit number after the signature
+        newer[11] = char(reportfile::kVersion +
+                         1); // the version, a big-endian 32-bit number after the signature
         QTest::newRow("newer version") << newer << "versão mais nova";
         QByteArray huge = whole;
         // The page count says four thousand million pages.

@@ -270,6 +270,10 @@ private slots:
             << 10.0 << 0.0 << "AAAAAAAAAAAAAAAAAAAA" << QStringList{"AAAA"};
         QTest::newRow("a box lower than a line shows nothing")
             << 60.0 << 0.5 * oneLine << "curto" << QStringList{};
+        // Room for "mercadoria e/" but not for "e/ou": the line breaks at the blank.
+        QTest::newRow("breaks only at blanks")
+            << ReportEngine::textWidth(FontSpec{}, "mercadoria e/") + 0.1 << 2.2 * oneLine
+            << "mercadoria e/ou serviços" << QStringList{"mercadoria", "e/ou serviços"};
     }
     void fixedBoxesWrapAndCut()
     {
@@ -297,6 +301,69 @@ private slots:
             QVERIFY(t.box.bottom() <=
                     11.0 + 5.0 + qMax(height, ReportEngine::lineHeight(FontSpec{})) + 1e-6);
         }
+    }
+
+    // A text stops at the element beside it and at the printable area's edge (inside the
+    // frame line); an element that only grazes it, above or below, does not cut it.
+    void textsStopAtTheNextElementAndTheEdge()
+    {
+        ReportModel m = listingOf(*m_table);
+        const QString longName =
+            QString("Assistência Técnica em Informática ").repeated(3).left(100);
+        Band& detail = m.bands[2];
+        detail.elements.clear();
+        detail.frame.right = true;
+        detail.add(dataText(0, 3, "TbLista", "Nome"));
+        detail.add(dataText(0, 40, "TbLista", "Cidade"));
+        detail.add(dataText(0.2, 60, "TbLista", "Fone"));
+        m.bands[0].add(label(5, 2, longName));
+        m.bands[0].add(label(8.5, 30, "abaixo")); // grazes the long label's bottom
+        m.bands[0].add(boxed(label(15, 2, "alfa beta gama delta"), 40));
+        m.bands[0].add(label(15, 20, "X"));
+        Table& t = *m_table;
+        t.open();
+        t.append();
+        t.fieldByName("Nome").setText(longName);
+        t.fieldByName("Cidade").setText("Jaboatão dos Guararapes");
+        t.fieldByName("Fone").setText(QString(40, '9'));
+        t.post();
+        const ProducedPage p = ReportEngine::produce(m)->pages[0];
+        struct Case
+        {
+            QString element;
+            QString whole;
+            double limit;
+        };
+        for (const Case& c : {Case{longName, longName, 90}, Case{"TbLista.Nome", longName, 50},
+                              Case{"TbLista.Cidade", "Jaboatão dos Guararapes", 70},
+                              Case{"TbLista.Fone", QString(40, '9'), 90 - 0.1}}) {
+            const QStringList got = textsOf(p, c.element);
+            QVERIFY2(got.size() == 1, qPrintable(c.element));
+            const QString cut = got[0];
+            QVERIFY2(!cut.isEmpty() && cut.size() < c.whole.size() && c.whole.startsWith(cut),
+                     qPrintable(c.element + ": " + cut));
+            const PageText* t = findText(p, cut);
+            // Cut at the limit, or not at all where the cut fell at a blank; a glyph's advance
+            // may pass its ink by its right bearing.
+            QVERIFY2(t->cutAt == c.limit || t->cutAt == 0, qPrintable(c.element));
+            QVERIFY2(t->visibleRight() <= c.limit + 0.2, qPrintable(c.element));
+            // Its last character starts before the limit, the next one would not.
+            const auto startOf = [&](qsizetype i) {
+                return t->box.left() + ReportEngine::textWidth(t->font, c.whole.left(i));
+            };
+            QVERIFY2(startOf(cut.size() - 1) < c.limit, qPrintable(c.element));
+            qsizetype next = cut.size();
+            while (c.whole[next] == ' ')
+                ++next;
+            QVERIFY2(startOf(next) >= c.limit - 1e-6, qPrintable(c.element));
+        }
+        // A fixed box narrowed by the element beside it wraps in the room left.
+        const QStringList boxed = textsOf(p, "alfa beta gama delta");
+        QCOMPARE(boxed.size(), 1);
+        QVERIFY(QString("alfa beta gama delta").startsWith(boxed[0]));
+        QVERIFY(findText(p, boxed[0])->box.right() <= 30 + 1e-6);
+        QCOMPARE(textsOf(p, "abaixo"), QStringList{"abaixo"});
+        QCOMPARE(textsOf(p, "X"), QStringList{"X"});
     }
 
     void centredTextSitsInTheMiddleOfItsBox()

@@ -152,11 +152,11 @@ private slots:
             textsOf(p, "Recebemos da Talvex Software a mercadoria e/ou serviços "
                        "constantes neste controle.");
         QVERIFY(thanks.size() >= 2);
-        // Lines may break after a blank or the slash of "e/ou"; nothing is lost either way.
-        QCOMPARE(thanks.join(QString()).remove(' '),
-                 QString("Recebemos da Talvex Software a mercadoria e/ou serviços constantes neste "
-                         "controle.")
-                     .remove(' '));
+        // Lines break only at blanks: "e/ou" stays whole.
+        QCOMPARE(thanks.join(' '), QString("Recebemos da Talvex Software a mercadoria e/ou "
+                                           "serviços constantes neste controle."));
+        QVERIFY(std::any_of(thanks.begin(), thanks.end(),
+                            [](const QString& l) { return l.split(' ').contains("e/ou"); }));
         for (const PageText& t : p.texts) {
             if (!t.element.startsWith("Recebemos"))
                 continue;
