@@ -37,6 +37,7 @@ constexpr std::array<KeyInfo, Settings::KeyCount> kKeys = {{
     {"Security/RestrictedPasswordHash", ""},
     {"Programs/Keyboard", ""},
     {"Programs/Calculator", ""},
+    {"Backup/Keep", "14"},
 }};
 
 } // namespace

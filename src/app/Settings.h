@@ -30,6 +30,7 @@ public:
         RestrictedPasswordHash, // the restricted area's password, as an Argon2id hash
         KeyboardCommand,        // program and arguments of the on-screen keyboard
         CalculatorCommand,
+        BackupsKept, // how many automatic backups stay in the backups folder
         KeyCount
     };
 

@@ -15,9 +15,8 @@ bool run(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Opens the file for this connection alone: from here until it is closed, no other
-// connection can read or write it. Null when another connection has the file open (or it
-// cannot be opened at all); `busy` tells the two apart.
+} // namespace
+
 sqlite3* openAlone(const QString& path, bool* busy)
 {
     *busy = false;
@@ -37,8 +36,6 @@ sqlite3* openAlone(const QString& path, bool* busy)
     sqlite3_close(db);
     return nullptr;
 }
-
-} // namespace
 
 bool inUse(const QString& path)
 {

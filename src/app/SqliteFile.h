@@ -4,7 +4,14 @@
 
 #include <QString>
 
+struct sqlite3;
+
 namespace varko::sqlitefile {
+
+// Opens the file for this connection alone: from here until it is closed, no other
+// connection can read or write it. Null when another connection has the file open (`busy`
+// is then true) or when it cannot be opened at all.
+sqlite3* openAlone(const QString& path, bool* busy);
 
 // Whether another connection, in this process or another, has the SQLite file open (every
 // copy of the program holds a shared lock on it from its first read until it ends).

@@ -1,4 +1,6 @@
 // VARKO's program entry: the command line, then the application.
+#include "app/BackupAtExit.h"
+#include "app/BackupCommands.h"
 #include "app/DbCommands.h"
 #include "app/Settings.h"
 #include "app/StartUp.h"
@@ -47,8 +49,8 @@ int setRestrictedPassword()
 bool isCommandLineOnly(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char* a : {"init-db", "set-restricted-password", "--help", "-h", "--version",
-                              "-v", "--help-all"})
+        for (const char* a : {"init-db", "set-restricted-password", "backup", "restore", "--help",
+                              "-h", "--version", "-v", "--help-all"})
             if (std::strcmp(argv[i], a) == 0)
                 return true;
     return false;
@@ -83,10 +85,13 @@ int main(int argc, char** argv)
     parser.addOption(config);
     parser.addOption(database);
     parser.addOption(admin);
+    addBackupOptions(parser);
     parser.addPositionalArgument("command",
                                  "init-db: cria um banco de dados vazio.\n"
                                  "set-restricted-password: grava a senha da área restrita "
-                                 "(lida da entrada padrão).");
+                                 "(lida da entrada padrão).\n"
+                                 "backup [--to ARQUIVO]: grava uma cópia de segurança do banco.\n"
+                                 "restore ARQUIVO: restaura o banco a partir de uma cópia.");
     parser.process(*app);
 
     const QStringList args = parser.positionalArguments();
@@ -103,6 +108,10 @@ int main(int argc, char** argv)
                                  parser.isSet(admin) ? parser.value(admin) : QString());
         if (args.first() == "set-restricted-password")
             return setRestrictedPassword();
+        if (isBackupCommand(args.first()))
+            return runBackupCommand(args, parser,
+                                    parser.isSet(database) ? parser.value(database)
+                                                           : settings.value(Settings::ConnectionString));
         std::fprintf(stderr, "Comando desconhecido: %s\n", qPrintable(args.first()));
         return 2;
     }
@@ -119,6 +128,8 @@ int main(int argc, char** argv)
     if (early >= 0)
         return early;
     const int rc = QApplication::exec();
+    if (rc == 0 && FrmInicial)
+        backupAtExit(FrmInicial->Conect);
     delete FrmInicial;
     return rc;
 }

@@ -1,4 +1,8 @@
 """Leaving the program from the main window: one question; Não keeps everything, Sim ends it."""
+import glob
+import os
+import sqlite3
+
 from desktop import MAIN, run
 
 BOX = "Talvex Software"
@@ -26,6 +30,12 @@ def road(d):
     d.expect(not d.running(), "Sim asked the question again instead of ending the program")
     d.expect(d.wait_exit() == 0, "the program ends with status 0")
     d.expect(d.sql("SELECT Status FROM TbCadUso") == [("OFFLINE",)], "Sim marks OFFLINE")
+    # The normal end leaves the day's automatic backup in the user's data folder.
+    backups = glob.glob(os.path.join(d.work, "data", "varko", "backups", "varko-*.db"))
+    d.expect(len(backups) == 1, "one automatic backup at the end of the run: %s" % backups)
+    copy = sqlite3.connect("file:%s?mode=ro" % backups[0], uri=True)
+    d.expect(copy.execute("SELECT Login FROM TbCadUso").fetchall() == [("ADMIN",)],
+             "the backup holds the shop's users")
 
 
 run(road)

@@ -1,0 +1,55 @@
+// Backups of a shop's database: a consistent copy of the embedded file taken while other
+// copies of the program keep working, checked before it gets its final name; the automatic
+// daily copy with its rotation; putting a copy back; and pg_dump for a PostgreSQL server.
+// Every failure is a DatabaseError with a Portuguese message.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace varko::backup {
+
+// Called now and then while a copy is written: pages written so far, pages in all.
+using Progress = std::function<void(int done, int total)>;
+
+// Why the file is not a whole VARKO database (it cannot be read, the integrity check fails,
+// one of the five tables or one of their columns is missing); empty when it is one. The
+// file is only read.
+QString problemWith(const QString& path);
+
+// Writes a copy of the SQLite database `dbPath` to `target` as it stood when the copy began,
+// while other copies go on writing. The copy is written beside `target` under a temporary
+// name, checked with problemWith() and only then renamed; a file already at `target` is
+// replaced only by a good copy.
+void copySqlite(const QString& dbPath, const QString& target, const Progress& progress = {});
+
+// The backups folder in the user's data folder.
+QString folder();
+// "varko-AAAA-MM-DD-hhmmss.db": names that sort by the time they were taken.
+QString datedName(const QDateTime& at, const QString& suffix = ".db");
+
+// The automatic copy at the end of a run: nothing when the folder already holds one of
+// `at`'s day; otherwise a new copy in `dir`, then only the newest `keep` dated copies stay.
+// Returns the copy made.
+std::optional<QString> daily(const QString& dbPath, const QString& dir, int keep,
+                             const QDateTime& at, const Progress& progress = {});
+// The dated copies in `dir`, oldest first.
+QStringList datedCopies(const QString& dir);
+
+// Puts the checked copy `file` in place of the SQLite database `dbPath`. Refused, with
+// nothing replaced, when the file is not a whole VARKO database or another copy of the
+// program has the database open. The database replaced is kept beside it under a dated
+// name, which is returned (empty when there was no database to replace).
+QString restore(const QString& file, const QString& dbPath, const QDateTime& at);
+
+// Runs pg_dump on the PostgreSQL database of `url` (the program's connection string) into
+// `target`, in pg_dump's custom format (for pg_restore). The password, if the connection
+// string holds one, goes to pg_dump through its environment, never on its command line.
+void pgDump(const QString& url, const QString& target);
+// The pg_dump program, or empty when it is not installed.
+QString pgDumpProgram();
+
+} // namespace varko::backup
