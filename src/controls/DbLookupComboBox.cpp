@@ -11,7 +11,6 @@
 
 #include "controls/HandlerGuard.h"
 #include "data/Clock.h"
-#include "data/Collation.h"
 #include "data/DatabaseError.h"
 #include "data/Field.h"
 #include "data/Table.h"
@@ -212,10 +211,10 @@ int DbLookupComboBox::rowOfKey(const QVariant& key) const
             return -1;
         }
     }
-    // A text key that orders the table is found as Locate finds it, by a binary search;
-    // a table editing its row also holds the pending values, which only a scan sees.
-    if ((k->type() == ColumnType::Text || k->type() == ColumnType::Memo)
-        && t.indexFieldNames().compare(k->name(), Qt::CaseInsensitive) == 0 && !t.isEditing())
+    // A text key is found as Locate finds it, reading only the rows that may hold it; a
+    // table editing its row also holds the pending values, which only a scan sees.
+    if ((k->type() == ColumnType::Text || k->type() == ColumnType::Memo) && !t.isEditing()
+        && !wanted.toString().isEmpty())
         return t.find(k->name(), wanted);
     for (int r = 0; r < t.rowCount(); ++r)
         if (sameKey(k->type(), t.rowValue(r, k->column()), wanted))
@@ -396,19 +395,12 @@ void DbLookupComboBox::typeAhead(const QString& letters)
         return !isNullKey(keyAt(r))
                && l->displayTextOf(t.rowValue(r, l->column())).startsWith(wanted, Qt::CaseInsensitive);
     };
-    int found = -1;
-    // On the column that orders the table, a text that begins so ignoring case also begins
-    // so at the collator's first level: the candidates are the one run a binary search finds.
-    int r = t.firstPrimaryPrefixRow(l->name(), wanted);
-    if (r >= -1) {
-        for (; r >= 0 && r < t.rowCount() && found < 0; ++r) {
-            if (!ptBrStartsWithPrimary(t.rowValue(r, l->column()).toString(), wanted))
-                break;
-            if (begins(r))
-                found = r;
-        }
-    } else {
-        for (r = 0; r < t.rowCount() && found < 0; ++r)
+    // A text that begins so ignoring case also begins so at the collator's first level:
+    // only those rows are read.
+    int found = t.firstRowBeginning(l->name(), wanted, begins);
+    if (found == -2) {
+        found = -1;
+        for (int r = 0; r < t.rowCount() && found < 0; ++r)
             if (begins(r))
                 found = r;
     }

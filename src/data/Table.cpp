@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <climits>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -251,6 +252,7 @@ int Table::orderIndex() const
 int Table::storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot)
 {
     int slot = replaceSlot;
+    dropLookups();
     if (slot < 0)
         slot = m_store.add(rowValues.data());
     else
@@ -268,6 +270,7 @@ std::vector<QVariant> Table::storedRow(int slot) const
 
 void Table::readRows()
 {
+    dropLookups();
     m_store.clear();
     m_rows.clear();
     m_keys.clear();
@@ -332,6 +335,7 @@ bool Table::lessSlots(int a, int b) const
 
 void Table::resortAll()
 {
+    dropLookups();
     if (m_orderColumn < 0 || m_readIndex[size_t(m_orderColumn)] < 0) {
         m_keys.clear();
         return;
@@ -380,6 +384,7 @@ void Table::holdOrderApart()
 
 void Table::insertShown(int at, int slot)
 {
+    dropLookups();
     m_rows.insert(m_rows.begin() + at, slot);
     if (sortsByText())
         m_keys.insert(m_keys.begin() + at, primaryKey(m_store.apartText(slot)));
@@ -387,6 +392,7 @@ void Table::insertShown(int at, int slot)
 
 void Table::eraseShown(int at)
 {
+    dropLookups();
     m_rows.erase(m_rows.begin() + at);
     if (!m_keys.empty())
         m_keys.erase(m_keys.begin() + at);
@@ -437,6 +443,7 @@ void Table::close()
 {
     if (!active())
         return;
+    dropLookups();
     m_store.clear();
     m_rows.clear();
     m_keys.clear();
@@ -842,6 +849,7 @@ void Table::refresh()
     // Rows added since the table was opened are left out: shown after Close and Open.
     const auto take = [&](const QString& sql, const QVariantList& params) {
         if (e == Engine::SQLite) {
+                dropLookups();
             m_conn.readSqlite(sql, params, [&](sqlite3_stmt* st) {
                 const auto it = slotByKey.find(int(sqlite3_column_int64(st, 0)));
                 if (it == slotByKey.end())
@@ -893,6 +901,7 @@ void Table::refresh()
             marks << values::placeholder(k, e);
             params << values::toDb(k, cell(missing[j], 0), e);
         }
+    dropLookups();
         take(QString("SELECT %1 FROM %2 WHERE %3 IN (%4)")
                  .arg(selectList(), quoted(m_def->name), quoted(k.name), marks.join(", ")),
              params);
@@ -978,22 +987,73 @@ int Table::find(const QString& column, const QVariant& value, LocateOptions opti
     return search(column, value, options);
 }
 
-int Table::firstPrimaryPrefixRow(const QString& column, const QString& prefix) const
+int Table::firstRowBeginning(const QString& column, const QString& prefix,
+                             const std::function<bool(int row)>& accept) const
 {
     const Field* f = findField(column);
-    if (!active() || isEditing() || !f || f->column() != m_orderColumn || !sortsByText()
-        || m_keys.size() != m_rows.size())
+    if (!active() || isEditing() || !f
+        || (f->type() != ColumnType::Text && f->type() != ColumnType::Memo))
         return -2;
+    const int col = f->column();
+    const int idx = m_readIndex[size_t(col)];
+    if (idx < 0)
+        return -2;
+    if (col != m_orderColumn || !sortsByText() || m_keys.size() != m_rows.size()) {
+        const std::vector<int>& rowOf = lookup(idx).rowOfSlot;
+        return firstCandidate(idx, prefix, true,
+                              [&](int slot) { return accept(rowOf[size_t(slot)]); });
+    }
+    // On the order column the rows that so begin follow one another.
     const auto from = m_rows.begin() + (std::lower_bound(m_keys.begin(), m_keys.end(),
                                                          primaryKey(prefix)) - m_keys.begin());
     const auto to = m_rows.begin() + (std::upper_bound(m_keys.begin(), m_keys.end(),
                                                        primaryKey(prefix, true)) - m_keys.begin());
-    const auto it = std::partition_point(from, to, [&](int s) {
+    auto it = std::partition_point(from, to, [&](int s) {
         return primaryComparePrefix(m_store.apartText(s), prefix) < 0;
     });
-    if (it == to || primaryComparePrefix(m_store.apartText(*it), prefix) != 0)
-        return -1;
-    return int(it - m_rows.begin());
+    for (; it != to && primaryComparePrefix(m_store.apartText(*it), prefix) == 0; ++it)
+        if (accept(int(it - m_rows.begin())))
+            return int(it - m_rows.begin());
+    return -1;
+}
+
+const Table::Lookup& Table::lookup(int index) const
+{
+    for (const Lookup& l : m_lookups)
+        if (l.index == index)
+            return l;
+    if (m_lookups.size() >= 3)
+        m_lookups.erase(m_lookups.begin());
+    Lookup& l = m_lookups.emplace_back();
+    l.index = index;
+    l.keyed.reserve(m_rows.size());
+    l.rowOfSlot.assign(size_t(m_store.slotCount()), -1);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const int s = m_rows[i];
+        l.keyed.emplace_back(primaryKey(cell(s, index).toString()), s);
+        l.rowOfSlot[size_t(s)] = int(i);
+    }
+    std::sort(l.keyed.begin(), l.keyed.end());
+    return l;
+}
+
+int Table::firstCandidate(int index, const QString& wanted, bool partial,
+                          const std::function<bool(int slot)>& accept) const
+{
+    const Lookup& l = lookup(index);
+    const quint64 low = primaryKey(wanted);
+    const quint64 high = partial ? primaryKey(wanted, true) : low;
+    const auto from = std::lower_bound(l.keyed.begin(), l.keyed.end(), std::pair(low, INT_MIN));
+    const auto to = std::upper_bound(from, l.keyed.end(), std::pair(high, INT_MAX));
+    // The candidates come in key order; the first shown is kept. Only a candidate before the
+    // best so far is looked at.
+    int best = INT_MAX;
+    for (auto it = from; it != to; ++it) {
+        const int row = l.rowOfSlot[size_t(it->second)];
+        if (row < best && accept(it->second))
+            best = row;
+    }
+    return best == INT_MAX ? -1 : best;
 }
 
 // The index in m_rows of the first row Locate takes, or -1.
@@ -1056,11 +1116,7 @@ int Table::search(const QString& column, const QVariant& value, LocateOptions op
                     break;
                 }
         } else {
-            for (size_t i = 0; i < m_rows.size(); ++i)
-                if (matches(m_rows[i])) {
-                    found = int(i);
-                    break;
-                }
+            found = firstCandidate(idx, wanted, options.partialKey, matches);
         }
     } else {
         QVariant wanted;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,11 +85,12 @@ public:
     // The row Locate would make current, without moving: -1 when none, or when the table
     // is closed or editing (its pending row is not searched).
     int find(const QString& column, const QVariant& value, LocateOptions options = {}) const;
-    // For the text order column in browse state: the first row whose text begins with
-    // `prefix` at the collator's first level (every such row follows it, one after the
-    // other), -1 when no row does; -2 when the column is not the text order column or the
-    // table is closed or editing.
-    int firstPrimaryPrefixRow(const QString& column, const QString& prefix) const;
+    // For a text column in browse state: the first shown row whose text begins with
+    // `prefix` at the collator's first level and that `accept` takes, -1 when none does;
+    // -2 when the column is not a declared text column or the table is closed or editing
+    // (the pending row is not searched). Only rows that so begin are read.
+    int firstRowBeginning(const QString& column, const QString& prefix,
+                          const std::function<bool(int row)>& accept) const;
     void first();
     void last();
     void next();
@@ -136,6 +138,22 @@ private:
     bool lessSlots(int a, int b) const;
     void resortAll();
     void holdOrderApart();
+    // A text column other than the order one, searched by Locate: each row's packed first
+    // weights, sorted, so a search reads only the rows that may match. Built when first
+    // needed, dropped whenever rows change.
+    struct Lookup
+    {
+        int index = -1;                             // in a stored row
+        std::vector<std::pair<quint64, int>> keyed; // (primaryKey, slot), by key
+        std::vector<int> rowOfSlot;                 // slot -> index in m_rows
+    };
+    const Lookup& lookup(int index) const;
+    void dropLookups() { m_lookups.clear(); }
+    // The first index in m_rows whose slot `accept` takes, among the rows whose text at
+    // `index` (not the order column) may equal `wanted` at the first level, or begin with it
+    // when `partial`; -1 when none.
+    int firstCandidate(int index, const QString& wanted, bool partial,
+                       const std::function<bool(int slot)>& accept) const;
     void insertShown(int at, int slot);
     void eraseShown(int at);
     void updatePending();
@@ -177,6 +195,7 @@ private:
     RowStore m_store;
     std::vector<int> m_rows;
     std::vector<quint64> m_keys; // with a text order: each shown row's primaryKey, in order
+    mutable std::vector<Lookup> m_lookups;
     int m_cur = -1; // index into the shown rows; in insert state, the pending row's place
     int m_curBeforeInsert = -1;
     std::vector<QVariant> m_pending; // values of the pending row, one per schema column

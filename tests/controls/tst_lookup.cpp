@@ -244,6 +244,45 @@ private slots:
         QCOMPARE(l.locator->text(), "Ana");
     }
 
+    // When the listed column does not order the table, typing chooses the first row in the
+    // table's order that begins with the letters, capitals and small letters alike, accents
+    // not (as on the ordering column).
+    void typeAheadOnAColumnThatDoesNotOrderTheTable()
+    {
+        Connection& c = m_db->connection();
+        c.exec("DELETE FROM \"TbCliente\"");
+        const QList<QPair<QString, QString>> rows = {{"Ângela", "A"}, {"angelo", "B"},
+                                                     {"Carla", "E"},  {"CARLOS", "C"},
+                                                     {"carla", "D"},  {"Ana", "F"}};
+        for (const auto& [nome, cidade] : rows)
+            c.exec("INSERT INTO \"TbCliente\" (\"Nome\", \"Cidade\") VALUES (?, ?)",
+                   {nome, cidade});
+        Locator l(c);
+        l.table->setIndexFieldNames("Cidade");
+        QVERIFY(l.show());
+        l.table->open();
+        struct Case
+        {
+            QString typed, chosen;
+        };
+        const QList<Case> cases = {{"car", "CARLOS"}, {"carla", "carla"}, {"an", "angelo"},
+                                   {"Â", "Ângela"},   {"a", "angelo"},    {"ANA", "Ana"}};
+        qint64 at = 0;
+        for (const Case& k : cases) {
+            at += 10000;
+            Clock::fix(kT0.addMSecs(at));
+            QTest::keyClicks(l.locator, k.typed);
+            QCOMPARE(l.current(), k.chosen);
+        }
+        // While a row is being edited, the rows are searched as they are shown.
+        at += 10000;
+        Clock::fix(kT0.addMSecs(at));
+        l.table->edit();
+        l.table->fieldByName("Nome").setText("Zeca");
+        QTest::keyClicks(l.locator, "ze");
+        QCOMPARE(l.current(), "Zeca");
+    }
+
     // At most 32 letters are collected: the 33rd does not narrow the choice.
     void typeAheadKeepsAtMost32Letters()
     {

@@ -562,6 +562,74 @@ private slots:
         QCOMPARE(t->fieldByName("Nome").asString(), QString("Mariana Lima"));
     }
 
+    // On a column that does not order the table, Locate finds what a row-by-row search
+    // finds (the first shown row that matches), also after rows are posted, changed,
+    // deleted and read again.
+    void locateOnAnotherColumnFindsTheFirstShownMatch()
+    {
+        Connection& c = m_db->connection();
+        const QStringList trade = {"Mariana Lima", "Maria Silva", "Márcia Souza", "maria santos",
+                                   "Marcos Dias",  "MARIA SILVA", "Mário Reis",   "Ângela",
+                                   "angela",       "",            "Ana"};
+        for (int i = 0; i < trade.size(); ++i)
+            c.exec("INSERT INTO \"TbCliente\" (\"Nome\", \"Razao_Social\") VALUES (?, ?)",
+                   {QString("N%1").arg((i * 7) % trade.size(), 2, 10, QChar('0')),
+                    trade[i].isEmpty() ? QVariant() : QVariant(trade[i])});
+        auto t = clients(c);
+        t->setIndexFieldNames("Nome");
+        t->open();
+        const int col = t->fieldByName("Razao_Social").column();
+        const auto byScan = [&](const QString& v, LocateOptions o) {
+            for (int r = 0; r < t->rowCount(); ++r) {
+                const QString s = t->rowValue(r, col).toString();
+                const bool hit = o.caseInsensitive
+                                     ? (o.partialKey ? ptBrStartsWithPrimary(s, v)
+                                                     : ptBrComparePrimary(s, v) == 0)
+                                     : (o.partialKey ? s.startsWith(v) : s == v);
+                if (hit)
+                    return r;
+            }
+            return -1;
+        };
+        const QStringList wanted = {"maria", "MARIA SILVA", "Maria Silva", "mar", "Már", "ang",
+                                    "Âng",   "angela",      "x",           "",    "a"};
+        const auto check = [&](const char* when) {
+            for (const QString& v : wanted)
+                for (const LocateOptions o : {LocateOptions{}, LocateOptions{true, false},
+                                              LocateOptions{false, true}, LocateOptions{true, true}}) {
+                    const int expected = byScan(v, o);
+                    t->first();
+                    const bool ok = t->locate("Razao_Social", v, o);
+                    const QString what = QString("%1: \"%2\" %3%4")
+                                             .arg(when, v)
+                                             .arg(o.caseInsensitive)
+                                             .arg(o.partialKey);
+                    QVERIFY2(ok == (expected >= 0), qPrintable(what));
+                    if (ok)
+                        QVERIFY2(t->currentRow() == expected, qPrintable(what));
+                }
+        };
+        check("opened");
+        t->append();
+        t->fieldByName("Nome").setText("A0");
+        t->fieldByName("Razao_Social").setText("Maria Aparecida");
+        t->post();
+        check("posted");
+        QVERIFY(t->locate("Razao_Social", "Maria Aparecida"));
+        t->edit();
+        t->fieldByName("Razao_Social").setText("Angélica");
+        t->post();
+        check("changed");
+        t->deleteRow();
+        check("deleted");
+        auto other = m_db->openAnother();
+        other->exec("UPDATE \"TbCliente\" SET \"Razao_Social\" = 'Maria A' WHERE \"Nome\" = 'N03'");
+        t->refresh();
+        check("read again");
+        QVERIFY(t->locate("Razao_Social", "maria a", {true, false}));
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("N03"));
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("filter");
