@@ -1,5 +1,6 @@
 #include "controls/DbEdit.h"
 
+#include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -63,6 +64,7 @@ void DbEdit::inputMethodEvent(QInputMethodEvent* e)
 
 void DbEdit::focusInEvent(QFocusEvent* e)
 {
+    m_entered = true;
     m_link.refreshIfUnchanged(); // the edit text while the box has the focus
     QLineEdit::focusInEvent(e);
 }
@@ -70,25 +72,37 @@ void DbEdit::focusInEvent(QFocusEvent* e)
 void DbEdit::focusOutEvent(QFocusEvent* e)
 {
     // Another window or a popup taking the focus is not leaving the box.
-    const bool leaving =
-        e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
-    if (leaving) {
-        if (m_link.modified()) {
-            if (!m_link.writeOnLeave(e->reason())) {
-                // The refused text stays, and so does the focus, to be corrected.
-                QPointer<DbEdit> self(this);
-                QTimer::singleShot(0, this, [self] {
-                    if (self) {
-                        self->setFocus(Qt::OtherFocusReason);
-                        self->selectAll();
-                    }
-                });
-            }
-        } else {
-            m_link.reload(); // the display text again
-        }
-    }
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        leave(e->reason());
     QLineEdit::focusOutEvent(e);
+}
+
+bool DbEdit::event(QEvent* e)
+{
+    // The focus was moved on while a message box had it: the box is left when its window
+    // is active again, though it never gets the focus back.
+    if (e->type() == QEvent::WindowActivate && m_entered && window()->focusWidget() != this)
+        leave(Qt::OtherFocusReason);
+    return QLineEdit::event(e);
+}
+
+void DbEdit::leave(Qt::FocusReason reason)
+{
+    m_entered = false;
+    if (m_link.modified()) {
+        if (!m_link.writeOnLeave(reason)) {
+            // The refused text stays, and so does the focus, to be corrected.
+            QPointer<DbEdit> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self) {
+                    self->setFocus(Qt::OtherFocusReason);
+                    self->selectAll();
+                }
+            });
+        }
+    } else {
+        m_link.reload(); // the display text again
+    }
 }
 
 QString DbEdit::controlText() const
@@ -106,8 +120,8 @@ void DbEdit::showControlText(const QString& t)
 void DbEdit::applyFieldSettings()
 {
     const Field* f = m_link.field();
-    const QString mask = f && !f->editMask().isEmpty() ? EditMask(f->editMask()).qtInputMask()
-                                                       : QString();
+    const QString mask = f && m_link.showsMask() ? EditMask(f->editMask()).qtInputMask()
+                                                 : QString();
     if (mask != m_appliedMask) {
         m_appliedMask = mask;
         setInputMask(mask);

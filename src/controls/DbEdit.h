@@ -42,8 +42,12 @@ protected:
     void inputMethodEvent(QInputMethodEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
+    // Leaving the box: what was typed is written, or the display text shown again.
+    void leave(Qt::FocusReason reason);
+
     QString controlText() const override;
     void showControlText(const QString& text) override;
     void applyFieldSettings() override;
@@ -52,6 +56,7 @@ private:
     CharCase m_charCase = CharCase::Normal;
     QChar m_passwordChar;
     QString m_appliedMask;
+    bool m_entered = false; // has had the focus and not been left since
 };
 
 } // namespace varko

@@ -163,6 +163,8 @@ QString FieldDataLink::fieldText() const
     if (!f)
         return {};
     const EditMask mask(f->editMask());
+    if (!mask.isEmpty() && !showsMask())
+        return QString();
     if (f->table().currentRow() < 0)
         return mask.isEmpty() ? QString() : mask.shownText(QString());
     if (!mask.isEmpty())
@@ -170,6 +172,18 @@ QString FieldDataLink::fieldText() const
     if (m_widget->hasFocus() && canModify())
         return f->editText();
     return f->displayText();
+}
+
+bool FieldDataLink::showsMask() const
+{
+    const Field* f = field();
+    if (!f || f->editMask().isEmpty())
+        return false;
+    // Typed through the mask while the box has the focus; an idle box with nothing in it
+    // shows nothing, not the mask's placeholders.
+    if (m_widget->hasFocus())
+        return true;
+    return f->table().active() && f->table().currentRow() >= 0 && !f->editText().isEmpty();
 }
 
 void FieldDataLink::reload()

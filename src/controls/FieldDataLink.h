@@ -83,6 +83,9 @@ public:
     // The text the control should show for the current row: the edit text while it has
     // the focus and can modify the field, otherwise the display text; through the mask.
     QString fieldText() const;
+    // Whether the control shows the field's edit mask: while it has the focus, or while it
+    // shows a value; an idle empty box shows nothing.
+    bool showsMask() const;
     // Replaces the control's text by the field's and makes it unchanged.
     void reload();
     // Shows the field again unless a change is pending (focus moved in, state changed).

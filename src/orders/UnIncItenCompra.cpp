@@ -219,6 +219,7 @@ void TFrmIncluirItenComp::BdcOkClick()
     subTotal.setAsMoney(items->fieldByName("Val_Unit").asMoney().multiplied(qtd.asFloat()));
     // The item, for this order only, and the total it raised are stored together or not
     // at all, and only while the order is still open.
+    QVariant added;
     try {
         os->writeToOrder([&] {
             if (items->fieldByName("Cod_Ordem").asInteger() != os->orderNumber())
@@ -226,6 +227,7 @@ void TFrmIncluirItenComp::BdcOkClick()
             order->edit();
             os->TbOSValor_Nota_1->setAsMoney(os->TbOSValor_Nota_1->asMoney() + subTotal.asMoney());
             items->post();
+            added = items->fieldByName("Cod_Iten_Ordem").value();
             order->post();
         });
     } catch (const DatabaseError&) {
@@ -239,6 +241,10 @@ void TFrmIncluirItenComp::BdcOkClick()
         }
         throw;
     }
+    // Posting the order reads its items again: the item just added stays the current one,
+    // so the service box shows it beside its price and warranty.
+    if (added.isValid() && !added.isNull())
+        items->locate("Cod_Iten_Ordem", added);
     EdQutCompra->clear();
     setChoosing(false);
 }

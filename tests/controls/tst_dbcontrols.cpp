@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(f.code->text(), "00002");
         QCOMPARE(f.nome->text(), "Bruno");
         QCOMPARE(f.data->text(), QString());
-        QCOMPARE(f.cep->displayText(), "_____-___");
+        QCOMPARE(f.cep->displayText(), QString()); // an idle empty box shows no mask places
         QCOMPARE(f.uf->currentText(), "SP");
         QCOMPARE(f.obs->toPlainText(), QString());
         // A value written by code shows at once.
@@ -476,8 +476,9 @@ private slots:
         QVERIFY(f.show());
         f.table->open();
         f.table->next(); // Bruno: no CEP
-        QCOMPARE(f.cep->displayText(), "_____-___");
+        QCOMPARE(f.cep->displayText(), QString());
         f.cep->setFocus();
+        QCOMPARE(f.cep->displayText(), "_____-___");
         f.cep->setCursorPosition(0);
         QTest::keyClicks(f.cep, "54321987");
         QCOMPARE(f.cep->displayText(), "54321-987");

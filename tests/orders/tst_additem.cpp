@@ -177,6 +177,11 @@ private slots:
         QCOMPARE(items[1].subTotal, money("22,98"));
         QCOMPARE(storedTotal(fx->db->connection(), order), money("47,98"));
         QCOMPARE(f->DBGItemOS->model()->rowCount(), 2);
+        // The service box still shows the item just added, beside its warranty and price.
+        QCOMPARE(dlg->TxtLocProdComp->text(), QString("LIMPEZA"));
+        QCOMPARE(f->TbItemOS->fieldByName("Nome").asString(), QString("LIMPEZA"));
+        QCOMPARE(dlg->EdEstoque->text(), QString("Sem garantia"));
+        QCOMPARE(dlg->EdVlrUntComp->text(), QString("R$11,49"));
     }
 
     void cancelDropsTheItem()

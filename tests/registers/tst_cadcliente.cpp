@@ -476,6 +476,28 @@ private slots:
         }
     }
 
+    // An idle masked box with nothing in it shows nothing; with the focus it shows the
+    // mask's places, and it shows a stored value through the mask when idle too.
+    void idleEmptyMaskedBoxShowsNothing()
+    {
+        TFrmCadCliente* f = open();
+        f->BdcNovo->click();
+        f->PageControl1->setCurrentWidget(f->DadosEndereco);
+        DbEdit* cep = f->TxtCEPCadCliente;
+        QVERIFY(!cep->hasFocus());
+        QCOMPARE(cep->displayText(), QString());
+        QCOMPARE(cep->inputMask(), QString());
+        cep->setFocus();
+        QVERIFY(cep->hasFocus());
+        QCOMPARE(cep->displayText(), QString("_____-____"));
+        f->TxtRSCadCliente->setFocus(); // left without typing
+        QCOMPARE(cep->displayText(), QString());
+        cep->setFocus();
+        typeInto(cep, "50030230");
+        f->TxtRSCadCliente->setFocus();
+        QCOMPARE(cep->displayText(), QString("50030-230_"));
+    }
+
     // A mask set at run time stays on its column until the form closes: the birth date is
     // masked only after the first "&Novo", the taxpayer boxes only after a layout was
     // applied; a new form instance starts without them.
@@ -505,7 +527,7 @@ private slots:
             QVERIFY2(!t->fieldByName(col).editMask().isEmpty(), col);
         // The stored value shows through the mask.
         QCOMPARE(f->TxtCPFCadCliente->displayText(), "111.222.333-44");
-        QCOMPARE(f->TxtRGCadCliente->displayText(), "___.___.___-__");
+        QCOMPARE(f->TxtRGCadCliente->displayText(), QString()); // empty and idle
         // A stored birth date must show in the six places of its mask.
         QCOMPARE(f->TxtDNascCadCliente->displayText(), QString("01/02/90"));
 
