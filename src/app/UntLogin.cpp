@@ -77,6 +77,9 @@ TFrmLogin::TFrmLogin(QWidget* parent)
     TxtLocUsoLogin->setKeyField("Login");
     TxtLocUsoLogin->setListField("Login");
     TxtLocUsoLogin->setStyleSheet(input);
+    // The name, access and stored password shown are always those of the login the list
+    // shows: an entry highlighted and left with Esc does not move the table.
+    TxtLocUsoLogin->setHighlightMovesTable(false);
 
     EdSenha = new QLineEdit(PnLogin);
     EdSenha->setObjectName("EdSenha");

@@ -317,7 +317,7 @@ void DbLookupComboBox::followListTable()
 
 void DbLookupComboBox::highlightChanged(const QModelIndex& current)
 {
-    if (m_syncing || !current.isValid() || !isDroppedDown())
+    if (m_syncing || !current.isValid() || !isDroppedDown() || !m_highlightMovesTable)
         return;
     Table* t = listTable();
     if (!t || !t->active())

@@ -30,7 +30,8 @@ class Table;
 //   last; with a data column, that column's value), or the first row when there is none or
 //   it is gone; then it opens the list on that row. The move settles the list table's
 //   pending row first (posted if changed, dropped if a new row was never touched).
-// - While the list is open, the highlighted entry is the list table's current row.
+// - While the list is open, the highlighted entry is the list table's current row (unless
+//   switched off with setHighlightMovesTable).
 // - Choosing (a click, Enter on the highlight, Up/Down while closed, or typing the first
 //   letters) makes current the first row whose key column holds the chosen key.
 // - Typing: the letters typed so far, capitals and small letters alike, choose the first
@@ -70,6 +71,10 @@ public:
     void setDropDownRows(int rows) { m_dropDownRows = std::max(1, rows); }
     int dropDownRows() const { return m_dropDownRows; }
     QListView* listView() const { return m_view; }
+    // Off: highlighting an entry of the open list leaves the list table where it is, so the
+    // table's current row is always that of the entry the box shows (the login list).
+    void setHighlightMovesTable(bool on) { m_highlightMovesTable = on; }
+    bool highlightMovesTable() const { return m_highlightMovesTable; }
 
     void showPopup() override;
     void hidePopup() override;
@@ -117,6 +122,7 @@ private:
     QString m_search;
     QDateTime m_lastTyped;
     bool m_syncing = false;
+    bool m_highlightMovesTable = true;
     int m_dropDownRows = 7;
 };
 

@@ -24,12 +24,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListView>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -405,6 +406,35 @@ private slots:
         QCOMPARE(FrmPrincipal->StatusBar->panelText(3), QString("AVANÇADO"));
         QTRY_VERIFY(!FrmLogin);
         QVERIFY(!terminationRequested());
+    }
+
+    void highlightLeftWithEscMovesNothing()
+    {
+        // ANA chosen, the list opened, BETO highlighted, the list left with Esc: the list
+        // shows ANA, and name, access, the password compared and the row marked are ANA's.
+        TFrmLogin* f = openLogin();
+        choose(f, "ANA");
+        f->TxtLocUsoLogin->dropDown();
+        QVERIFY(f->TxtLocUsoLogin->isDroppedDown());
+        QWidget* list = f->TxtLocUsoLogin->listView();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(f->TxtLocUsoLogin->listView()->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!f->TxtLocUsoLogin->isDroppedDown());
+        QCOMPARE(f->TxtLocUsoLogin->text(), QString("ANA"));
+        QCOMPARE(f->TxtNome->text(), QString("NOME DE ANA"));
+        QCOMPARE(f->TxtAcesso->text(), QString("AVANÇADO"));
+        QTest::keyClicks(f->EdSenha, "123"); // BETO's password
+        f->BdcEntrar->click();
+        QCOMPARE(m_seam->last().kind, msg::Kind::Error);
+        QVERIFY(!FrmPrincipal);
+        QTest::keyClicks(f->EdSenha, "SENHA");
+        f->BdcEntrar->click();
+        QCOMPARE(column(m_db->connection(), "ANA", "Status"), QString("ONLINE"));
+        QCOMPARE(column(m_db->connection(), "BETO", "Status"), QString());
+        QVERIFY(FrmPrincipal);
+        QCOMPARE(FrmPrincipal->StatusBar->panelText(1), QString("ANA"));
+        QCOMPARE(FrmPrincipal->StatusBar->panelText(3), QString("AVANÇADO"));
     }
 
     void legacyPasswordIsHashedOnLogin()

@@ -34,12 +34,18 @@ def ink(shot, box, right=None):
 
 
 def road(d):
-    d.shop()
+    d.shop(users=[("ADMINISTRADOR", "ADMIN", "X", "AVANÇADO"), ("JOSÉ", "JOSE", "Y", "BÁSICO")])
     d.start()
     login = d.wait_top(LOGIN)
-    # Enter in the login list goes to the password, Enter there to Entrar.
     d.key("Tab", "Tab")
     d.type("ADMIN")
+    # The list opened, the next login highlighted, the list left with Esc: the list still
+    # shows ADMIN, and ADMIN's password is the one compared.
+    d.key("alt+Down")
+    d.wait(lambda: d.popups(), "the login list to drop down")
+    d.key("Down", "Escape")
+    d.wait(lambda: not d.popups(), "the login list to close")
+    # Enter in the login list goes to the password, Enter there to Entrar.
     d.key("Return")
     d.type("x")
     d.key("Return")
@@ -61,6 +67,8 @@ def road(d):
     d.key("Return")
     d.wait_gone(LOGIN)
     d.wait_top(MAIN)
+    d.expect(d.sql("SELECT Login, Status FROM TbCadUso ORDER BY Login")
+             == [("ADMIN", "ONLINE"), ("JOSE", None)], "ADMIN, and only ADMIN, is ONLINE")
 
     # User register: the boxes with Enter; Enter after the last one reaches Salvar and
     # presses it.
