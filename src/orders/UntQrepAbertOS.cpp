@@ -66,7 +66,12 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     };
 
     Band& title = m.addBand(band("QRBandTitulo", BandKind::Title, 19.8));
-    title.add(boxed(label(2.1, 24.3, business.name, 14, true), 28.8));
+    // The shop's name is printed whole: its box reaches the band's right edge, and a name
+    // too long even for that is printed smaller, in the largest size that fits.
+    ReportElement name = boxed(label(2.1, 24.3, business.name, 14, true),
+                               m.page.width - m.page.leftMargin - m.page.rightMargin - 24.3);
+    name.shrinkToFit = true;
+    title.add(name);
     title.add(boxed(label(7.4, 5.3, business.addressLine, 11), 73.3, 0, true));
     title.add(boxed(label(11.6, 11.6, business.phoneLine, 11), 55.3, 0, true));
 

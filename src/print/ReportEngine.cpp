@@ -478,15 +478,16 @@ private:
         return measureFor(spec);
     }
 
-    // A line that would reach past its element's limit loses the characters that lie wholly
-    // beyond it and is cut there: the last glyph may show in part, never past the limit.
+    // A line that would reach past its element's limit keeps the characters whose middle lies
+    // before it and is cut there: the last glyph may show in part (at least half of it, so no
+    // stray sliver), never past the limit.
     void addLine(const PreparedElement& pe, const Measure& m, double x, double top, QString text,
                  double width)
     {
         const double room = pe.limit - x;
         double cutAt = 0;
         if (m.inkWidth(text) > room + kEpsilon) {
-            text = startingBefore(text, room, m);
+            text = keptBefore(text, room, m);
             width = m.width(text);
             if (m.inkWidth(text) > room + kEpsilon)
                 cutAt = pe.limit;
@@ -498,13 +499,14 @@ private:
         m_page->texts.push_back(std::move(t));
     }
 
-    // The start of `text` whose characters each begin before `room`, without trailing blanks.
-    static QString startingBefore(const QString& text, double room, const Measure& m)
+    // The start of `text` whose characters each have their middle before `room`, without
+    // trailing blanks.
+    static QString keptBefore(const QString& text, double room, const Measure& m)
     {
         qsizetype lo = 0, hi = text.size();
         while (lo < hi) {
             const qsizetype mid = (lo + hi + 1) / 2;
-            if (m.width(text.left(mid - 1)) < room - kEpsilon)
+            if ((m.width(text.left(mid - 1)) + m.width(text.left(mid))) / 2 < room - kEpsilon)
                 lo = mid;
             else
                 hi = mid - 1;

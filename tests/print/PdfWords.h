@@ -5,6 +5,7 @@
 #include "print/ProducedReport.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -64,6 +65,32 @@ inline int pdfPages(const QString& pdf)
 {
     static const QRegularExpression re(R"(Pages:\s+(\d+))");
     return re.match(pdfInfo(pdf)).captured(1).toInt();
+}
+
+// One page of a PDF drawn by pdftoppm, in grey, at `dpi`.
+inline QImage pdfPageImage(const QString& pdf, int page, int dpi = 300)
+{
+    const QString base = pdf + QString(".page%1").arg(page);
+    QProcess p;
+    p.start("pdftoppm", {"-gray", "-png", "-singlefile", "-r", QString::number(dpi), "-f",
+                         QString::number(page + 1), "-l", QString::number(page + 1), pdf, base});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftoppm failed: %s", p.readAllStandardError().constData());
+    return QImage(base + ".png");
+}
+
+// Whether anything is drawn (a pixel darker than light grey) inside `mm` of a page image.
+inline bool inkIn(const QImage& page, const QRectF& mm, int dpi = 300)
+{
+    const double px = dpi / 25.4;
+    const QRect r = QRectF(mm.left() * px, mm.top() * px, mm.width() * px, mm.height() * px)
+                        .toAlignedRect()
+                        .intersected(page.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 160)
+                return true;
+    return false;
 }
 
 // The first produced text (by its first word) that has no word of the PDF within half a

@@ -36,7 +36,7 @@ ProducedReport sample()
     picture.fill(Qt::blue);
     title.add(image(20, 60, 20, 8, picture));
     // Cut where the picture begins.
-    title.add(label(21, 1.3, "Um texto tão comprido que chegaria por cima da imagem", 10));
+    title.add(label(21, 1.3, QString("Anticonstitucionalissimamente").repeated(2), 10));
     m.addBand(title);
     Band header = band("ColumnHeader", BandKind::ColumnHeader, 12);
     header.frame = {false, true, true, true};

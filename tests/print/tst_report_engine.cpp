@@ -347,15 +347,17 @@ private slots:
             // may pass its ink by its right bearing.
             QVERIFY2(t->cutAt == c.limit || t->cutAt == 0, qPrintable(c.element));
             QVERIFY2(t->visibleRight() <= c.limit + 0.2, qPrintable(c.element));
-            // Its last character starts before the limit, the next one would not.
-            const auto startOf = [&](qsizetype i) {
-                return t->box.left() + ReportEngine::textWidth(t->font, c.whole.left(i));
+            // At least half of its last character shows; not half of the next one would.
+            const auto middleOf = [&](qsizetype i) {
+                return t->box.left() + (ReportEngine::textWidth(t->font, c.whole.left(i)) +
+                                        ReportEngine::textWidth(t->font, c.whole.left(i + 1))) /
+                                           2;
             };
-            QVERIFY2(startOf(cut.size() - 1) < c.limit, qPrintable(c.element));
+            QVERIFY2(middleOf(cut.size() - 1) < c.limit, qPrintable(c.element));
             qsizetype next = cut.size();
             while (c.whole[next] == ' ')
                 ++next;
-            QVERIFY2(startOf(next) >= c.limit - 1e-6, qPrintable(c.element));
+            QVERIFY2(middleOf(next) >= c.limit - 1e-6, qPrintable(c.element));
         }
         // A fixed box narrowed by the element beside it wraps in the room left.
         const QStringList boxed = textsOf(p, "alfa beta gama delta");

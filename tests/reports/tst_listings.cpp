@@ -324,6 +324,58 @@ private slots:
         QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced + " not found in the PDF"));
     }
 
+    // A long name stops at the Fone column, a long e-mail at Física/Jurídica, and "PESSOA
+    // JURÍDICA" inside the frame line: on the produced page and in the PDF, where the part
+    // of the row past each cut stays blank when the next column is empty.
+    void longTextsStopAtTheNextColumn()
+    {
+        const QString name =
+            QString("Comércio de Peças e Serviços de Informática ").repeated(3).left(100);
+        const QString email = QString("atendimento.") + QString(30, 'x') + "@exemplo.com.br";
+        addClient(name, "", email.left(50), "");
+        addClient("Oficina", "(81) 3333-1111", "oficina@exemplo.com", "PESSOA JURÍDICA");
+        TQRepPrinCli listing(m_db->connection(), business());
+        const ProducedReport r = *listing.produce();
+        const ProducedPage& p = r.pages[0];
+        const PageText* n = &p.texts[0];
+        const PageText* e = n;
+        const PageText* kind = n;
+        for (const PageText& t : p.texts) {
+            if (t.element == "TbPrintForn.Razao_Social" && t.box.top() == kFirstRowTop)
+                n = &t;
+            if (t.element == "TbPrintForn.E_Mail" && t.box.top() == kFirstRowTop)
+                e = &t;
+            if (t.element == "TbPrintForn.PF_PJ")
+                kind = &t;
+        }
+        QVERIFY(name.startsWith(n->text) && n->text.size() < 40);
+        QVERIFY(n->visibleRight() <= 10 + 74.1);
+        QVERIFY(email.startsWith(e->text) && e->text.size() < email.left(50).size());
+        QVERIFY(e->visibleRight() <= 10 + 158.2);
+        QCOMPARE(kind->text, QString("PESSOA JURÍDICA"));
+        QVERIFY(kind->visibleRight() <= 200 - 0.1); // inside the frame line
+        QCOMPARE(countText(p, "Oficina"), 1);
+        QCOMPARE(countText(p, "(81) 3333-1111"), 1);
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("clientes.pdf");
+        QVERIFY(exportPdf(r, pdf));
+        const QString misplaced = misplacedText(r, pdfWords(pdf));
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced + " not found in the PDF"));
+        // The words of the first row, left of the Fone column, are the cut name.
+        QStringList nameWords;
+        for (const PdfWord& w : pdfWords(pdf))
+            if (w.page == 0 && qAbs(w.box.top() - kFirstRowTop) < 0.5 && w.box.left() < 10 + 74.1)
+                nameWords << w.text;
+        QCOMPARE(nameWords.mid(1).join(' '), n->text); // after the code
+        const QImage page = pdfPageImage(pdf, 0);
+        const double top = kFirstRowTop + 0.3, height = n->box.height() - 0.6;
+        QVERIFY(inkIn(page, QRectF(10 + 18.5, top, 10, height))); // the name is there
+        QVERIFY(!inkIn(page, QRectF(10 + 74.1 + 0.2, top, 103.2 - 74.1 - 0.4, height)));
+        QVERIFY(inkIn(page, QRectF(10 + 103.2, top, 10, height)));
+        QVERIFY(!inkIn(page, QRectF(10 + 158.2 + 0.2, top, 200 - 0.2 - 168.2 - 0.2 - 0.1, height)));
+    }
+
     void previewShowsTheListingAndACancelledOneShowsNothing()
     {
         {

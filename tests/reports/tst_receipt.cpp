@@ -42,7 +42,7 @@ struct Expected
 BusinessInfo business()
 {
     BusinessInfo b;
-    b.name = "Talvex";
+    b.name = "Talvex Informática";
     b.addressLine = "Rua do Sol, 10 - Centro";
     b.phoneLine = "Fone: (81) 3333-4444";
     return b;
@@ -86,7 +86,7 @@ private slots:
         const QString dashes(75, '-');
         const double sumTop = kFirstItemTop + 3 * kItemHeight;
         const std::vector<Expected> expected{
-            {"Talvex", 24.3, 2.1 + kTitleTop, 14, true},
+            {"Talvex Informática", 24.3, 2.1 + kTitleTop, 14, true},
             {dashes, 0, -1.6 + kOrderTop, 8, false},
             {"22/12/2026", 1.3, 3.2 + kOrderTop, 8, false},
             {"Recibo de Ordem de Serviço", 17.5, 3.2 + kOrderTop, 8, true},
@@ -174,15 +174,59 @@ private slots:
         QCOMPARE(countText(p, "R$360,00"), 0);
     }
 
-    void businessNameIsCutAtItsBox()
+    // The shop's name is printed whole: in its own size where the band has room for it,
+    // smaller where even the band's width is too narrow; a long client name is cut at the
+    // paper's printable edge. Read back from the PDF as well.
+    void businessNameWholeAndClientNameCut_data()
     {
-        BusinessInfo b = business();
-        b.name = "Talvex Informática";
+        QTest::addColumn<QString>("business");
+        QTest::addColumn<bool>("fullSize");
+        QTest::newRow("the default name") << "Talvex Informática" << true;
+        QTest::newRow("a long name") << "Talvex Informática e Assistência" << false;
+    }
+    void businessNameWholeAndClientNameCut()
+    {
+        QFETCH(QString, business);
+        QFETCH(bool, fullSize);
+        BusinessInfo b = ::business();
+        b.name = business;
         TQRAbertOS receipt(m_db->connection(), b);
-        receipt.prepare(addOrder("Ninguém"));
-        const ProducedPage p = receipt.produce()->pages[0];
-        // 28.8 mm wide, one line high: the first word only.
-        QCOMPARE(textsOf(p, "Talvex Informática"), QStringList{"Talvex"});
+        const QString client =
+            QString("Associação dos Técnicos em Informática ").repeated(3).left(100);
+        receipt.prepare(addOrder(client));
+        const ProducedReport r = *receipt.produce();
+        const ProducedPage& p = r.pages[0];
+        QCOMPARE(textsOf(p, business), QStringList{business});
+        const PageText* name = findText(p, business);
+        QCOMPARE(name->box.topLeft(), QPointF(10 + 24.3, 10 + 2.1));
+        QVERIFY(name->font.bold);
+        QCOMPARE(name->font.pointSize == 14, fullSize);
+        QVERIFY(name->font.pointSize >= 8);
+        QVERIFY(name->visibleRight() <= 101.6 - 10 + 1e-6);
+        QCOMPARE(name->cutAt, 0.0);
+        const QStringList cut = textsOf(p, "TbQrepAberOS.Cod_Cliente");
+        QCOMPARE(cut.size(), 1);
+        QVERIFY(client.startsWith(cut[0]) && cut[0].size() < client.size());
+        QVERIFY(findText(p, cut[0])->visibleRight() <= 101.6 - 10);
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("recibo.pdf");
+        QVERIFY(exportPdf(r, pdf));
+        QStringList nameWords, clientWords;
+        for (const PdfWord& w : pdfWords(pdf)) {
+            if (qAbs(w.box.top() - name->box.top()) < 0.5)
+                nameWords << w.text;
+            if (qAbs(w.box.top() - (kOrderTop + 14.0)) < 0.5 && w.box.left() > 10 + 13)
+                clientWords << w.text;
+        }
+        QCOMPARE(nameWords.join(' '), business);
+        QCOMPARE(clientWords.join(' '), cut[0]);
+        // Nothing of the client's name between the printable edge and the paper's.
+        const QImage page = pdfPageImage(pdf, 0);
+        const PageText* c = findText(p, cut[0]);
+        QVERIFY(inkIn(page, QRectF(10 + 14, c->box.top() + 0.3, 10, c->box.height() - 0.6)));
+        QVERIFY(
+            !inkIn(page, QRectF(101.6 - 10 + 0.2, c->box.top() + 0.3, 9.5, c->box.height() - 0.6)));
     }
 
     void clientDetailsComeFromTheClientOfThatName_data()
@@ -269,7 +313,7 @@ private slots:
                      i < linesPerPage.size() ? linesPerPage[i] : 0);
             QCOMPARE(countText(p, "Recibo de Ordem de Serviço"),
                      i == 0 ? 1 : 0); // no new order block
-            QCOMPARE(countText(p, "Talvex"), i == 0 ? 1 : 0);
+            QCOMPARE(countText(p, "Talvex Informática"), i == 0 ? 1 : 0);
             QCOMPARE(countText(p, "Assis. Responsavel"), i == summaryPage ? 1 : 0);
             QCOMPARE(countText(p, "De outra ordem"), 0);
         }
