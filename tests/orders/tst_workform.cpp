@@ -4,7 +4,9 @@
 #include "WorkFormSupport.h"
 
 #include "app/Settings.h"
+#include "app/UntPrincipal.h"
 #include "data/Password.h"
+#include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
 
 #include <QDialog>
@@ -86,6 +88,7 @@ private slots:
     }
     void cleanup()
     {
+        delete FrmPrincipal.data();
         closeAllForms();
         fx.reset();
     }
@@ -444,6 +447,81 @@ private slots:
         unlock(f);
         QVERIFY(f->ExcluirServio->isVisible());
         QVERIFY(!f->ExcluirServio1->isVisible());
+    }
+
+    // One work form at a time: F10 of the main window, or the prompt's "&Confirma", while
+    // one is open brings that one to the front with a message naming its order.
+    void onlyOneWorkFormIsOpenAtATime()
+    {
+        const int second = addOrder(fx->db->connection(), "Ana Luiza");
+        TFrmOS* f = openWorkForm(order);
+        const QString already = TFrmOS::kAlreadyOpen.arg(orderNumberText(order));
+        TFrmPrincipal* w = createForm(FrmPrincipal);
+        QTimer unblock; // a prompt opened anyway must not block the test
+        unblock.setSingleShot(true);
+        QObject::connect(&unblock, &QTimer::timeout, [] { closeModal(); });
+        unblock.start(0);
+        w->Venda->trigger();
+        QCOMPARE(fx->seam->last().kind, msg::Kind::Information);
+        QCOMPARE(fx->seam->last().text, already);
+        QVERIFY(!FrmConclusaoOS);
+        QCOMPARE(FrmOS.data(), f);
+
+        TFrmConclusaoOS* p = createForm(FrmConclusaoOS);
+        showModeless(p);
+        QApplication::setActiveWindow(p);
+        QTest::keyClicks(p->TxtNOS, QString::number(second));
+        QTest::mouseClick(p->BdcConf, Qt::LeftButton);
+        QCOMPARE(fx->seam->last().text, already);
+        QCOMPARE(FrmOS.data(), f);
+        QTRY_VERIFY(!FrmConclusaoOS);
+        int workForms = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            workForms += qobject_cast<TFrmOS*>(top) && top->isVisible();
+        QCOMPARE(workForms, 1);
+        QCOMPARE(f->TxtCodOS->text(), orderNumberText(order));
+    }
+
+    // The add-item dialog and the payment form act on the work form that opened them, even
+    // when the global reference holds another instance: the item goes to that order, the
+    // receipt is that order's, and only that work form closes.
+    void dialogsActOnTheWorkFormThatOpenedThem()
+    {
+        Connection& c = fx->db->connection();
+        const int second = addOrder(c, "Ana Luiza");
+        QPointer<TFrmOS> f = openWorkForm(order);
+        TFrmIncluirItenComp* dlg = openAddItem();
+        QPointer<TFrmOS> other = openWorkForm(second);
+        QCOMPARE(FrmOS.data(), other.data());
+        addItem(dlg, "LIMPEZA", "2");
+        QCOMPARE(storedTotal(c, order), money("71"));
+        QCOMPARE(storedItems(c, order).size(), 1);
+        QVERIFY(storedItems(c, second).isEmpty());
+        QCOMPARE(storedTotal(c, second), Money());
+        dlg->close();
+
+        createForm(FrmFormaPgto, f.data());
+        TFrmFormaPgto* pay = FrmFormaPgto;
+        pay->TbOSConfPgto->setFilter(f->orderFilter());
+        pay->TbOSConfPgto->setFiltered(true);
+        pay->show();
+        QApplication::setActiveWindow(pay);
+        pay->TxtOpPgto->setFocus();
+        type(pay->TxtOpPgto, "A VISTA");
+        pay->TxtVlrRec->setFocus();
+        type(pay->TxtVlrRec, "100");
+        PreviewCloser closer;
+        pay->Confirma->trigger();
+        QCOMPARE(closer.reports.size(), 1);
+        QVERIFY(findText(closer.reports[0].pages[0], orderNumberText(order)));
+        QVERIFY(findText(closer.reports[0].pages[0], "Maria da Silva"));
+        QVERIFY(!findText(closer.reports[0].pages[0], orderNumberText(second)));
+        QTRY_VERIFY(f.isNull());
+        QVERIFY(other && other->isVisible());
+        QVERIFY(other->orderOpen());
+        const QList<StoredOrder> stored = storedOrders(c);
+        QVERIFY(stored[0].confirmed);
+        QVERIFY(!stored[1].confirmed);
     }
 
     void shortcutHelp()
