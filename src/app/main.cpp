@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 using namespace varko;
@@ -46,13 +45,61 @@ int setRestrictedPassword()
     return 0;
 }
 
-bool isCommandLineOnly(int argc, char** argv)
+// The program's own options; those with a value name take the next argument (or "=value").
+QList<QCommandLineOption> programOptions()
 {
-    for (int i = 1; i < argc; ++i)
-        for (const char* a : {"init-db", "set-restricted-password", "backup", "restore", "--help",
-                              "-h", "--version", "-v", "--help-all"})
-            if (std::strcmp(argv[i], a) == 0)
+    return {
+        {"config", "Arquivo de configuração.", "file"},
+        {"database", "Banco de dados: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco.",
+         "url"},
+        {"admin", "init-db: cria também o administrador (senha lida da entrada padrão).",
+         "login"},
+    };
+}
+
+// The window system's own options (QGuiApplication, QApplication, X11) that take a value.
+bool isQtOptionWithValue(const QString& name)
+{
+    static const QStringList names = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle", "display", "geometry", "title", "name", "session",
+        "style", "stylesheet", "qmljsdebugger"};
+    return names.contains(name);
+}
+
+// Whether the command line asks for a command (or help or the version) rather than the
+// windows. The parser reads it first, before any application object; should it refuse the
+// line (the window system's own options, which only a QApplication takes away), the
+// arguments are read as the parser would: an option's value is never a command.
+bool isCommandLineOnly(QCommandLineParser& parser, int argc, char** argv)
+{
+    QStringList line;
+    for (int i = 0; i < argc; ++i)
+        line << QString::fromLocal8Bit(argv[i]);
+    if (parser.parse(line))
+        return !parser.positionalArguments().isEmpty() || parser.isSet("help")
+               || parser.isSet("help-all") || parser.isSet("version");
+
+    const QList<QCommandLineOption> options = programOptions();
+    const auto takesValue = [&](const QString& name) {
+        for (const QCommandLineOption& o : options)
+            if (o.names().contains(name))
+                return !o.valueName().isEmpty();
+        return isQtOptionWithValue(name);
+    };
+    for (int i = 1; i < argc; ++i) {
+        const QString& a = line.at(i);
+        if (a == "--")
+            return i + 1 < argc;
+        if (a.size() < 2 || !a.startsWith('-'))
+            return true; // the first positional argument: a command
+        for (const char* info : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+            if (a == QLatin1String(info))
                 return true;
+        const QString name = a.mid(a.startsWith("--") ? 2 : 1);
+        if (!name.contains('=') && takesValue(name))
+            ++i;
+    }
     return false;
 }
 
@@ -60,31 +107,15 @@ bool isCommandLineOnly(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // Commands of the command line need no window system.
-    std::unique_ptr<QCoreApplication> app;
-    if (isCommandLineOnly(argc, argv))
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        app = std::make_unique<QApplication>(argc, argv);
-    QCoreApplication::setOrganizationName("varko");
-    QCoreApplication::setApplicationName("varko");
-    QCoreApplication::setApplicationVersion(VARKO_VERSION);
-
     QCommandLineParser parser;
     parser.setApplicationDescription(kApplicationTitle.trimmed());
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption config("config", "Arquivo de configuração.", "file");
-    const QCommandLineOption database(
-        "database", "Banco de dados: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco.",
-        "url");
-    const QCommandLineOption admin("admin",
-                                   "init-db: cria também o administrador (senha lida da "
-                                   "entrada padrão).",
-                                   "login");
-    parser.addOption(config);
-    parser.addOption(database);
-    parser.addOption(admin);
+    const QList<QCommandLineOption> options = programOptions();
+    parser.addOptions(options);
+    const QCommandLineOption& config = options.at(0);
+    const QCommandLineOption& database = options.at(1);
+    const QCommandLineOption& admin = options.at(2);
     addBackupOptions(parser);
     parser.addPositionalArgument("command",
                                  "init-db: cria um banco de dados vazio.\n"
@@ -92,6 +123,16 @@ int main(int argc, char** argv)
                                  "(lida da entrada padrão).\n"
                                  "backup [--to ARQUIVO]: grava uma cópia de segurança do banco.\n"
                                  "restore ARQUIVO: restaura o banco a partir de uma cópia.");
+
+    // Commands of the command line need no window system.
+    std::unique_ptr<QCoreApplication> app;
+    if (isCommandLineOnly(parser, argc, argv))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setOrganizationName("varko");
+    QCoreApplication::setApplicationName("varko");
+    QCoreApplication::setApplicationVersion(VARKO_VERSION);
     parser.process(*app);
 
     const QStringList args = parser.positionalArguments();
@@ -116,7 +157,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    auto* gui = static_cast<QApplication*>(app.get());
+    // The windows need a QApplication; should the first reading have missed an option's
+    // value, the application object is made again.
+    if (!qobject_cast<QApplication*>(app.get())) {
+        app.reset();
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    auto* gui = qobject_cast<QApplication*>(app.get());
     // Title bars show each form's own caption: no display name is appended to them. The
     // program's name lives in the window class ("varko") and the desktop entry.
     QGuiApplication::setDesktopFileName("varko");

@@ -7,6 +7,8 @@
 #include "data/Connection.h"
 #include "data/Password.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
@@ -153,6 +155,67 @@ private slots:
         const QStringList rows = users(db.connection());
         QCOMPARE(rows.size(), 1);
         QVERIFY(rows.first().startsWith(a.exitCode() == 0 ? "ANA|" : "BIA|"));
+    }
+
+    // Options and commands in any order; an option's value is never read as a command.
+    void commandsWithOptionsInAnyOrder()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("varko.ini");
+        const QList<QStringList> lines = {
+            {"init-db", "--database", "sqlite:" + dir.filePath("a.db")},
+            {"--database", "sqlite:" + dir.filePath("b.db"), "init-db"},
+            {"--config", ini, "--database=sqlite:" + dir.filePath("c.db"), "init-db"},
+            {"--config", ini, "init-db", "--database", "sqlite:" + dir.filePath("d.db")},
+        };
+        for (const QStringList& line : lines) {
+            const Run r = runVarko(line);
+            QVERIFY2(r.code == 0, qPrintable(line.join(' ') + ": " + r.err));
+        }
+        for (const char* name : {"a.db", "b.db", "c.db", "d.db"})
+            QVERIFY(QFileInfo::exists(dir.filePath(name)));
+    }
+
+    // A value that looks like a command or an option (a settings file called "init-db", say)
+    // is that option's value: the windows start, nothing crashes. Each run is ended once it is
+    // seen working: the first-run database made, or the error about the address printed.
+    void optionValuesAreNotCommands()
+    {
+        const QList<QStringList> lines = {
+            {"--config", "init-db"},
+            {"--config", "-v"},
+            {"--database", "init-db"},
+            {"--database", "set-restricted-password"},
+            {"--to", "backup"},
+        };
+        for (const QStringList& line : lines) {
+            QTemporaryDir dir;
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("HOME", dir.filePath("home"));
+            env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+            env.insert("XDG_DATA_HOME", dir.filePath("data"));
+            p.setProcessEnvironment(env);
+            p.setWorkingDirectory(dir.path());
+            p.start(QString(VARKO_BINARY), line);
+            QVERIFY(p.waitForStarted());
+            QString err;
+            bool working = false;
+            for (int i = 0; i < 300 && !working && p.state() == QProcess::Running; ++i) {
+                p.waitForReadyRead(100);
+                err += QString::fromUtf8(p.readAllStandardError());
+                working = !err.isEmpty()
+                          || QDirIterator(dir.filePath("data"), {"*.db"}, QDir::Files,
+                                          QDirIterator::Subdirectories)
+                                 .hasNext();
+            }
+            const bool crashed = p.state() != QProcess::Running
+                                 && p.exitStatus() == QProcess::CrashExit;
+            p.kill();
+            p.waitForFinished();
+            QVERIFY2(!crashed, qPrintable(line.join(' ')));
+            QVERIFY2(working, qPrintable(line.join(' ') + ": " + err));
+        }
     }
 
     void helpAndVersion()
