@@ -19,6 +19,8 @@ namespace varko {
 
 namespace {
 
+extern "C" void progressMonitor(j_common_ptr cinfo);
+
 // Everything the decoder touches after setjmp lives here, constructed before it, so that a
 // longjmp skips no constructor or destructor.
 struct Decoder
@@ -29,6 +31,7 @@ struct Decoder
     bool warned = false;
     QImage image;
     std::vector<JSAMPLE> row;
+    jpeg_progress_mgr progress{progressMonitor, 0, 0, 0, 0};
 };
 
 extern "C" void errorExit(j_common_ptr cinfo)
@@ -40,12 +43,27 @@ extern "C" void errorExit(j_common_ptr cinfo)
 
 extern "C" void emitMessage(j_common_ptr cinfo, int level)
 {
-    // level -1 is a warning: corrupt data, premature end of file.
+    // level -1 is a warning: corrupt data, premature end of file. The picture is refused
+    // then, so decoding stops at the first one rather than working through the rest.
     if (level < 0) {
         auto* d = reinterpret_cast<Decoder*>(cinfo->err);
-        if (!d->warned)
-            (*cinfo->err->format_message)(cinfo, d->message);
+        (*cinfo->err->format_message)(cinfo, d->message);
         d->warned = true;
+        std::longjmp(d->jump, 1);
+    }
+}
+
+// A progressive picture is decoded in scans; a small damaged file can declare thousands of
+// them, each a pass over the whole picture.
+constexpr int kMaxScans = 500;
+
+extern "C" void progressMonitor(j_common_ptr cinfo)
+{
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->is_decompressor && dinfo->input_scan_number > kMaxScans) {
+        auto* d = reinterpret_cast<Decoder*>(cinfo->err);
+        std::snprintf(d->message, sizeof d->message, "more than %d scans", kMaxScans);
+        std::longjmp(d->jump, 1);
     }
 }
 
@@ -67,6 +85,15 @@ bool decodeInto(Decoder& d, jpeg_decompress_struct& cinfo, const QByteArray& dat
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
+    // The size is bounded before libjpeg allocates anything for the picture.
+    if (cinfo.image_width > JDIMENSION(kMaxJpegSide) || cinfo.image_height > JDIMENSION(kMaxJpegSide)
+        || quint64(cinfo.image_width) * cinfo.image_height > quint64(kMaxJpegPixels)) {
+        std::snprintf(d.message, sizeof d.message, "picture too large (%ux%u)", cinfo.image_width,
+                      cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.progress = &d.progress;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);

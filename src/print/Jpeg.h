@@ -15,6 +15,11 @@ struct JpegImage
     bool ok() const { return !image.isNull(); }
 };
 
+// The largest picture decoded: a logo needs at most a few thousand pixels a side. A larger
+// one is refused from its header, before anything is allocated for it.
+constexpr int kMaxJpegSide = 6000;
+constexpr qint64 kMaxJpegPixels = 24'000'000;
+
 // Decodes a whole JPEG file's bytes. A truncated or damaged picture, which libjpeg decodes
 // with only a warning, is refused as damaged as well.
 JpegImage decodeJpeg(const QByteArray& data);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,22 @@ QByteArray goodJpeg()
     if (!img.save(&b, "JPG", 95))
         qFatal("no JPEG writer");
     return b.data();
+}
+
+// The picture's bytes with the frame header declaring another size.
+QByteArray withDeclaredSize(QByteArray jpeg, int width, int height)
+{
+    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
+        const auto m = uchar(jpeg[i + 1]);
+        if (uchar(jpeg[i]) == 0xFF && (m == 0xC0 || m == 0xC2)) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+    }
+    qFatal("no frame header");
 }
 
 bool near(QRgb a, QColor b)
@@ -89,6 +106,22 @@ private slots:
         scribbled[scribbled.size() / 2] = char(0xFF);
         scribbled[scribbled.size() / 2 + 1] = char(0xD9);
         QTest::newRow("scribbled over") << scribbled << "damaged";
+        // A tiny file declaring a huge picture is refused from its header, before libjpeg
+        // allocates the picture (gigabytes, and half a minute, for a progressive one).
+        QBuffer prog;
+        prog.open(QIODevice::WriteOnly);
+        QImageWriter w(&prog, "JPG");
+        w.setProgressiveScanWrite(true);
+        QVERIFY(w.write(noise));
+        QVERIFY(decodeJpeg(prog.data()).ok());
+        QTest::newRow("declares 65500 x 65500")
+            << withDeclaredSize(good, 65500, 65500) << "too large (65500x65500)";
+        QTest::newRow("progressive, declares 65500 x 65500")
+            << withDeclaredSize(prog.data(), 65500, 65500) << "too large (65500x65500)";
+        QTest::newRow("over the bound a side")
+            << withDeclaredSize(good, kMaxJpegSide + 1, 8) << "too large";
+        QTest::newRow("over the bound in all")
+            << withDeclaredSize(good, kMaxJpegSide, kMaxJpegSide) << "too large";
     }
     void damagedPicturesAreRefused()
     {
