@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
+#include <cmath>
 
 namespace varko {
 
@@ -68,6 +69,57 @@ bool readPage(QDataStream& s, ProducedPage& p, qint32 version)
     return s.status() == QDataStream::Ok;
 }
 
+// Every number read from a file is held to the bounds of a real report before the preview
+// draws with it. Measures are millimetres.
+constexpr double kMaxPage = 5000;   // the page's width and length
+constexpr double kMaxPlace = 20000; // a place or extent on a page (elements may hang over)
+constexpr double kMaxLineWidth = 100;
+constexpr double kMaxPointSize = 1000;
+
+bool within(double v, double lo, double hi)
+{
+    return std::isfinite(v) && v >= lo && v <= hi;
+}
+bool placeOk(QPointF p)
+{
+    return within(p.x(), -kMaxPlace, kMaxPlace) && within(p.y(), -kMaxPlace, kMaxPlace);
+}
+bool boxOk(const QRectF& r)
+{
+    return placeOk(r.topLeft()) && within(r.width(), 0, kMaxPlace) &&
+           within(r.height(), 0, kMaxPlace);
+}
+
+// What is out of bounds, in words for the message; empty when everything is sound.
+QString outOfBounds(const ProducedReport& r)
+{
+    const PageSetup& p = r.page;
+    if (!within(p.width, 1, kMaxPage))
+        return QStringLiteral("a largura da página");
+    if (!within(p.length, 1, kMaxPage))
+        return QStringLiteral("o comprimento da página");
+    for (double m : {p.topMargin, p.bottomMargin, p.leftMargin, p.rightMargin})
+        if (!within(m, 0, kMaxPage))
+            return QStringLiteral("as margens");
+    if (p.leftMargin + p.rightMargin >= p.width || p.topMargin + p.bottomMargin >= p.length)
+        return QStringLiteral("as margens");
+    for (const ProducedPage& page : r.pages) {
+        for (const PageText& t : page.texts) {
+            if (!boxOk(t.box) || !within(t.baseline, -kMaxPlace, kMaxPlace))
+                return QStringLiteral("a posição de um texto");
+            if (!within(t.font.pointSize, 0.1, kMaxPointSize))
+                return QStringLiteral("o tamanho de uma letra");
+        }
+        for (const PageLine& l : page.lines)
+            if (!placeOk(l.from) || !placeOk(l.to) || !within(l.width, 0, kMaxLineWidth))
+                return QStringLiteral("uma linha");
+        for (const PageImage& i : page.images)
+            if (!boxOk(i.box))
+                return QStringLiteral("a posição de uma imagem");
+    }
+    return {};
+}
+
 } // namespace
 
 void writeReport(const ProducedReport& r, QIODevice& device)
@@ -118,6 +170,9 @@ std::optional<ProducedReport> readReport(QIODevice& device, QString* error)
             return fail(notReport);
     if (s.status() != QDataStream::Ok || paper < 0 || paper > QPageSize::LastPageSize)
         return fail(notReport);
+    if (const QString what = outOfBounds(r); !what.isEmpty())
+        return fail(QStringLiteral("O relatório salvo está danificado: %1 fora dos limites.")
+                        .arg(what));
     return r;
 }
 

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <limits>
 
 using namespace varko;
 using namespace varko::test;
@@ -255,6 +257,67 @@ private slots:
         QString why;
         QVERIFY(!readReport(b, &why));
         QVERIFY2(why.contains(error), qPrintable(why));
+    }
+
+    // Every number of a saved report is held to sane bounds: a file that fails is refused
+    // with a message, never handed to the preview.
+    void reportFilesWithAbsurdNumbersAreRefused()
+    {
+        struct Case
+        {
+            QString name;
+            std::function<void(ProducedReport&)> spoil;
+            QString what;
+        };
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QList<Case> cases;
+        for (double v : {nan, inf, -inf, 0.0, -210.0, 1e223}) {
+            const QString n = QString::number(v);
+            cases.append({"width " + n, [v](ProducedReport& r) { r.page.width = v; },
+                          "largura da página"});
+            cases.append({"length " + n, [v](ProducedReport& r) { r.page.length = v; },
+                          "comprimento da página"});
+            if (v != 0.0)
+                cases.append({"top margin " + n, [v](ProducedReport& r) { r.page.topMargin = v; },
+                              "margens"});
+        }
+        cases.append({"margins wider than the page",
+                      [](ProducedReport& r) { r.page.leftMargin = r.page.rightMargin = 150; },
+                      "margens"});
+        cases.append({"a text at NaN",
+                      [nan](ProducedReport& r) { r.pages[0].texts[0].box.moveLeft(nan); },
+                      "posição de um texto"});
+        cases.append({"a baseline far away",
+                      [](ProducedReport& r) { r.pages[0].texts[0].baseline = 1e223; },
+                      "posição de um texto"});
+        cases.append({"a letter of no size",
+                      [](ProducedReport& r) { r.pages[0].texts[0].font.pointSize = 0; },
+                      "tamanho de uma letra"});
+        cases.append({"a line of infinite width",
+                      [inf](ProducedReport& r) {
+                          r.pages[0].lines.push_back({QPointF(0, 0), QPointF(10, 0), inf});
+                      },
+                      "uma linha"});
+        cases.append({"an image of negative width",
+                      [](ProducedReport& r) {
+                          r.pages[0].images.push_back({QRectF(0, 0, -5, 5), QImage(), "x"});
+                      },
+                      "posição de uma imagem"});
+        for (const Case& c : cases) {
+            ProducedReport r = sample();
+            QVERIFY(!r.pages[0].texts.empty());
+            c.spoil(r);
+            QBuffer b;
+            b.open(QIODevice::WriteOnly);
+            writeReport(r, b);
+            b.close();
+            b.open(QIODevice::ReadOnly);
+            QString why;
+            QVERIFY2(!readReport(b, &why), qPrintable(c.name));
+            QVERIFY2(why.contains("danificado") && why.contains(c.what),
+                     qPrintable(c.name + ": " + why));
+        }
     }
 
     void missingAndUnwritableFilesAreReported()
