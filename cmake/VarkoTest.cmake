@@ -3,6 +3,7 @@
 string(MD5 _varko_build_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${_varko_build_hash}" 0 12 _varko_build_hash)
 set(VARKO_PG_DIR "/tmp/varko-pg-${_varko_build_hash}")
+set(VARKO_CUPS_DIR "/tmp/varko-cups-${_varko_build_hash}")
 
 # varko_add_test(NAME name SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [ARGS ...]
 #                [FIXTURES ...] [TARGET existing-test-executable])

@@ -259,6 +259,9 @@ void ReportPreview::print()
     dialog.setMinMax(1, qMax(1, m_report.pageCount()));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The dialog puts the chosen printer's default paper in the layout: the report is
+    // printed on its own paper, whichever printer was chosen.
+    preparePrinter(m_printer, m_report);
     QString error;
     if (!printReport(m_report, m_printer, &error))
         msg::error(error);
