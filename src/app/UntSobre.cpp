@@ -35,11 +35,20 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
                           {"#FrmAbout QGroupBox", {{}, blue, true}},
                           {"#FrmAbout QGroupBox::title", {{}, blue, true}},
                           {"#FrmAbout #Label17", {{}, skin::kNavy}}});
+    // The box without a caption needs no room above it for one.
+    setStyleSheet(styleSheet() + QStringLiteral("#GroupBox2 { margin-top: 3px; }"));
     setMouseTracking(true);
 
     const Settings& s = Settings::instance();
     const QString rule(46, '-');
+    // Everything fits the fixed 329 × 333: tight margins and rows.
     auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(8, 4, 8, 6);
+    v->setSpacing(2);
+    const auto tight = [](QLayout* l) {
+        l->setContentsMargins(8, 2, 8, 3);
+        l->setSpacing(1);
+    };
     Label1 = label("Label1", rule, this);
     Label3 = label("Label3", "VARKO - SISTEMA DE ORDEM DE SERVIÇO", this);
     Label3->setAlignment(Qt::AlignCenter);
@@ -52,11 +61,14 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     Label17 = label("Label17", "Gerenciar Ordem de Serviços de lojas de informática.", GroupBox1);
     Label17->setAlignment(Qt::AlignCenter);
     Label17->setWordWrap(true);
-    (new QVBoxLayout(GroupBox1))->addWidget(Label17);
+    auto* g1 = new QVBoxLayout(GroupBox1);
+    tight(g1);
+    g1->addWidget(Label17);
 
     GroupBox2 = new QGroupBox(this);
     GroupBox2->setObjectName("GroupBox2");
     auto* g2 = new QGridLayout(GroupBox2);
+    tight(g2);
     Label4 = label("Label4", "Desenvolvimento:", GroupBox2);
     Label8 = label("Label8", s.value(Settings::AboutMaker), GroupBox2);
     Label5 = label("Label5", "Programador:", GroupBox2);
@@ -73,6 +85,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     GroupBox3 = new QGroupBox("Contatos", this);
     GroupBox3->setObjectName("GroupBox3");
     auto* g3 = new QGridLayout(GroupBox3);
+    tight(g3);
     Label11 = label("Label11", "E-mail:", GroupBox3);
     Label12 = label("Label12", s.value(Settings::AboutEmail), GroupBox3);
     Label13 = label("Label13", "Home Page:", GroupBox3);

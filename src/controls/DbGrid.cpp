@@ -3,7 +3,10 @@
 #include <QHeaderView>
 
 #include "controls/HandlerGuard.h"
+#include "data/Field.h"
 #include "data/Table.h"
+
+#include <algorithm>
 
 namespace varko {
 
@@ -22,6 +25,35 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
             &DbGrid::selectedRowChanged);
     // After the rows are read again the selection is gone: show the current row again.
     connect(&m_model, &QAbstractItemModel::modelReset, this, &DbGrid::showCurrentRow);
+    // New values may need wider columns.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &DbGrid::fitColumns);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, &DbGrid::fitColumns);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &DbGrid::fitColumns);
+    connect(&m_model, &QAbstractItemModel::dataChanged, this, &DbGrid::fitColumns);
+}
+
+void DbGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    fitColumns(); // the form's style sheet is in force now: titles are measured in it
+}
+
+void DbGrid::fitColumns()
+{
+    if (!isVisible())
+        return;
+    QHeaderView* header = horizontalHeader();
+    header->ensurePolished();
+    for (int c = 0; c < int(m_givenWidths.size()) && c < m_model.columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        int width = std::max(m_givenWidths[size_t(c)], header->sectionSizeHint(c));
+        const Field* f = m_model.fieldAt(c);
+        if (f && f->type() != ColumnType::Text && f->type() != ColumnType::Memo)
+            width = std::max(width, sizeHintForColumn(c));
+        if (columnWidth(c) < width)
+            setColumnWidth(c, width);
+    }
 }
 
 void DbGrid::setDataSource(DataSource* ds)
@@ -39,6 +71,8 @@ int DbGrid::addColumn(const QString& field, const QString& title, int widthPixel
 {
     const int c = m_model.addColumn(field, title, alignment);
     horizontalHeader()->resizeSection(c, widthPixels);
+    m_givenWidths.resize(size_t(c) + 1, 0);
+    m_givenWidths[size_t(c)] = widthPixels;
     setColumnHidden(c, !visible);
     showCurrentRow();
     return c;

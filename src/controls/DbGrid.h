@@ -4,6 +4,8 @@
 
 #include <QTableView>
 
+#include <vector>
+
 #include "controls/TableModel.h"
 
 namespace varko {
@@ -24,12 +26,23 @@ public:
                   Qt::Alignment alignment = {}, bool visible = true);
     void setTitleColor(const QColor& c) { m_model.setTitleColor(c); }
     void setTitleFont(const QFont& f) { m_model.setTitleFont(f); }
+    // The width the shown values of a column need.
+    int valuesWidth(int column) const { return sizeHintForColumn(column); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Widens the columns that are too narrow for what they show: every title, and the
+    // values of number, money and date columns, which are never cut. A column never gets
+    // narrower than the width it was given, and a text column never wider for its values.
+    void fitColumns();
+
     void selectedRowChanged(const QModelIndex& current);
     void showCurrentRow();
 
     TableModel m_model;
+    std::vector<int> m_givenWidths;
     bool m_syncing = false;
 };
 

@@ -14,6 +14,7 @@ int StatusPanels::addPanel(int width, const QString& text)
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     addWidget(l);
     m_panels.push_back(l);
+    fit(l);
     return int(m_panels.size()) - 1;
 }
 
@@ -26,8 +27,21 @@ QString StatusPanels::panelText(int index) const
 
 void StatusPanels::setPanelText(int index, const QString& text)
 {
-    if (index >= 0 && index < panelCount())
-        m_panels[size_t(index)]->setText(text);
+    if (index >= 0 && index < panelCount()) {
+        QLabel* l = m_panels[size_t(index)];
+        l->setText(text);
+        fit(l);
+    }
+}
+
+void StatusPanels::fit(QLabel* panel)
+{
+    // A panel keeps its width unless its text needs more; it never shrinks back, so the
+    // panels after it do not move each second.
+    panel->ensurePolished();
+    const int needed = panel->sizeHint().width();
+    if (needed > panel->minimumWidth())
+        panel->setFixedWidth(needed);
 }
 
 } // namespace varko

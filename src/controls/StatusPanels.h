@@ -15,7 +15,8 @@ class StatusPanels : public QStatusBar
 public:
     explicit StatusPanels(QWidget* parent = nullptr);
 
-    // Adds a panel of that width in pixels with a fixed text.
+    // Adds a panel of that width in pixels with a fixed text. A panel grows when its text
+    // does not fit.
     int addPanel(int width, const QString& text = QString());
     int panelCount() const { return int(m_panels.size()); }
     QString panelText(int index) const;
@@ -23,6 +24,8 @@ public:
     QLabel* panel(int index) const { return m_panels.at(size_t(index)); }
 
 private:
+    static void fit(QLabel* panel);
+
     std::vector<QLabel*> m_panels;
 };
 

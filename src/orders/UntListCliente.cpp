@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/UntQuirn.h"
 #include "controls/FieldDataLink.h"
@@ -57,10 +59,16 @@ TFrmListCli::TFrmListCli(QWidget* parent)
     DBGrid1 = new DbGrid(GroupBox1);
     DBGrid1->setObjectName("DBGrid1");
     DBGrid1->setDataSource(DsListCliente);
+    // The width a grid gives a 100-character text column; on a screen too narrow for the
+    // three columns the name gives way, so the telephone is never out of sight.
+    const int nameWidth = DBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 100 + 4;
+    const int around = 80; // the frames, margins and the grid's scroll bar
+    const int frame = 20;  // the window manager's frame, unknown until shown
+    const int available =
+        screen() ? screen()->availableGeometry().width() - around - frame : nameWidth;
     DBGrid1->addColumn("Codigo_Cliente", "Código", 58);
-    // The width a grid gives a 100-character text column.
     DBGrid1->addColumn("Razao_Social", "Nome/Nome Fantasia",
-                       DBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 100 + 4);
+                       std::max(150, std::min(nameWidth, available - 58 - 107)));
     DBGrid1->addColumn("Fone", "Fone", 107);
     // Row lines without column lines; the selection stays shown without the focus.
     DBGrid1->setShowGrid(false);
@@ -84,7 +92,11 @@ TFrmListCli::TFrmListCli(QWidget* parent)
     v->addWidget(Label2);
     v->addWidget(TxtLocCliente);
     v->addWidget(GroupBox1, 1);
-    resize(560, 420);
+    // As wide as the three columns.
+    int columns = 0;
+    for (int c = 0; c < 3; ++c)
+        columns += DBGrid1->columnWidth(c);
+    resize(std::max(560, columns + around), 420);
     setTabOrder(TxtLocCliente, DBGrid1);
 
     connectHandler(TxtLocCliente, &QLineEdit::textChanged, this, &TFrmListCli::TxtLocClienteChange);

@@ -576,6 +576,13 @@ private slots:
         QCOMPARE(w->StatusBar->panelText(5), QString("10:00:00"));
         QCOMPARE(w->StatusBar->panelText(7), QString("terça-feira, 22 de dezembro de 2026"));
         QCOMPARE(w->StatusBar->panelText(0), QString("Usuário:"));
+        // Every panel is wide enough for its text, and none is narrower than it was made.
+        const QList<int> made = {60, 150, 55, 150, 110, 100, 110, 200};
+        for (int i = 0; i < w->StatusBar->panelCount(); ++i) {
+            QLabel* l = w->StatusBar->panel(i);
+            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text()));
+            QVERIFY(l->width() >= made[i]);
+        }
         QVERIFY(!w->Ajuda->isEnabled());
         w->Enviar->trigger();
         QCOMPARE(m_seam->last().text,
@@ -601,6 +608,16 @@ private slots:
         a->show();
         QVERIFY(QTest::qWaitForWindowExposed(a));
         QCOMPARE(a->okTextColor(), QColor(Qt::black));
+        // Every text fits the fixed box, none cut at the bottom or the right.
+        QCOMPARE(a->size(), QSize(329, 333));
+        for (QLabel* l : a->findChildren<QLabel*>()) {
+            const int high = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+            QVERIFY2(high <= l->height(), qPrintable(l->objectName()));
+            if (!l->wordWrap())
+                QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->objectName()));
+            QVERIFY2(a->rect().contains(QRect(l->mapTo(a, QPoint(0, 0)), l->size())),
+                     qPrintable(l->objectName()));
+        }
         const auto move = [](QWidget* w) {
             QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);

@@ -3,6 +3,7 @@
 // without saving, the receipt, and the picker's search, choice and Esc.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include "OpeningSupport.h"
@@ -318,6 +319,10 @@ private slots:
         QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QString("Fone"));
         QCOMPARE(p->DBGrid1->columnWidth(0), 58);
         QCOMPARE(p->DBGrid1->columnWidth(2), 107);
+        // The telephone column is in sight, within the screen.
+        QVERIFY(p->DBGrid1->columnViewportPosition(2) + p->DBGrid1->columnWidth(2)
+                <= p->DBGrid1->viewport()->width());
+        QVERIFY(p->screen()->availableGeometry().contains(p->frameGeometry()));
         QStringList names;
         for (int r = 0; r < m->rowCount(); ++r)
             names << m->index(r, 1).data().toString();

@@ -2,6 +2,7 @@
 // margin box is left (exact, halves to even), the box passed through in browse state, the
 // warning on the computed box, the consultation grid read again after "&Salvar" and
 // "&Excluir", the warranty list, Enter in the memo, and the logos taking turns.
+#include <QHeaderView>
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
@@ -96,6 +97,13 @@ private slots:
         const QAbstractItemModel* m = f->DBGrid1->model();
         QCOMPARE(m->columnCount(), 6);
         QCOMPARE(m->headerData(5, Qt::Horizontal).toString(), QString("Vlr. Sem Imposto"));
+        // Every title fits its column ("Tempo de Garantia" was cut at its 107 pixels), and
+        // so do the money values.
+        for (int c = 0; c < 6; ++c)
+            QVERIFY(f->DBGrid1->horizontalHeader()->sectionSizeHint(c) <= f->DBGrid1->columnWidth(c));
+        QVERIFY(f->DBGrid1->columnWidth(2) >= 107);
+        for (int c : {3, 5})
+            QVERIFY(f->DBGrid1->valuesWidth(c) <= f->DBGrid1->columnWidth(c));
         QCOMPARE(gridDescriptions(f->DBGrid1),
                  QStringList({"FORMATAÇÃO", "LIMPEZA INTERNA", "TROCA DE FONTE"}));
         QCOMPARE(m->index(0, 0).data().toString(), QString("00002"));
