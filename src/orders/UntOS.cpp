@@ -458,11 +458,13 @@ bool TFrmOS::bringOpenToFront()
     TFrmOS* open = openOne();
     if (!open)
         return false;
+    msg::information(kAlreadyOpen.arg(orderNumberText(open->orderNumber())));
+    // After the message, so that the focus goes back to the work form, not to the window
+    // the message was shown over.
     if (open->isMinimized())
         open->showNormal();
     open->raise();
     open->activateWindow();
-    msg::information(kAlreadyOpen.arg(orderNumberText(open->orderNumber())));
     return true;
 }
 
