@@ -139,14 +139,19 @@ QString EditMask::shownText(const QString& stored) const
     }
 
     // A text in another layout (stored without literals, or shorter): its characters fill
-    // the typed places in order, from the start, or with "!" from the end. A character
-    // equal to the literal of the place reached is that literal.
+    // the typed places in order, from the start, or with "!" from the end. Where literals
+    // are saved, a character equal to the literal of the place reached is that literal;
+    // where they are not, every stored character is a typed place's (a stored blank or
+    // digit that equals a literal is still the typed place's).
     const int m = int(stored.size());
+    const auto isStoredLiteral = [&](int i, int j) {
+        return m_saveLiterals && stored.at(j) == m_places.at(i).literal;
+    };
     if (!m_blanksFirst) {
         int j = 0;
         for (int i = 0; i < n && j < m; ++i) {
             if (m_places.at(i).kind == Kind::Literal) {
-                if (stored.at(j) == m_places.at(i).literal)
+                if (isStoredLiteral(i, j))
                     ++j;
                 continue;
             }
@@ -156,7 +161,7 @@ QString EditMask::shownText(const QString& stored) const
         int j = m - 1;
         for (int i = n - 1; i >= 0 && j >= 0; --i) {
             if (m_places.at(i).kind == Kind::Literal) {
-                if (stored.at(j) == m_places.at(i).literal)
+                if (isStoredLiteral(i, j))
                     --j;
                 continue;
             }

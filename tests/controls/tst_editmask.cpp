@@ -243,6 +243,16 @@ void TstEditMask::shownFromStored_data()
                                               << "12345-6___";
     QTest::newRow("letters are not digits") << kCep << "ABCDE-FGHI"
                                             << "_____-____";
+    // Literals not saved: a stored blank or digit equal to a literal is a typed place's.
+    QTest::newRow("not saved, a blank equal to a blank literal") << "00 00;0;_"
+                                                                 << "12 4"
+                                                                 << "12 _4";
+    QTest::newRow("not saved, a digit equal to a literal") << "00\\100;0;_"
+                                                           << "1214"
+                                                           << "12114";
+    QTest::newRow("not saved, !, a digit equal to a literal") << "!99\\100;0;_"
+                                                              << "114"
+                                                              << "_1114";
 }
 
 void TstEditMask::shownFromStored()
@@ -276,6 +286,9 @@ void TstEditMask::storedFromShown_data()
     QTest::newRow("other blank character") << "00\\/00;1;*"
                                            << "1*/**"
                                            << "1 /  ";
+    QTest::newRow("not saved, a blank equal to a blank literal") << "00 00;0;_"
+                                                                 << "12 _4"
+                                                                 << "12 4";
     QTest::newRow("nothing typed") << "00\\/00;0;_"
                                    << "__/__"
                                    << "";
