@@ -7,6 +7,7 @@
 
 #include "app/Backup.h"
 #include "data/Clock.h"
+#include "data/Connection.h"
 #include "data/DatabaseError.h"
 
 namespace varko {
@@ -49,6 +50,7 @@ int backupCommand(const QCommandLineParser& parser, const QString& url)
     }
     target = QFileInfo(target).absoluteFilePath();
     if (pg) {
+        Connection::refusePassword(url);
         backup::pgDump(url, target);
         std::printf("%s\n", qPrintable(QString("Cópia de segurança do PostgreSQL gravada com o "
                                                "pg_dump em: %1")
@@ -58,7 +60,8 @@ int backupCommand(const QCommandLineParser& parser, const QString& url)
     }
     const QString path = sqlitePath(url);
     if (path.isEmpty())
-        throw DatabaseError(QString("Endereço de banco de dados não reconhecido: %1").arg(url));
+        throw DatabaseError(QString("Endereço de banco de dados não reconhecido: %1")
+                                .arg(Connection::maskedAddress(url)));
     backup::copySqlite(path, target);
     std::printf("%s\n", qPrintable(QString("Cópia de segurança gravada em: %1").arg(target)));
     return 0;
@@ -77,7 +80,8 @@ int restoreCommand(const QStringList& args, const QString& url)
     }
     const QString path = sqlitePath(url);
     if (path.isEmpty())
-        throw DatabaseError(QString("Endereço de banco de dados não reconhecido: %1").arg(url));
+        throw DatabaseError(QString("Endereço de banco de dados não reconhecido: %1")
+                                .arg(Connection::maskedAddress(url)));
     const QString file = QFileInfo(args.at(1)).absoluteFilePath();
     const QString kept = backup::restore(file, path, Clock::now());
     std::printf(

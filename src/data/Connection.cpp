@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
@@ -13,6 +14,9 @@
 #include <thread>
 
 #include "data/DatabaseError.h"
+#include "data/PrivateFiles.h"
+
+Q_LOGGING_CATEGORY(lcDatabase, "varko.data.database")
 
 namespace varko {
 
@@ -49,12 +53,48 @@ bool isBusy(const QSqlError& e)
            || e.databaseText().contains("busy", Qt::CaseInsensitive);
 }
 
-QString errorText(const QSqlError& e)
+// The engine's own text of an error, in English.
+QString engineText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
         t = e.driverText().trimmed();
     return t;
+}
+
+// What a person reads of an error: Portuguese for the conditions a shop meets (a full disk,
+// a damaged or read-only file); the engine's own text goes to the log. Other errors keep the
+// engine's text, which names the fault.
+QString errorText(const QSqlError& e)
+{
+    const QString engine = engineText(e);
+    const QString code = e.nativeErrorCode();
+    qCWarning(lcDatabase).noquote() << "database error" << code << engine;
+    // PostgreSQL's SQLSTATE: five characters. SQLite's result code, extended or not: its
+    // low byte is the primary code.
+    if (code.size() == 5) {
+        if (code == "53100")
+            return QStringLiteral("o disco do servidor está cheio; libere espaço e tente novamente");
+        if (code.startsWith("53"))
+            return QStringLiteral("faltam recursos ao servidor do banco de dados (disco ou memória)");
+        if (code == "58030")
+            return QStringLiteral("erro de leitura ou gravação no disco do servidor");
+        if (code == "XX001" || code == "XX002")
+            return QStringLiteral("o banco de dados está danificado");
+        return engine;
+    }
+    bool number = false;
+    const int n = code.toInt(&number);
+    switch (number ? n & 0xff : -1) {
+    case SQLITE_FULL: return QStringLiteral("o disco está cheio; libere espaço e tente novamente");
+    case SQLITE_IOERR: return QStringLiteral("erro de leitura ou gravação no disco");
+    case SQLITE_READONLY: return QStringLiteral("o banco de dados está protegido contra gravação");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return QStringLiteral("o banco de dados está danificado");
+    case SQLITE_CANTOPEN: return QStringLiteral("o arquivo do banco de dados não pôde ser aberto");
+    default: break;
+    }
+    return engine;
 }
 
 } // namespace
@@ -71,6 +111,46 @@ Connection::~Connection()
 QString Connection::defaultConnectionString(const QString& sqlitePath)
 {
     return "sqlite:" + sqlitePath;
+}
+
+namespace {
+
+// Where the user part of an address ends: its last "@" (a password may hold "/" or "@").
+// -1 when there is none.
+qsizetype userInfoEnd(const QString& url, qsizetype start)
+{
+    const qsizetype at = url.lastIndexOf(QChar('@'));
+    return at > start ? at : -1;
+}
+
+} // namespace
+
+QString Connection::maskedAddress(const QString& url)
+{
+    const qsizetype start = url.indexOf(QStringLiteral("://"));
+    if (start < 0)
+        return url;
+    const qsizetype at = userInfoEnd(url, start + 3);
+    const qsizetype colon = at < 0 ? -1 : url.indexOf(QChar(':'), start + 3);
+    if (colon < 0 || colon > at)
+        return url;
+    return url.left(colon + 1) + QStringLiteral("****") + url.mid(at);
+}
+
+void Connection::refusePassword(const QString& url)
+{
+    const qsizetype start = url.indexOf(QStringLiteral("://"));
+    if (start < 0)
+        return;
+    const qsizetype at = userInfoEnd(url, start + 3);
+    const qsizetype colon = at < 0 ? -1 : url.indexOf(QChar(':'), start + 3);
+    if (colon >= 0 && colon + 1 < at)
+        throw DatabaseError(
+            QString("O endereço do banco de dados %1 traz a senha, que ficaria à vista de "
+                    "outros usuários do computador. Retire-a do endereço e informe-a na "
+                    "variável de ambiente PGPASSWORD ou no arquivo de senhas do PostgreSQL "
+                    "(~/.pgpass).")
+                .arg(maskedAddress(url)));
 }
 
 void Connection::open(const QString& url, OpenMode mode)
@@ -99,6 +179,10 @@ void Connection::open(const QString& url, OpenMode mode)
                     QString("A pasta \"%1\" do banco de dados está protegida contra gravação.")
                         .arg(QDir::toNativeSeparators(fi.absolutePath())));
         }
+        // A database made here holds clients' data and password hashes: its owner's alone
+        // (SQLite gives its log files the database's permissions).
+        if (mode == OpenMode::Create && !fi.exists())
+            privatefiles::createFile(path); // should it fail, SQLite says why below
         m_db = QSqlDatabase::addDatabase("QSQLITE", m_name);
         m_db.setDatabaseName(path);
         if (!m_db.open()) {
@@ -135,10 +219,8 @@ void Connection::open(const QString& url, OpenMode mode)
         || url.startsWith("postgres://", Qt::CaseInsensitive)) {
         QUrl u(url);
         m_engine = Engine::PostgreSQL;
-        QUrl shown = u;
-        if (!shown.password().isEmpty())
-            shown.setPassword("****");
-        m_display = shown.toString();
+        m_display = maskedAddress(url);
+        refusePassword(url);
         if (!u.isValid() || u.host().isEmpty() || u.path().size() < 2)
             throw DatabaseError(QString("Endereço de banco de dados inválido: %1").arg(m_display));
         m_db = QSqlDatabase::addDatabase("QPSQL", m_name);
@@ -147,8 +229,6 @@ void Connection::open(const QString& url, OpenMode mode)
             m_db.setPort(u.port());
         m_db.setDatabaseName(u.path().mid(1));
         m_db.setUserName(u.userName());
-        if (!u.password().isEmpty())
-            m_db.setPassword(u.password());
         m_db.setConnectOptions("connect_timeout=10");
         if (!m_db.open()) {
             const QString t = errorText(m_db.lastError());
@@ -162,7 +242,8 @@ void Connection::open(const QString& url, OpenMode mode)
         exec("SET client_min_messages = warning");
         return;
     }
-    throw DatabaseError(QString("Endereço de banco de dados não reconhecido: %1").arg(url));
+    throw DatabaseError(
+        QString("Endereço de banco de dados não reconhecido: %1").arg(maskedAddress(url)));
 }
 
 void Connection::close()

@@ -40,6 +40,12 @@ public:
     QSqlDatabase& database() { return m_db; }
     // The connection string with any password masked, for messages.
     QString displayName() const { return m_display; }
+    // Any address with the password of its user part replaced by "****", whether or not
+    // it is a valid address.
+    static QString maskedAddress(const QString& url);
+    // Throws DatabaseError when the address carries a password: it would show in the list of
+    // processes and in the settings file. The password comes from PGPASSWORD or pgpass.
+    static void refusePassword(const QString& url);
 
     // Whether the five tables are there (all of them), or none of them.
     bool hasSchema();

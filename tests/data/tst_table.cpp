@@ -9,6 +9,7 @@
 #include "data/DatabaseError.h"
 #include "data/Table.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
@@ -124,6 +125,32 @@ private slots:
         }
         const QString e = errorOf([&] { c.createSchema(); });
         QVERIFY2(e.contains("já contém"), qPrintable(e));
+    }
+
+    // A full disk (SQLite's page limit stands in for it): the person reads Portuguese, the
+    // engine's English goes to the log, and nothing of the refused row is kept.
+    void aFullDiskIsToldInPortuguese()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the server's disk is not the test's to fill");
+        Connection& c = m_db->connection();
+        int pages = 0;
+        {
+            QSqlQuery q = c.select("PRAGMA page_count");
+            QVERIFY(q.next());
+            pages = q.value(0).toInt();
+        }
+        c.select(QString("PRAGMA max_page_count = %1").arg(pages)).finish();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database error 13 .*full"));
+        const QString e = errorOf([&] {
+            c.exec("INSERT INTO \"TbCliente\" (\"Nome\", \"Obs\") VALUES (?, ?)",
+                   {QString("CHEIO"), QString(200000, QChar('x'))});
+        });
+        QVERIFY2(e.contains("o disco está cheio"), qPrintable(e));
+        QVERIFY2(!e.contains("disk", Qt::CaseInsensitive), qPrintable(e));
+        QSqlQuery q = c.select("SELECT count(*) FROM \"TbCliente\"");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
     }
 
     void valuesRoundTripExactly()
