@@ -3,10 +3,14 @@
 #include "print/PageDrawing.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcPdf, "varko.print.pdf")
 
 namespace varko {
 
@@ -85,31 +89,45 @@ QImage renderPage(const ProducedReport& report, int page, double dpi)
 
 bool exportPdf(const ProducedReport& report, const QString& fileName, QString* error)
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(1200);
-    writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("VARKO"));
-    writer.setPageLayout(QPageLayout(pageSizeOf(report.page), QPageLayout::Portrait, QMarginsF()));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    // The PDF is written to a temporary file in the same folder, which takes the name only
+    // once every write and the close have succeeded: a full disk or a crash midway leaves an
+    // earlier file of that name as it was.
+    QSaveFile file(fileName);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setTitle(report.title);
+        writer.setCreator(QStringLiteral("VARKO"));
+        writer.setPageLayout(
+            QPageLayout(pageSizeOf(report.page), QPageLayout::Portrait, QMarginsF()));
+        QPainter painter;
+        written = painter.begin(&writer);
+        if (written) {
+            const double dotsPerMm = writer.resolution() / 25.4;
+            for (int i = 0; i < report.pageCount(); ++i) {
+                if (i > 0)
+                    writer.newPage();
+                drawPage(painter, report.pages[size_t(i)], dotsPerMm);
+            }
+            written = painter.end();
+        }
+    }
+    // QPdfWriter reports no write failure of its own; the file records the first one. What
+    // is still buffered is written by flush(), whose failure commit() alone would miss;
+    // commit() fails on the rest (the flush to the disk, the rename).
+    written = written && file.flush() && file.error() == QFileDevice::NoError &&
+              file.size() > 0 && file.commit();
+    if (!written) {
+        qCWarning(lcPdf).noquote() << "PDF export to" << fileName << "failed:" << file.errorString();
+        file.cancelWriting();
         if (error)
-            *error = QString("Não foi possível gravar o arquivo \"%1\".").arg(fileName);
-        return false;
+            *error = QString("Não foi possível gravar o arquivo \"%1\": o disco pode estar cheio "
+                             "ou a pasta protegida contra gravação. Um arquivo anterior com esse "
+                             "nome não foi alterado.")
+                         .arg(fileName);
     }
-    const double dotsPerMm = writer.resolution() / 25.4;
-    for (int i = 0; i < report.pageCount(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        drawPage(painter, report.pages[size_t(i)], dotsPerMm);
-    }
-    painter.end();
-    // QPdfWriter reports no write failure of its own; an empty or missing file is one.
-    if (QFile(fileName).size() <= 0) {
-        if (error)
-            *error = QString("Não foi possível gravar o arquivo \"%1\".").arg(fileName);
-        return false;
-    }
-    return true;
+    return written;
 }
 
 void preparePrinter(QPrinter& printer, const ProducedReport& report)

@@ -4,8 +4,11 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcReportFile, "varko.print.reportfile")
 
 namespace varko {
 
@@ -181,12 +184,20 @@ bool saveReport(const ProducedReport& report, const QString& fileName, QString* 
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly)) {
         writeReport(report, file);
-        if (file.commit())
+        // What is still buffered is written here, and its failure seen: commit() alone
+        // misses a failure of that last write.
+        if (file.flush() && file.error() == QFileDevice::NoError && file.commit())
             return true;
+        file.cancelWriting();
     }
+    // The system's own reason goes to the log; the person reads Portuguese.
+    qCWarning(lcReportFile).noquote() << "Saving the report to" << fileName
+                                      << "failed:" << file.errorString();
     if (error)
-        *error = QString("Não foi possível gravar o arquivo \"%1\": %2")
-                     .arg(fileName, file.errorString());
+        *error = QString("Não foi possível gravar o arquivo \"%1\": o disco pode estar cheio "
+                         "ou a pasta protegida contra gravação. Um arquivo anterior com esse "
+                         "nome não foi alterado.")
+                     .arg(fileName);
     return false;
 }
 

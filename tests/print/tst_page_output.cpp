@@ -1,5 +1,6 @@
 // Produced pages on their way out: a real PDF read back with poppler's pdftotext -bbox, the
 // page range and copies of a print, page images, and the produced-report file.
+#include "FileSizeLimit.h"
 #include "PdfWords.h"
 
 #include "print/PageDrawing.h"
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -21,6 +24,13 @@ using namespace varko;
 using namespace varko::test;
 
 namespace {
+
+QByteArray contentsOf(const QString& fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 
 // A three-page report of labels in several sizes and weights, with frame lines and a picture.
 ProducedReport sample()
@@ -318,6 +328,46 @@ private slots:
             QVERIFY2(why.contains("danificado") && why.contains(c.what),
                      qPrintable(c.name + ": " + why));
         }
+    }
+
+    // A PDF or report file that cannot be written whole (the disk fills midway) is reported
+    // in Portuguese, and an earlier file of that name is left exactly as it was, with no
+    // scrap beside it. Written whole, it replaces the earlier one.
+    void aFullDiskLeavesTheEarlierFileUntouched()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("relatorio.pdf");
+        const QString vrk = dir.filePath("relatorio.vrk");
+        for (const QString& f : {pdf, vrk}) {
+            QFile old(f);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("ANTERIOR");
+        }
+        QString pdfError;
+        QString vrkError;
+        bool pdfWritten = true;
+        bool vrkWritten = true;
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("PDF export to .* failed"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Saving the report .* failed"));
+            const test::FileSizeLimit full(100);
+            pdfWritten = exportPdf(sample(), pdf, &pdfError);
+            vrkWritten = saveReport(sample(), vrk, &vrkError);
+        }
+        QVERIFY(!pdfWritten);
+        QVERIFY2(pdfError.contains("Não foi possível gravar") && pdfError.contains("não foi alterado"),
+                 qPrintable(pdfError));
+        QVERIFY(!vrkWritten);
+        QVERIFY2(vrkError.contains("Não foi possível gravar") && vrkError.contains("não foi alterado"),
+                 qPrintable(vrkError));
+        QCOMPARE(contentsOf(pdf), QByteArray("ANTERIOR"));
+        QCOMPARE(contentsOf(vrk), QByteArray("ANTERIOR"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"relatorio.pdf", "relatorio.vrk"}));
+
+        QString error;
+        QVERIFY2(exportPdf(sample(), pdf, &error), qPrintable(error));
+        QVERIFY(contentsOf(pdf).startsWith("%PDF"));
     }
 
     void missingAndUnwritableFilesAreReported()
