@@ -11,6 +11,7 @@
 #include "app/FirstRun.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "data/PrivateFiles.h"
 
 namespace varko {
 
@@ -88,7 +89,7 @@ int initDbCommand(const QString& url, const QString& adminLogin)
     try {
         Connection c;
         if (url.startsWith("sqlite:", Qt::CaseInsensitive))
-            QDir().mkpath(QFileInfo(url.mid(7)).absolutePath());
+            privatefiles::makeFolder(QFileInfo(url.mid(7)).absolutePath());
         c.open(url, Connection::OpenMode::Create);
         if (adminLogin.isNull()) {
             c.createSchema();

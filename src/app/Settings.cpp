@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "data/Connection.h"
+#include "data/PrivateFiles.h"
 
 namespace varko {
 
@@ -124,12 +125,14 @@ bool Settings::isSet(Key key) const
 
 bool Settings::setValue(Key key, const QString& value)
 {
-    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    // The file holds the restricted area's password hash: its owner's alone, in a folder
+    // of its own made for the owner alone.
+    privatefiles::makeFolder(QFileInfo(m_fileName).absolutePath());
     QSettings ini(m_fileName, QSettings::IniFormat);
     ini.setValue("General/Version", kVersion);
     ini.setValue(keyName(key), value);
     ini.sync();
-    if (ini.status() != QSettings::NoError) {
+    if (ini.status() != QSettings::NoError || !privatefiles::restrict(m_fileName)) {
         m_error = QString("Não foi possível gravar o arquivo de configuração \"%1\".")
                       .arg(m_fileName);
         return false;

@@ -1,7 +1,11 @@
 #include "app/StartUp.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "app/FirstRun.h"
@@ -15,6 +19,7 @@
 #include "controls/MessageBox.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "data/PrivateFiles.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UnIncItenCompra.h"
 #include "orders/UntConclusaoOS.h"
@@ -37,6 +42,52 @@ int fail(const QString& text)
     std::fprintf(stderr, "%s\n", qPrintable(text));
     msg::error(text);
     return 1;
+}
+
+// The files SQLite may keep beside a database.
+void removeDatabaseFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// The embedded database of the first run, built whole under a temporary name in its folder
+// and renamed only once its tables are committed: a full disk or a crash midway leaves no
+// file at `path`, and the next start builds it again. Leftovers of creations that were cut
+// short (their process is gone) are removed. Returns false when another copy starting at
+// the same moment made the file first; throws DatabaseError when it cannot be made.
+bool createEmbeddedDatabase(const QString& path)
+{
+    const QFileInfo target(path);
+    if (!privatefiles::makeFolder(target.absolutePath()))
+        throw DatabaseError(QString("Não foi possível criar a pasta \"%1\" do banco de dados.")
+                                .arg(QDir::toNativeSeparators(target.absolutePath())));
+    const QString prefix = target.fileName() + ".novo-";
+    const QDir folder = target.absoluteDir();
+    for (const QString& name : folder.entryList({prefix + "*"}, QDir::Files | QDir::Hidden)) {
+        bool number = false;
+        const qint64 pid = name.mid(prefix.size()).section('-', 0, 0).toLongLong(&number);
+        if (number && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(folder.filePath(name));
+    }
+    const QString building = folder.filePath(prefix + QString::number(QCoreApplication::applicationPid()));
+    removeDatabaseFiles(building);
+    try {
+        Connection c;
+        c.open(Connection::defaultConnectionString(building), Connection::OpenMode::Create);
+        c.createSchema();
+        c.close(); // the log is written into the file and removed
+    } catch (const DatabaseError&) {
+        removeDatabaseFiles(building);
+        throw;
+    }
+    if (QFileInfo::exists(building + "-wal") || !QFile::rename(building, path)) {
+        removeDatabaseFiles(building);
+        if (QFileInfo::exists(path))
+            return false;
+        throw DatabaseError(QString("Não foi possível criar o banco de dados \"%1\".").arg(path));
+    }
+    return true;
 }
 
 } // namespace
@@ -100,14 +151,10 @@ int startUp(const StartOptions& options)
                                  Connection::defaultConnectionString(path));
         if (!QFileInfo::exists(path)) {
             try {
-                QDir().mkpath(QFileInfo(path).absolutePath());
-                Connection c;
-                c.open(Connection::defaultConnectionString(path), Connection::OpenMode::Create);
-                c.createSchema();
+                firstRun = createEmbeddedDatabase(path);
             } catch (const DatabaseError& e) {
                 return fail(e.message());
             }
-            firstRun = true;
         }
     }
     const QString url = settings.value(Settings::ConnectionString);
@@ -124,9 +171,32 @@ int startUp(const StartOptions& options)
     };
     Connection& c = FrmInicial->Conect;
     try {
-        if (!c.hasSchema())
-            return failAfterOpen(QString("O banco de dados %1 não é um banco de dados do VARKO.")
-                                     .arg(c.displayName()));
+        if (!c.hasSchema()) {
+            const bool empty = c.database().tables(QSql::Tables).isEmpty()
+                               && c.database().tables(QSql::Views).isEmpty();
+            if (empty && !configured && c.engine() == Engine::SQLite) {
+                // The embedded database with nothing in it: a first run that earlier versions
+                // cut short. Nothing can be lost; the tables are made now.
+                try {
+                    c.createSchema();
+                } catch (const DatabaseError&) {
+                    if (!c.hasSchema()) // another copy starting at once may have made them
+                        throw;
+                }
+                firstRun = true;
+            } else if (empty) {
+                return failAfterOpen(
+                    QString("O banco de dados %1 não é um banco de dados do VARKO: está vazio, "
+                            "talvez porque a criação dele foi interrompida. Para criar nele as "
+                            "tabelas do VARKO, execute: varko init-db --database %1")
+                        .arg(c.displayName()));
+            } else {
+                return failAfterOpen(QString("O banco de dados %1 não é um banco de dados do "
+                                             "VARKO. Verifique o banco de dados indicado na "
+                                             "configuração.")
+                                         .arg(c.displayName()));
+            }
+        }
         // Nobody could log in to a database without users, on this PC or on a server: the
         // first administrator is asked for instead of an empty login.
         if (firstRun || !hasAnyUser(c)) {

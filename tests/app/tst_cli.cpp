@@ -218,6 +218,43 @@ private slots:
         }
     }
 
+    // A PostgreSQL address carrying a password is refused, pointing to PGPASSWORD and the
+    // pgpass file; no message repeats the password.
+    void addressesWithAPasswordAreRefusedAndMasked()
+    {
+        const QString pg = "postgresql://varko:s3gr3d0@127.0.0.1:1/loja";
+        const QList<QStringList> lines = {
+            {"init-db", "--database", pg},
+            {"backup", "--database", pg},
+            {"init-db", "--database", "postgres://varko:s3gr3d0@127.0.0.1:99999/loja"},
+            {"init-db", "--database", "postgresq://varko:s3gr3d0@127.0.0.1/loja"},
+        };
+        for (const QStringList& line : lines) {
+            const Run r = runVarko(line);
+            QVERIFY2(r.code != 0, qPrintable(line.join(' ')));
+            QVERIFY2(!(r.out + r.err).contains("s3gr3d0"), qPrintable(r.err));
+            QVERIFY2(r.err.contains("****"), qPrintable(r.err));
+        }
+        const Run r = runVarko(lines.first());
+        QVERIFY2(r.err.contains("PGPASSWORD") && r.err.contains("pgpass"), qPrintable(r.err));
+    }
+
+    // The settings file holds the password hash: it and the folder made for it are their
+    // owner's alone. So is a database that init-db makes.
+    void settingsAndDatabaseAreTheOwnersAlone()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("config/varko/varko.ini");
+        const Run r = runVarko({"--config", ini, "set-restricted-password"}, "segredo\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString db = dir.filePath("dados/loja.db");
+        QCOMPARE(runVarko({"init-db", "--database", "sqlite:" + db}).code, 0);
+        const QFile::Permissions others(0x0077);
+        for (const QString& f : {ini, dir.filePath("config/varko"), dir.filePath("config"), db,
+                                 dir.filePath("dados")})
+            QVERIFY2((QFileInfo(f).permissions() & others) == QFile::Permissions(), qPrintable(f));
+    }
+
     void helpAndVersion()
     {
         QCOMPARE(runVarko({"--version"}).code, 0);

@@ -1,6 +1,7 @@
 // The application shell as real widgets on a real database: start-up and the splash's
 // hand-over, the login with its wrong-password limit, the main window's access rule, exit,
 // logoff and clock, and the About box.
+#include "FileSizeLimit.h"
 #include "TestDatabase.h"
 
 #include "app/DesktopServices.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -325,6 +327,84 @@ private slots:
         FrmInicial->Timer1->stop();
         qunsetenv("XDG_DATA_HOME");
         qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // What a first run cut short leaves where the embedded database belongs (by an earlier
+    // version that built it in place, or a process killed while building it here) never
+    // stops the program: an empty file or a database without tables is given its tables, a
+    // half-built database under its temporary name is removed, and the first administrator
+    // is asked for. The database and the folders made for it are their owner's alone.
+    void firstRunRecoversFromACreationCutShort_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::newRow("an empty file") << "empty";
+        QTest::newRow("a database without tables") << "no tables";
+        QTest::newRow("a half-built database of a killed run") << "killed";
+    }
+    void firstRunRecoversFromACreationCutShort()
+    {
+        QFETCH(QString, leftover);
+        QTemporaryDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+        const QString path = Settings::defaultDatabasePath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        // A process number that no process has.
+        const QString killed = path + ".novo-999999999";
+        const QString cutShort = leftover == "killed" ? killed : path;
+        {
+            QFile f(cutShort);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (leftover == "no tables" || leftover == "killed") {
+            Connection c;
+            c.open("sqlite:" + cutShort);
+            c.exec("PRAGMA user_version = 1"); // a database, written, with no table
+        }
+        delete FrmInicial;
+        answerFirstRunSoon("maria", "segredo");
+        QCOMPARE(startUp({dir.filePath("config/varko.ini"), QString()}), -1);
+        QVERIFY2(m_seam->shown().isEmpty(), qPrintable(m_seam->last().text));
+        QVERIFY(!QFileInfo::exists(killed));
+        Connection c;
+        c.open("sqlite:" + path);
+        QVERIFY(c.hasSchema());
+        QCOMPARE(column(c, "MARIA", "Acesso"), QString("AVANÇADO"));
+        FrmInicial->Tempo->stop();
+        FrmInicial->Timer1->stop();
+    }
+
+    // The disk fills during the first run: a message, and no file where the database
+    // belongs, half-built or otherwise. Once there is room, the next start makes it whole.
+    void firstRunOnAFullDiskLeavesNoFile()
+    {
+        QTemporaryDir dir;
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+        const QString path = Settings::defaultDatabasePath();
+        delete FrmInicial;
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database error"));
+            const test::FileSizeLimit full(6000);
+            QCOMPARE(startUp({dir.filePath("config/varko.ini"), QString()}), 1);
+        }
+        QCOMPARE(m_seam->count(), 1);
+        QVERIFY2(m_seam->last().text.contains("disco"), qPrintable(m_seam->last().text));
+        QVERIFY2(!m_seam->last().text.contains("disk", Qt::CaseInsensitive),
+                 qPrintable(m_seam->last().text));
+        QVERIFY(!FrmInicial);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        m_seam->clear();
+        answerFirstRunSoon("maria", "segredo");
+        QCOMPARE(startUp({dir.filePath("config/varko.ini"), QString()}), -1);
+        QVERIFY(QFileInfo::exists(path));
+        // The database and every folder made for it: the owner's alone.
+        const QFile::Permissions others(0x0077);
+        QCOMPARE(QFileInfo(path).permissions() & others, QFile::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions() & others, QFile::Permissions());
+        QCOMPARE(QFileInfo(dir.filePath("data")).permissions() & others, QFile::Permissions());
+        FrmInicial->Tempo->stop();
+        FrmInicial->Timer1->stop();
     }
 
     // A shop's database in the folder of earlier versions (varko/varko/varko.db) is the one
@@ -650,6 +730,25 @@ private slots:
     }
 
 private:
+    // Fills the first-run dialog once it is open, as a person would.
+    void answerFirstRunSoon(const QString& login, const QString& password)
+    {
+        QTimer::singleShot(0, [this, login, password] {
+            auto* d = qobject_cast<FirstAdminDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                qFatal("no first-run dialog");
+            QTest::keyClicks(d->EdNome, login + " da silva");
+            QTest::keyClicks(d->EdLogin, login);
+            QTest::keyClicks(d->EdSenha, password);
+            QTest::keyClicks(d->EdConfSenha, password);
+            d->BdcCriar->click();
+            if (d->isVisible()) {
+                qWarning("first-run dialog refused: %s", qPrintable(m_seam->last().text));
+                d->reject();
+            }
+        });
+    }
+
     TFrmLogin* openLogin()
     {
         TFrmLogin* f = createForm(FrmLogin);
