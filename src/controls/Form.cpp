@@ -14,6 +14,11 @@ Form::Form(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+Form::~Form()
+{
+    *m_alive = false;
+}
+
 void Form::setKeyPreview(bool on)
 {
     if (on && !m_esc)

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <memory>
 
 namespace varko {
 
@@ -20,6 +21,12 @@ class Form : public QDialog
 
 public:
     explicit Form(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~Form() override;
+
+    // True until the form is being destroyed. Its child controls go last, and a focused one
+    // sends a focus-out as it goes: a leave handler holds this flag (not the form) and does
+    // nothing once it is false, when the form it would run on is half gone.
+    std::shared_ptr<const bool> liveness() const { return m_alive; }
 
     void setKeyPreview(bool on);
     // Centred on the screen when it is first shown (the forms "centred on the desktop").
@@ -48,6 +55,7 @@ protected:
 private:
     void emitClosed();
 
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QPointer<EscClosesForm> m_esc;
     bool m_closedSent = false;
     bool m_centre = false;

@@ -59,6 +59,11 @@ protected:
     QString insufficientDataMessage() const override { return "Faltam dados"; }
     QWidget* focusAfterRefusal() const override { return TxtGar; }
     void afterSaveOrDelete() override { ++afterCount; }
+    void locatorLeft() override { ++s_locatorLeaves; }
+
+public:
+    // Static: counted even when the form is gone.
+    static inline int s_locatorLeaves = 0;
 };
 
 QPointer<TinyRegister> FrmTiny;
@@ -306,6 +311,23 @@ private slots:
         QTRY_VERIFY(!FrmTiny);
         QCOMPARE(countRows(m_db->connection(), "TBL_Servicos_Tipos"), 3);
         QCOMPARE(m_seam->count(), 0);
+    }
+
+    // A form destroyed while a control with a leave handler holds the focus: the focus-out
+    // that the control sends as it goes runs no handler of the half-destroyed form.
+    void destroyedWithFocusRunsNoLeaveHandler()
+    {
+        TinyRegister* f = FrmTiny;
+        f->BdcAlterar->click(); // the locator is enabled while editing
+        f->Locator->setFocus(Qt::TabFocusReason);
+        QVERIFY(f->Locator->hasFocus());
+        TinyRegister::s_locatorLeaves = 0;
+        f->TxtDesc->setFocus(Qt::TabFocusReason);
+        QCOMPARE(TinyRegister::s_locatorLeaves, 1);
+        f->Locator->setFocus(Qt::TabFocusReason);
+        QVERIFY(f->Locator->hasFocus());
+        delete f;
+        QCOMPARE(TinyRegister::s_locatorLeaves, 1);
     }
 
 private:
