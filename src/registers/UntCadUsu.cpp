@@ -160,9 +160,12 @@ bool TFrmUsuario::checkSave()
         return true;
     msg::information(kPasswordMismatch);
     TxtSenha->setFocus();
+    // Both columns of the row are emptied, not only the boxes: a row nobody typed into is
+    // put into edit for it first, as typing would.
+    if (!TxtSenha->dataLink().edit())
+        return false;
     TxtSenha->clear();
     TxtConf->clear();
-    // Both columns of the pending row are emptied, not only the boxes.
     TxtSenha->dataLink().write();
     TxtConf->dataLink().write();
     return false;

@@ -247,6 +247,32 @@ private slots:
         QCOMPARE(u.conf, u.senha);
     }
 
+    // The same with nothing typed: the one message, then both columns of the row are
+    // emptied (the row goes into edit for it), never the not-editing error.
+    void storedMismatchUntouchedEmptiesBoth()
+    {
+        TFrmUsuario* f = FrmUsuario;
+        f->BdcAlterar->click();
+        QVERIFY(choose(f->TxtLocUsu, "CARLOS"));
+        QVERIFY(!f->TbUsu->isEditing());
+        f->BdcSalvar->click();
+        QCOMPARE(m_seam->count(), 1);
+        QCOMPARE(m_seam->last().text, TFrmUsuario::kPasswordMismatch);
+        QVERIFY(f->TbUsu->isEditing());
+        QCOMPARE(f->TbUsu->fieldByName("Senha").asString(), QString());
+        QCOMPARE(f->TbUsu->fieldByName("ConfSenha").asString(), QString());
+        QCOMPARE(f->TxtSenha->text(), QString());
+        QCOMPARE(f->TxtConf->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), f->TxtSenha);
+        type(f->TxtSenha, "nova");
+        type(f->TxtConf, "nova");
+        f->BdcSalvar->click();
+        QCOMPARE(m_seam->count(), 1);
+        const StoredUser u = storedUser(m_db->connection(), "CAL");
+        QVERIFY(password::verify("NOVA", u.senha));
+        QCOMPARE(u.conf, u.senha);
+    }
+
     // The locator's move posts a changed row without "&Salvar": the password is hashed
     // there as well. A confirmation that differs keeps differing, as its own hash.
     void locatorMoveHashesThePassword_data()
