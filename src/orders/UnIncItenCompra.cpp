@@ -125,12 +125,15 @@ TFrmIncluirItenComp::TFrmIncluirItenComp(TFrmOS* workForm)
                    &TFrmIncluirItenComp::TxtLocProdCompClick);
     connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
     adjustSize();
+    // Placed before it is first shown: a frameless window moved while it is being mapped
+    // may leave Qt believing it sits at the screen's corner, and the service list would
+    // drop down there.
+    centreOnScreen(this);
 }
 
 void TFrmIncluirItenComp::showEvent(QShowEvent* event)
 {
     Form::showEvent(event);
-    centreOnScreen(this);
     // The dialog is modal over the work form and is active once, when it appears: message
     // boxes over it do not make it active anew.
     guarded([this] { FormActivate(); });
