@@ -6,6 +6,7 @@
 #include "app/StartUp.h"
 #include "app/UntQuirn.h"
 #include "controls/Skin.h"
+#include "controls/WindowHints.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Password.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv)
     // The program ends only when termination is requested, never because a window closed.
     gui->setQuitOnLastWindowClosed(false);
     applySkin(*gui);
+    keepNewWindowsAboveStayOnTop(*gui);
 
     const int early = startUp({parser.value(config), parser.value(database)});
     if (early >= 0)

@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcutEvent>
+#include <QTimer>
+
+#include "controls/WindowHints.h"
 
 namespace varko {
 
@@ -104,6 +107,9 @@ void Form::showEvent(QShowEvent* event)
 {
     m_closedSent = false;
     QDialog::showEvent(event);
+    // Once more when the window is up: Qt may write its own hints as it maps the window.
+    offerNoTitleButtons(this);
+    QTimer::singleShot(0, this, [this] { offerNoTitleButtons(this); });
     if (m_centre && !m_shownOnce)
         centreOnScreen(this);
     m_shownOnce = true;

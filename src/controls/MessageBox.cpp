@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <deque>
 
+#include "controls/WindowHints.h"
+
 namespace varko::msg {
 
 namespace {
@@ -43,7 +45,7 @@ bool show(Kind kind, const QString& text, const QString& title)
         s.answers.pop_front();
         return yes;
     }
-    QWidget* parent = QApplication::activeWindow();
+    QWidget* parent = ownerWindow();
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(boxText(text));

@@ -33,6 +33,7 @@ Functions of Desktop (d):
   popups()                    mapped override-redirect windows of varko (menus, drop-downs)
   geometry(wid)               (x, y, width, height) on the screen, frame excluded
   allowed_actions(wid)        _NET_WM_ALLOWED_ACTIONS of a window (e.g. "_NET_WM_ACTION_CLOSE")
+  motif_hints(wid)            the window's _MOTIF_WM_HINTS (flags, functions, decorations, ...)
   key(*keys), type(text)      presses keys (xdotool names: "Return", "alt+s", "F2") or types
                               text into whichever window has the focus
   click(wid, x, y)            left click at a point of a window
@@ -304,6 +305,12 @@ class Desktop:
         if "=" not in out:
             return set()
         return {a.strip() for a in out.split("=", 1)[1].split(",") if a.strip()}
+
+    def motif_hints(self, wid):
+        out = self._x(["xprop", "-id", str(wid), "_MOTIF_WM_HINTS"])
+        if "=" not in out:
+            return ()
+        return tuple(int(v.strip(), 16) for v in out.split("=", 1)[1].split(","))
 
     # --- keys and mouse --------------------------------------------------------------------
 
