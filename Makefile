@@ -6,7 +6,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DVARKO_WERROR=ON
 endif
 
-.PHONY: run test build deps configure bench format clean
+.PHONY: run test build deps configure bench format clean package
 
 deps:
 	@scripts/install-deps
@@ -22,6 +22,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package of the program, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVARKO_BUILD_BENCH=ON -DVARKO_BUILD_TESTS=OFF >/dev/null

@@ -1,0 +1,63 @@
+# The Debian package (`make package`, CPack): the program, its desktop entry, our icon (SVG
+# and PNG sizes in the hicolor theme), AppStream metainfo, a manual page made from --help,
+# and the copyright and changelog Debian asks for.
+include(GNUInstallDirs)
+find_program(VARKO_RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(VARKO_HELP2MAN help2man REQUIRED)
+find_program(VARKO_GZIP gzip REQUIRED)
+
+set(_pkg ${CMAKE_SOURCE_DIR}/packaging)
+set(_out ${CMAKE_BINARY_DIR}/packaging)
+set(_made)
+foreach(size 16 24 32 48 64 128 256)
+  set(png ${_out}/icons/${size}x${size}/varko.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}/icons/${size}x${size}
+    COMMAND ${VARKO_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${_pkg}/varko.svg
+    DEPENDS ${_pkg}/varko.svg VERBATIM)
+  list(APPEND _made ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+add_custom_command(OUTPUT ${_out}/varko.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}
+  COMMAND ${VARKO_HELP2MAN} --no-info --no-discard-stderr --locale=C.UTF-8
+          --name=${PROJECT_DESCRIPTION} --version-string=${PROJECT_VERSION}
+          --output=${_out}/varko.1 $<TARGET_FILE:varko>
+  COMMAND ${VARKO_GZIP} -9nf ${_out}/varko.1
+  DEPENDS varko VERBATIM)
+add_custom_command(OUTPUT ${_out}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}
+  COMMAND ${VARKO_GZIP} -9nc ${_pkg}/changelog > ${_out}/changelog.gz
+  DEPENDS ${_pkg}/changelog)
+list(APPEND _made ${_out}/varko.1.gz ${_out}/changelog.gz)
+add_custom_target(varko_package_files ALL DEPENDS ${_made})
+
+install(TARGETS varko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_pkg}/varko.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_pkg}/varko.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_pkg}/varko.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${_out}/varko.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_pkg}/copyright ${_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/varko)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME varko)
+set(CPACK_PACKAGE_VENDOR "Talvex Software")
+set(CPACK_PACKAGE_CONTACT "Talvex Software <contato@talvex.com.br>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION "An attendant logs in, keeps the registers of clients, users
+and service types, opens a service order when equipment comes in, adds the
+services performed, records the payment and prints receipts and listings.
+A shop with one PC uses the embedded SQLite file; a shop with several
+machines uses a PostgreSQL server.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.talvex.com.br")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the SQLite driver and the window
+# system plugins; PostgreSQL's driver and pg_dump only for shops with a server.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, postgresql-client")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
