@@ -16,7 +16,9 @@ TQRepPrinCli::TQRepPrinCli(Connection& connection, const BusinessInfo& business,
     setObjectName("QRepPrinCli");
     TbPrintForn = new Table(connection, "TbCliente", this);
     TbPrintForn->setObjectName("TbPrintForn");
-    TbPrintForn->addAllFields();
+    // Only the printed columns are read.
+    for (const char* column : {"Codigo_Cliente", "Razao_Social", "Fone", "E_Mail", "PF_PJ"})
+        TbPrintForn->addField(column);
     TbPrintForn->fieldByName("Codigo_Cliente").setReadOnly(true).setDisplayFormat("00000");
     DsPrintForn = new DataSource(TbPrintForn, this);
 
