@@ -64,7 +64,8 @@ const char* kClientColumns =
     "Codigo_Cliente, Data_Cad, PF_PJ, Nome, Data_Nascimento, CPF, IE, CGC, Razao_Social, RG, "
     "Fone, Fax, E_Mail, Site, Endereco, Cidade, CEP, UF, Obs";
 
-// A stored date as the table holds it: milliseconds since the epoch, read from the digits.
+// A stored date as a number of milliseconds, read from its digits (days from the civil
+// date, as the table's own reading also ends in a number).
 qint64 rawDate(const unsigned char* s, int n)
 {
     if (n < 19)
@@ -75,9 +76,15 @@ qint64 rawDate(const unsigned char* s, int n)
             v = v * 10 + (s[at + i] - '0');
         return v;
     };
-    const QDate d(num(0, 4), num(5, 2), num(8, 2));
-    return d.startOfDay().toMSecsSinceEpoch()
-           + qint64(num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)) * 1000;
+    int y = num(0, 4);
+    const int m = num(5, 2), d = num(8, 2);
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const qint64 days = qint64(era) * 146097 + doe - 719468;
+    return (days * 86400 + num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)) * 1000;
 }
 
 // Table open of every client, all 19 columns, in name order, against a raw sqlite3 read of
@@ -542,6 +549,8 @@ void salvarGrowth(const QString& small, const QString& big)
     report("salvar_growth", tb / ts, 1.3);
 }
 
+double g_slowestKey = 0; // the slowest key typed since it was last cleared
+
 // Seconds a key, typing the first three letters of some names into `target`; the clock
 // is moved on between names so each begins a new search.
 double keysPerName(QWidget* target, const std::vector<QString>& names)
@@ -555,9 +564,11 @@ double keysPerName(QWidget* target, const std::vector<QString>& names)
             at = at.addMSecs(100);
             Clock::fix(at);
             const auto t0 = std::chrono::steady_clock::now();
-            QTest::keyClick(target, ch.toLatin1() ? ch.toLatin1() : 'A');
+            QTest::keyClick(target, ch.toLatin1());
             QCoreApplication::processEvents();
-            total += since(t0);
+            const double s = since(t0);
+            total += s;
+            g_slowestKey = std::max(g_slowestKey, s);
             ++keys;
         }
     }
@@ -573,8 +584,10 @@ std::vector<QString> someNames(const Table& t, const QString& column)
     std::mt19937 g(11);
     while (names.size() < 12) {
         const QString n = t.rowValue(int(g() % uint32_t(t.rowCount())), col).toString();
-        if (n.size() >= 3 && n.left(3).toLatin1() == n.left(3).toUtf8()
-            && n.left(3).toUpper() == n.left(3) && !n.left(3).contains(' '))
+        const auto letter = [](QChar ch) {
+            return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+        };
+        if (n.size() >= 3 && letter(n[0]) && letter(n[1]) && letter(n[2]))
             names.push_back(n);
     }
     return names;
@@ -588,13 +601,21 @@ struct KeyTimes
 KeyTimes keyTimes()
 {
     KeyTimes k;
+    g_slowestKey = 0;
     TFrmCadCliente* f = registerInChangeMode();
     const std::vector<QString> names = someNames(*f->TbCadCliente, "Razao_Social");
     f->TxtLocCliente->setFocus();
     k.listClosed = keysPerName(f->TxtLocCliente, names);
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr, "locator at %d clients: slowest key %.1f ms\n",
+                     f->TbCadCliente->rowCount(), g_slowestKey * 1e3);
     f->TxtLocCliente->dropDown();
     QCoreApplication::processEvents();
+    g_slowestKey = 0;
     k.listOpen = keysPerName(f->TxtLocCliente->listView(), names);
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr, "locator list open at %d clients: slowest key %.1f ms\n",
+                     f->TbCadCliente->rowCount(), g_slowestKey * 1e3);
     f->TxtLocCliente->closeUp();
     closeRegister(f);
 

@@ -239,6 +239,12 @@ void DbLookupComboBox::listChanged()
     Table* t = listTable();
     if (isDroppedDown() && (!t || !t->active()))
         closeUp();
+    // A table just opened gets its list column ready to search now, with the opening,
+    // rather than at the first key typed.
+    const bool open = t && t->active();
+    if (open && !m_listWasOpen && listFieldObject())
+        t->prepareSearch(m_listField);
+    m_listWasOpen = open;
     refreshText();
 }
 

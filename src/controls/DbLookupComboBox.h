@@ -123,6 +123,7 @@ private:
     QDateTime m_lastTyped;
     bool m_syncing = false;
     bool m_highlightMovesTable = true;
+    bool m_listWasOpen = false; // whether the list table was open when last seen
     int m_dropDownRows = 7;
 };
 

@@ -1017,6 +1017,16 @@ int Table::firstRowBeginning(const QString& column, const QString& prefix,
     return -1;
 }
 
+void Table::prepareSearch(const QString& column) const
+{
+    const Field* f = findField(column);
+    if (!active() || !f || (f->type() != ColumnType::Text && f->type() != ColumnType::Memo)
+        || (f->column() == m_orderColumn && sortsByText()))
+        return;
+    if (const int idx = m_readIndex[size_t(f->column())]; idx >= 0)
+        lookup(idx);
+}
+
 const Table::Lookup& Table::lookup(int index) const
 {
     for (const Lookup& l : m_lookups)

@@ -89,6 +89,9 @@ public:
     // `prefix` at the collator's first level and that `accept` takes, -1 when none does;
     // -2 when the column is not a declared text column or the table is closed or editing
     // (the pending row is not searched). Only rows that so begin are read.
+    // Makes ready now what searches of a text column need (they read only the rows that may
+    // match); otherwise done at the first search. Nothing for the order column.
+    void prepareSearch(const QString& column) const;
     int firstRowBeginning(const QString& column, const QString& prefix,
                           const std::function<bool(int row)>& accept) const;
     void first();
