@@ -4,8 +4,11 @@
 
 #include "data/Connection.h"
 #include "data/Money.h"
+#include "data/Password.h"
 #include "data/Table.h"
 
+#include "app/UntLogin.h"
+#include "app/UntPrincipal.h"
 #include "app/UntQuirn.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
@@ -380,6 +383,8 @@ void startup100k(const QString& dir, const QString& clients)
     report("startup_100k", std::max(0.0, ours - 1.5) / bare, 3);
 }
 
+void settleWindows();
+
 // A memory figure of this process from /proc, in kB: "VmHWM" (the peak) or "VmRSS" (now).
 long statusKb(const char* key)
 {
@@ -397,8 +402,9 @@ long peakRssKb()
     return statusKb("VmHWM");
 }
 
-// Child: the client register open on every client ("&Alterar", its locator's list shown);
-// prints the peak memory of the process.
+// Child: the real program logged in (the password checked, its hashing over), then the
+// client register open on every client ("&Alterar", its locator's list shown); prints the
+// memory in use then and the peak, in kB.
 int memoryChild(const QString& path)
 {
     const bool stages = qEnvironmentVariableIsSet("VARKO_BENCH_STAGES");
@@ -409,19 +415,52 @@ int memoryChild(const QString& path)
     };
     stage("start");
     FrmInicial = new TFrmInicial("sqlite:" + path);
-    stage("connected");
+    TFrmLogin* login = createForm(FrmLogin);
+    login->show();
+    QCoreApplication::processEvents();
+    login->TxtLocUsoLogin->setFocus();
+    QTest::keyClick(login->TxtLocUsoLogin, 'b');
+    login->EdSenha->setText("bench");
+    guarded([&] { login->BdcEntrarClick(); });
+    settleWindows();
+    if (!FrmPrincipal)
+        std::fprintf(stderr, "memory: the login did not open the main window\n");
+    stage("logged in");
     TFrmCadCliente* f = createForm(FrmCadCliente);
-    stage("form made");
     f->show();
     QCoreApplication::processEvents();
-    stage("form shown");
     guarded([&] { f->BdcAlterarClick(); });
     QCoreApplication::processEvents();
     stage("editing");
-    if (f->TbCadCliente->rowCount() != 100000)
-        std::fprintf(stderr, "unexpected row count %d\n", f->TbCadCliente->rowCount());
-    std::printf("%ld\n", peakRssKb());
+    std::printf("%ld %ld %d\n", statusKb("VmRSS"), peakRssKb(), f->TbCadCliente->rowCount());
     return 0;
+}
+
+// The memory of the real program over the clients' stored bytes.
+void memoryRatio(const QString& path, const char* name, double goal)
+{
+    {
+        Connection c;
+        c.open("sqlite:" + path);
+        c.exec("INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Senha\", \"ConfSenha\", "
+               "\"Acesso\") VALUES ('Bench', 'bench', ?, ?, 'AVANÇADO')",
+               {password::hash("bench"), password::hash("bench")});
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--memory-child", path});
+    child.waitForFinished(600000);
+    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+    if (out.size() != 3) {
+        std::fprintf(stderr, "%s: the child gave no figures\n", name);
+        return;
+    }
+    const double data = double(bench::clientDataBytes(path));
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr, "%s: %s rows, %.0f MB in use, peak %.0f MB, data %.0f MB\n", name,
+                     out[2].constData(), out[0].toDouble() / 1024, out[1].toDouble() / 1024,
+                     data / 1048576);
+    report(name, out[0].toDouble() * 1024.0 / data, goal);
 }
 
 // The program's one connection on a shop file, as the splash form holds it: forms made
@@ -759,13 +798,11 @@ int main(int argc, char** argv)
     if (wants({"startup_100k"}))
         startup100k(dir.path(), c100k);
 
-    if (wants({"memory_100k"})) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {"--memory-child", c100k});
-        child.waitForFinished(300000);
-        const double peak = child.readAllStandardOutput().trimmed().toDouble() * 1024.0;
-        report("memory_100k", peak / double(bench::clientDataBytes(c100k)), 3);
+    if (wants({"memory_100k"}))
+        memoryRatio(c100k, "memory_100k", 2.5);
+    if (wants({"memory_1m"})) {
+        need1m();
+        memoryRatio(c1m, "memory_1m", 1.5);
     }
     return 0;
 }

@@ -38,10 +38,26 @@ bool sameKey(ColumnType type, const QVariant& a, const QVariant& b)
     return values::compare(type, a, b) == 0;
 }
 
+// The list of entries. Every entry has the first one's size, so a changed entry only needs
+// drawing again: the list view would otherwise lay out every entry anew at each change,
+// which is each move of the table with a long list.
+class EntryList : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override
+    {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
+
 } // namespace
 
 DbLookupComboBox::DbLookupComboBox(QWidget* parent)
-    : QComboBox(parent), m_popup(new QFrame(this, Qt::Popup)), m_view(new QListView(m_popup))
+    : QComboBox(parent), m_popup(new QFrame(this, Qt::Popup)), m_view(new EntryList(m_popup))
 {
     setEditable(false);
     // The box holds one item, the text it shows; the entries live in the list table.
