@@ -253,16 +253,25 @@ public:
     // One step; what the copy answers (an empty object when it did not answer).
     QJsonObject operator()(const QStringList& step)
     {
+        send(step);
+        return receive();
+    }
+    // The same in two halves, so that both copies can take a step at the same time.
+    void send(const QStringList& step)
+    {
+        m_step = step.join(' ');
         m_proc.write((step.join('\t') + '\n').toUtf8());
+    }
+    QJsonObject receive()
+    {
         QElapsedTimer t;
         t.start();
         while (!m_proc.canReadLine() && t.elapsed() < 20000)
             m_proc.waitForReadyRead(100);
         const QByteArray answer = m_proc.readLine();
-
         // VARKO_TRACE=1 shows every step and answer, to follow a replayed seed.
         if (qEnvironmentVariableIsSet("VARKO_TRACE"))
-            qInfo("%s -> %s", qPrintable(step.join(' ')), answer.trimmed().constData());
+            qInfo("%s -> %s", qPrintable(m_step), answer.trimmed().constData());
         last = QJsonDocument::fromJson(answer).object();
         return last;
     }
@@ -270,6 +279,7 @@ public:
 
 private:
     QProcess m_proc;
+    QString m_step;
     bool m_started = false;
 };
 

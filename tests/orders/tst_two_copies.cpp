@@ -253,9 +253,8 @@ private slots:
         // The three orders the copies work on; a paid one makes room for a new one, opened
         // as the opening form opens it.
         QList<int> live = orders;
-        for (int s = 0; s < 400; ++s) {
-            Copy& copy = rnd.bounded(2) == 0 ? *a : *b;
-            const QJsonObject& st = copy.last;
+        // The steps a copy's forms offer now.
+        const auto choose = [&](const QJsonObject& st) {
             QList<QStringList> offer;
             if (st.isEmpty() || (!st["workForm"].toBool() && !st["payment"].toBool()))
                 offer << QStringList{"open", QString::number(live[rnd.bounded(3)])}
@@ -276,30 +275,48 @@ private slots:
                       << QStringList{"escpay"};
             if (offer.isEmpty())
                 offer << QStringList{"state"};
-            const QStringList step = offer[rnd.bounded(offer.size())];
-            const QJsonObject r = copy(step);
-            const QString where = QString("seed %1, step %2 (%3 by %4)")
-                                      .arg(seed)
-                                      .arg(s)
-                                      .arg(step.join(' '), &copy == a.get() ? "A" : "B");
-            QVERIFY2(!r.isEmpty(), qPrintable(where + ": no answer"));
-            for (const QString& e : errorsOf(r)) {
-                ++refusals;
-                QVERIFY2(portuguese(e), qPrintable(where + ": " + e));
+            return offer[rnd.bounded(offer.size())];
+        };
+        for (int s = 0; s < 400; ++s) {
+            // Now and then both copies act at the same moment (which of them writes first is
+            // up to the database, so such a step may end either way on a replay).
+            const bool together = rnd.bounded(4) == 0;
+            QList<Copy*> acting;
+            if (together)
+                acting << a.get() << b.get();
+            else
+                acting << (rnd.bounded(2) == 0 ? a.get() : b.get());
+            QStringList steps;
+            for (Copy* copy : acting) {
+                const QStringList step = choose(copy->last);
+                steps << step.join(' ') + (copy == a.get() ? " by A" : " by B");
+                copy->send(step);
             }
-            if (step[0] == "pay" && !r["payment"].toBool())
-                ++payments;
-            // A refused write leaves the form on the order as stored.
-            if (!errorsOf(r).isEmpty() && r["workForm"].toBool()) {
-                const int n = r["order"].toString().toInt();
-                const QString stored = storedTotal(db->connection(), n).toString();
-                // The payment form, when it stays open, shows it; else the work form.
-                const QString shown =
-                    r[r["payment"].toBool() ? "paymentTotal" : "total"].toString();
-                QVERIFY2(shown == stored || (shown.isEmpty() && stored == "R$0,00"),
-                         qPrintable(where + ": the form shows " + shown + ", stored " + stored));
-                if (!r["payment"].toBool())
-                    QVERIFY2(r["orderOpen"].toBool() == !storedPaid(n), qPrintable(where));
+            const QString where =
+                QString("seed %1, step %2 (%3)").arg(seed).arg(s).arg(steps.join(", "));
+            for (Copy* copy : acting) {
+                const QJsonObject r = copy->receive();
+                QVERIFY2(!r.isEmpty(), qPrintable(where + ": no answer"));
+                for (const QString& e : errorsOf(r)) {
+                    ++refusals;
+                    QVERIFY2(portuguese(e), qPrintable(where + ": " + e));
+                }
+                if (steps[acting.indexOf(copy)].startsWith("pay") && !r["payment"].toBool())
+                    ++payments;
+                // A refused write leaves the form on the order as stored (when the other
+                // copy did not write at the same moment).
+                if (!together && !errorsOf(r).isEmpty() && r["workForm"].toBool()) {
+                    const int n = r["order"].toString().toInt();
+                    const QString stored = storedTotal(db->connection(), n).toString();
+                    // The payment form, when it stays open, shows it; else the work form.
+                    const QString shown =
+                        r[r["payment"].toBool() ? "paymentTotal" : "total"].toString();
+                    QVERIFY2(
+                        shown == stored || (shown.isEmpty() && stored == "R$0,00"),
+                        qPrintable(where + ": the form shows " + shown + ", stored " + stored));
+                    if (!r["payment"].toBool())
+                        QVERIFY2(r["orderOpen"].toBool() == !storedPaid(n), qPrintable(where));
+                }
             }
             const QString broken = checkStored();
             QVERIFY2(broken.isEmpty(), qPrintable(where + ": " + broken));
