@@ -14,6 +14,16 @@ namespace varko {
 DbEdit::DbEdit(QWidget* parent) : QLineEdit(parent), m_link(this, *this)
 {
     connect(this, &QLineEdit::textChanged, &m_link, &FieldDataLink::textChangedByControl);
+    // Every change by the user, also one the keys do not show (the context menu's paste, cut,
+    // delete and undo, a drop, an input method): the table goes into edit as for typing,
+    // and the letters take the box's case.
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (!m_link.edit()) {
+            m_link.reload(); // refused: the text goes back to the field's
+            return;
+        }
+        keepCharCase(this, m_charCase);
+    });
     applyFieldSettings();
 }
 
@@ -65,7 +75,10 @@ void DbEdit::inputMethodEvent(QInputMethodEvent* e)
 void DbEdit::focusInEvent(QFocusEvent* e)
 {
     m_entered = true;
-    m_link.refreshIfUnchanged(); // the edit text while the box has the focus
+    // The edit text while the box has the focus; coming back from a popup (its context
+    // menu) or another window is not entering it, and keeps the selection.
+    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+        m_link.refreshIfUnchanged();
     QLineEdit::focusInEvent(e);
 }
 

@@ -1,12 +1,15 @@
 #include "controls/DbMemo.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "data/Field.h"
@@ -76,12 +79,41 @@ void DbMemo::insertFromMimeData(const QMimeData* source)
     if (!m_link.edit())
         return;
     // What does not fit into the column is left out, as when typing.
-    insertPlainText(source->text().left(std::max(0, room())));
+    insertPlainText(applyCharCase(m_charCase, source->text()).left(std::max(0, room())));
+}
+
+void DbMemo::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The entries that change the text put the table into edit first, as typing does (a
+    // paste already goes through insertFromMimeData).
+    QMenu* menu = createStandardContextMenu(e->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* a : menu->actions()) {
+        const QString entry = a->objectName();
+        std::function<void()> run;
+        if (entry == QLatin1String("edit-undo"))
+            run = [this] { undo(); };
+        else if (entry == QLatin1String("edit-redo"))
+            run = [this] { redo(); };
+        else if (entry == QLatin1String("edit-cut"))
+            run = [this] { cut(); };
+        else if (entry == QLatin1String("edit-delete"))
+            run = [this] { textCursor().removeSelectedText(); };
+        else
+            continue;
+        QObject::disconnect(a, nullptr, nullptr, nullptr);
+        connect(a, &QAction::triggered, this, [this, run] {
+            if (m_link.edit())
+                run();
+        });
+    }
+    menu->popup(e->globalPos());
 }
 
 void DbMemo::focusInEvent(QFocusEvent* e)
 {
-    m_link.refreshIfUnchanged();
+    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+        m_link.refreshIfUnchanged();
     QPlainTextEdit::focusInEvent(e);
 }
 

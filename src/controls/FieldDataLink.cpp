@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
@@ -282,10 +284,25 @@ std::unique_ptr<QKeyEvent> withCharCase(const QKeyEvent* e, CharCase c)
                                        e->isAutoRepeat(), quint16(e->count()));
 }
 
+void keepCharCase(QLineEdit* edit, CharCase c)
+{
+    const QString typed = edit->text();
+    const QString cased = applyCharCase(c, typed);
+    if (cased == typed)
+        return;
+    const int at = std::min(edit->cursorPosition(), int(cased.size()));
+    edit->setText(cased);
+    edit->setCursorPosition(at);
+}
+
 void forceCharCase(QWidget* edit, CharCase c)
 {
-    if (c != CharCase::Normal)
-        new CharCaseFilter(edit, c);
+    if (c == CharCase::Normal)
+        return;
+    new CharCaseFilter(edit, c);
+    // Pasted, dropped and composed letters too.
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
+        QObject::connect(line, &QLineEdit::textEdited, line, [line, c] { keepCharCase(line, c); });
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "data/Table.h" // DataSource::table() needs the whole type
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 namespace varko {
@@ -29,6 +30,12 @@ std::unique_ptr<QKeyEvent> withCharCase(const QKeyEvent* e, CharCase c);
 
 // A plain (not bound) edit box whose typed letters become capitals or small letters.
 void forceCharCase(QWidget* edit, CharCase c);
+
+// After an edit by the user (typed, pasted, dropped, composed from dead keys or given by an
+// input method: QLineEdit::textEdited), the line edit's letters in the forced case. A text
+// set by code (the field's value) is left as it is.
+void keepCharCase(QLineEdit* edit, CharCase c);
+
 
 // Whether a key changes the text (letters, Backspace, Delete, paste, cut, undo), as opposed
 // to moving the caret, selecting or copying. Enter is typing only in a memo.

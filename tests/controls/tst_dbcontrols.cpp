@@ -1,7 +1,12 @@
 // The bound edit box, memo and drop-down list on a real SQLite file: what they show, when
 // typing puts the table into edit state or is refused, when the typed text is written, and
 // how a text the column refuses is reported.
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSqlQuery>
 #include <QTest>
 #include <QVBoxLayout>
@@ -422,6 +427,89 @@ private slots:
                               : control == "memo" ? f.obs->toPlainText()
                                                   : f.uf->currentText();
         QCOMPARE(shown, expected);
+    }
+
+    // What is not typed key by key changes the text as typing does: the context menu's
+    // entries put a browse table into edit first (never the not-editing error), and pasted
+    // or composed letters (dead keys, an input method) take the forced case too.
+    void pastedAndComposedTextIsTyping_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("edit paste") << "edit" << "edit-paste" << "ANAJOSÉ";
+        QTest::newRow("edit cut") << "edit" << "edit-cut" << "";
+        QTest::newRow("edit delete") << "edit" << "edit-delete" << "";
+        QTest::newRow("memo paste") << "memo" << "edit-paste" << "linha 1JOSÉ";
+        QTest::newRow("memo cut") << "memo" << "edit-cut" << "";
+    }
+    void pastedAndComposedTextIsTyping()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, entry);
+        QFETCH(QString, expected);
+        ClientForm f(m_db->connection());
+        QVERIFY(f.show());
+        f.table->open();
+        f.nome->setCharCase(CharCase::Upper);
+        f.obs->setCharCase(CharCase::Upper);
+        QWidget* box = control == "edit" ? static_cast<QWidget*>(f.nome) : f.obs;
+        box->setFocus();
+        QVERIFY(!f.table->isEditing());
+        QGuiApplication::clipboard()->setText(QStringLiteral("josé"));
+        if (entry == "edit-paste") {
+            if (control == "edit")
+                f.nome->end(false);
+            else
+                f.obs->moveCursor(QTextCursor::End);
+        } else if (control == "edit") {
+            f.nome->selectAll();
+        } else {
+            f.obs->selectAll();
+        }
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                  box->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(box, &menuKey);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        // The memo's entries carry names; the line edit's are known by their keys.
+        const QString keys = entry == "edit-paste" ? QKeySequence(QKeySequence::Paste).toString()
+                             : entry == "edit-cut" ? QKeySequence(QKeySequence::Cut).toString()
+                                                   : QString();
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() == entry || (!keys.isEmpty() && a->text().endsWith(keys)) ||
+                (entry == "edit-delete" && a->text() == "Delete"))
+                action = a;
+        }
+        QVERIFY2(action, qPrintable("no context-menu entry " + entry));
+        menu->hide();
+        action->trigger();
+        QCOMPARE(m_seam->count(), 0);
+        QVERIFY(f.table->isEditing());
+        const QString shown = control == "edit" ? f.nome->text() : f.obs->toPlainText();
+        QCOMPARE(shown, expected);
+        f.other->setFocus();
+        QCOMPARE(m_seam->count(), 0);
+        QCOMPARE(f.table->fieldByName(control == "edit" ? "Nome" : "Obs").asString(), expected);
+    }
+    void composedLettersTakeTheCase()
+    {
+        ClientForm f(m_db->connection());
+        QVERIFY(f.show());
+        f.table->open();
+        f.table->append();
+        f.nome->setCharCase(CharCase::Upper);
+        QLineEdit plain;
+        forceCharCase(&plain, CharCase::Upper);
+        for (QLineEdit* box : {static_cast<QLineEdit*>(f.nome), &plain}) {
+            box->setFocus();
+            type(box, "jos");
+            QInputMethodEvent composed;
+            composed.setCommitString(QStringLiteral("é"));
+            QCoreApplication::sendEvent(box, &composed);
+            QCOMPARE(box->text(), QStringLiteral("JOSÉ"));
+        }
     }
 
     // Text(n) columns take at most n characters; the box and the memo stop there.
