@@ -577,7 +577,8 @@ void salvarGrowth(const QString& small, const QString& big)
 {
     Shop s(small), b(big);
     double ts = 1e100, tb = 1e100;
-    for (int round = 0; round < 3; ++round) {
+    // The durable commit inside makes single timings noisy on a busy disk: five rounds.
+    for (int round = 0; round < 5; ++round) {
         s.use();
         ts = std::min(ts, salvarOnce(round));
         b.use();
