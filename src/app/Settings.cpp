@@ -3,9 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "app/IniFile.h"
 #include "data/Connection.h"
 #include "data/PrivateFiles.h"
 
@@ -58,14 +59,14 @@ QString Settings::defaultDatabasePath()
 {
     // Not AppDataLocation: with the organisation and the program both named "varko" it
     // doubles the folder.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + "/varko/varko.db";
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           "/varko/varko.db";
 }
 
 QString Settings::earlierDefaultDatabasePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + "/varko/varko/varko.db";
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           "/varko/varko/varko.db";
 }
 
 const char* Settings::keyName(Key key)
@@ -84,6 +85,7 @@ bool Settings::load(const QString& fileName)
 {
     m_fileName = fileName.isEmpty() ? defaultFileName() : fileName;
     m_error.clear();
+    m_warnings.clear();
     m_set.fill(false);
     m_overridden.fill(false);
     for (int k = 0; k < KeyCount; ++k)
@@ -97,18 +99,24 @@ bool Settings::load(const QString& fileName)
         m_error = QString("O arquivo de configuração \"%1\" não pode ser lido.").arg(m_fileName);
         return false;
     }
-    probe.close();
-    QSettings ini(m_fileName, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
+    const auto values = ini::readValues(probe.readAll());
+    if (!values) {
         m_error = QString("O arquivo de configuração \"%1\" está danificado.").arg(m_fileName);
         return false;
     }
     for (int k = 0; k < KeyCount; ++k) {
-        const QVariant v = ini.value(keyName(Key(k)));
-        if (v.isValid()) {
-            m_values[size_t(k)] = v.toString();
+        const auto raw = values->find(QString::fromLatin1(keyName(Key(k))));
+        if (raw == values->end())
+            continue;
+        if (const std::optional<QString> text = ini::textOf(*raw)) {
+            m_values[size_t(k)] = *text;
             m_set[size_t(k)] = true;
+            continue;
         }
+        m_warnings << QString("A configuração \"%1\" do arquivo \"%2\" não é um texto (%3) e "
+                              "foi ignorada: vale o valor padrão.")
+                          .arg(keyName(Key(k)), m_fileName, *raw);
+        qWarning("%s", qPrintable(m_warnings.back()));
     }
     return true;
 }
@@ -125,16 +133,23 @@ bool Settings::isSet(Key key) const
 
 bool Settings::setValue(Key key, const QString& value)
 {
-    // The file holds the restricted area's password hash: its owner's alone, in a folder
-    // of its own made for the owner alone.
+    // Only the key's line changes: every other line, comments and hand-written values
+    // included, stays as it was. The file holds the restricted area's password hash: its
+    // owner's alone, in a folder of its own made for the owner alone.
     privatefiles::makeFolder(QFileInfo(m_fileName).absolutePath());
-    QSettings ini(m_fileName, QSettings::IniFormat);
-    ini.setValue("General/Version", kVersion);
-    ini.setValue(keyName(key), value);
-    ini.sync();
-    if (ini.status() != QSettings::NoError || !privatefiles::restrict(m_fileName)) {
-        m_error = QString("Não foi possível gravar o arquivo de configuração \"%1\".")
-                      .arg(m_fileName);
+    QByteArray bytes;
+    QFile old(m_fileName);
+    const bool readable = !old.exists() || old.open(QIODevice::ReadOnly);
+    if (readable && old.isOpen())
+        bytes = old.readAll();
+    old.close();
+    bytes = ini::withValue(bytes, "General/Version", QString::number(kVersion));
+    bytes = ini::withValue(bytes, QString::fromLatin1(keyName(key)), value);
+    QSaveFile file(m_fileName);
+    if (!readable || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.commit() || !privatefiles::restrict(m_fileName)) {
+        m_error =
+            QString("Não foi possível gravar o arquivo de configuração \"%1\".").arg(m_fileName);
         return false;
     }
     if (!m_overridden[size_t(key)])

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 
@@ -12,7 +13,8 @@ namespace varko {
 class Settings
 {
 public:
-    enum Key {
+    enum Key
+    {
         ConnectionString,
         BusinessName,
         BusinessAddress,
@@ -42,6 +44,9 @@ public:
     // errorText(); nothing is written then.
     bool load(const QString& fileName = QString());
     QString errorText() const { return m_error; }
+    // One text for each setting of the last load that held a value of another kind than
+    // text; such a setting keeps its default, and each was logged once.
+    QStringList warnings() const { return m_warnings; }
     QString fileName() const { return m_fileName; }
     static QString defaultFileName();
     // Where the embedded database lives when none is configured: varko.db in the program's
@@ -67,6 +72,7 @@ public:
 private:
     QString m_fileName;
     QString m_error;
+    QStringList m_warnings;
     std::array<QString, KeyCount> m_values;
     std::array<bool, KeyCount> m_set{};
     std::array<bool, KeyCount> m_overridden{};

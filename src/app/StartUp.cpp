@@ -136,6 +136,9 @@ int startUp(const StartOptions& options)
     Settings& settings = Settings::instance();
     if (!settings.load(options.configFile))
         return fail(settings.errorText());
+    // A setting of the wrong kind would otherwise only change what the reports print.
+    if (!settings.warnings().isEmpty())
+        msg::warning(settings.warnings().join('\r'));
     if (!options.database.isEmpty())
         settings.setOverride(Settings::ConnectionString, options.database);
 

@@ -72,8 +72,13 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
                                m.page.width - m.page.leftMargin - m.page.rightMargin - 24.3);
     name.shrinkToFit = true;
     title.add(name);
-    title.add(boxed(label(7.4, 5.3, business.addressLine, 11), 73.3, 0, true));
-    title.add(boxed(label(11.6, 11.6, business.phoneLine, 11), 55.3, 0, true));
+    // The address and telephone lines, too long for their boxes, shrink rather than lose words.
+    ReportElement address = boxed(label(7.4, 5.3, business.addressLine, 11), 73.3, 0, true);
+    address.shrinkToFit = true;
+    title.add(address);
+    ReportElement phone = boxed(label(11.6, 11.6, business.phoneLine, 11), 55.3, 0, true);
+    phone.shrinkToFit = true;
+    title.add(phone);
 
     Band& order = m.addBand(band("QRGroupOS", BandKind::GroupHeader, 99.5));
     order.groupExpression = "TbPrintPedComp.IdPedidoCompraItem";

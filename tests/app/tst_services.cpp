@@ -5,6 +5,8 @@
 #include "data/Password.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,12 +20,16 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("url");
-        QTest::newRow("plain") << "ana@loja.com.br" << "mailto:ana@loja.com.br";
-        QTest::newRow("header") << "a@b.com?bcc=x@y.com" << "mailto:a@b.com%3Fbcc%3Dx@y.com";
+        QTest::newRow("plain") << "ana@loja.com.br"
+                               << "mailto:ana@loja.com.br";
+        QTest::newRow("header") << "a@b.com?bcc=x@y.com"
+                                << "mailto:a@b.com%3Fbcc%3Dx@y.com";
         QTest::newRow("attachment") << "a@b.com&attach=/etc/passwd"
                                     << "mailto:a@b.com%26attach%3D%2Fetc%2Fpasswd";
-        QTest::newRow("line break") << "a@b.com\r\nBcc: c@d.com" << "mailto:a@b.com%0D%0ABcc%3A%20c@d.com";
-        QTest::newRow("second address") << "a@b.com,c@d.com" << "mailto:a@b.com%2Cc@d.com";
+        QTest::newRow("line break") << "a@b.com\r\nBcc: c@d.com"
+                                    << "mailto:a@b.com%0D%0ABcc%3A%20c@d.com";
+        QTest::newRow("second address") << "a@b.com,c@d.com"
+                                        << "mailto:a@b.com%2Cc@d.com";
     }
     void mailtoKeepsTheWholeTextAsAddress()
     {
@@ -38,14 +44,22 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("url");
-        QTest::newRow("no scheme") << "www.loja.com.br" << "http://www.loja.com.br";
-        QTest::newRow("http") << "http://loja.com.br/a?b=1" << "http://loja.com.br/a?b=1";
-        QTest::newRow("https") << " https://loja.com.br " << "https://loja.com.br";
-        QTest::newRow("host and port") << "loja.com.br:8080/x" << "http://loja.com.br:8080/x";
-        QTest::newRow("empty") << "" << "about:blank";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "";
-        QTest::newRow("other program") << "ssh://host" << "";
+        QTest::newRow("no scheme") << "www.loja.com.br"
+                                   << "http://www.loja.com.br";
+        QTest::newRow("http") << "http://loja.com.br/a?b=1"
+                              << "http://loja.com.br/a?b=1";
+        QTest::newRow("https") << " https://loja.com.br "
+                               << "https://loja.com.br";
+        QTest::newRow("host and port") << "loja.com.br:8080/x"
+                                       << "http://loja.com.br:8080/x";
+        QTest::newRow("empty") << ""
+                               << "about:blank";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("other program") << "ssh://host"
+                                       << "";
     }
     void browserOpensOnlyWebAddresses()
     {
@@ -66,7 +80,8 @@ private slots:
         QVERIFY(desktop::startProgram("galculator --mode \"basic mode\"; rm -rf x"));
         desktop::testing::record(nullptr);
         QCOMPARE(rec.programs.size(), 1);
-        QCOMPARE(rec.programs[0], QStringList({"galculator", "--mode", "basic mode;", "rm", "-rf", "x"}));
+        QCOMPARE(rec.programs[0],
+                 QStringList({"galculator", "--mode", "basic mode;", "rm", "-rf", "x"}));
         QVERIFY(!desktop::startProgram(""));
         QVERIFY(!desktop::startProgram("/nonexistent/program-of-nobody"));
     }
@@ -108,6 +123,105 @@ private slots:
         Settings bad;
         QVERIFY(!bad.load(dir.path()));
         QVERIFY(bad.errorText().contains(dir.path()));
+    }
+
+    // A text setting is read whole, as a person writes it in the file or as the program
+    // wrote it; a value of another kind keeps the default and is reported once.
+    void settingsAreReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("a comma") << QByteArray("Address=Rua das Acácias, 1234 - Sala 5")
+                                 << "Rua das Acácias, 1234 - Sala 5";
+        QTest::newRow("a semicolon")
+            << QByteArray("Address=Rua A, 1; fundos") << "Rua A, 1; fundos";
+        QTest::newRow("a Windows path")
+            << QByteArray("Address=C:\\Logos\\novo.jpg") << "C:\\Logos\\novo.jpg";
+        QTest::newRow("an equals sign") << QByteArray("Address=a=b") << "a=b";
+        QTest::newRow("blanks around") << QByteArray("Address =   Rua B  ") << "Rua B";
+        QTest::newRow("quoted, as written")
+            << QByteArray("Address=\" Rua \\\"C\\\", 3 \"") << " Rua \"C\", 3 ";
+        QTest::newRow("an escaped backslash") << QByteArray("Address=C:\\\\Logos") << "C:\\Logos";
+        QTest::newRow("Latin-1") << QByteArray("Address=Pra\xe7"
+                                               "a da Concei\xe7\xe3o")
+                                 << "Praça da Conceição";
+        QTest::newRow("empty") << QByteArray("Address=") << "";
+    }
+    void settingsAreReadWhole()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("varko.ini");
+        for (const QByteArray& eol : {QByteArray("\n"), QByteArray("\r\n")}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("; settings written by hand" + eol + "[Business]" + eol + "Name=Loja" + eol +
+                    line + eol + "City=Recife" + eol);
+            f.close();
+            Settings s;
+            QVERIFY(s.load(file));
+            QCOMPARE(s.value(Settings::BusinessAddress), value);
+            QVERIFY(s.isSet(Settings::BusinessAddress));
+            QCOMPARE(s.value(Settings::BusinessName), QString("Loja"));
+            QCOMPARE(s.value(Settings::BusinessCity), QString("Recife"));
+            QVERIFY(s.warnings().isEmpty());
+        }
+    }
+
+    void settingOfAnotherKindIsReportedOnce()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("varko.ini");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Business]\nName=@Rect(0 0 10 10)\nPhone=(81) 3333-4444\n");
+        f.close();
+        Settings s;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("\"Business/Name\" .* não é um texto"));
+        QVERIFY(s.load(file));
+        QCOMPARE(s.value(Settings::BusinessName), QString("Talvex Informática")); // the default
+        QVERIFY(!s.isSet(Settings::BusinessName));
+        QCOMPARE(s.value(Settings::BusinessPhone), QString("(81) 3333-4444"));
+        QCOMPARE(s.warnings().size(), 1);
+        QVERIFY(s.warnings()[0].contains("Business/Name") && s.warnings()[0].contains(file));
+    }
+
+    // Storing one setting changes only its line: comments and hand-written values stay.
+    void storingASettingKeepsTheRestOfTheFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("varko.ini");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray handWritten = "; endereço da loja\n[Business]\nAddress=Rua das Acácias, "
+                                       "1234 - Sala 5\nCity=Recife; PE\nLogo=C:\\Logos\\novo.jpg\n";
+        f.write(handWritten);
+        f.close();
+        Settings s;
+        QVERIFY(s.load(file));
+        QVERIFY(s.setValue(Settings::BusinessName, "Loja \"Zé\", Informática"));
+        QVERIFY(s.setValue(Settings::RestrictedPasswordHash, "$argon2id$v=19$m=65536,t=2,p=1$x"));
+        QVERIFY(s.setValue(Settings::BusinessName, "Loja do Zé, Informática"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(f.readAll());
+        f.close();
+        QVERIFY(
+            written.startsWith(QString::fromUtf8(handWritten.left(handWritten.indexOf("Logo")))));
+        QCOMPARE(written.count("Name="), 1);
+        Settings again;
+        QVERIFY(again.load(file));
+        QCOMPARE(again.value(Settings::BusinessAddress), QString("Rua das Acácias, 1234 - Sala 5"));
+        QCOMPARE(again.value(Settings::BusinessCity), QString("Recife; PE"));
+        QCOMPARE(again.value(Settings::BusinessLogo), QString("C:\\Logos\\novo.jpg"));
+        QCOMPARE(again.value(Settings::BusinessName), QString("Loja do Zé, Informática"));
+        QCOMPARE(again.value(Settings::RestrictedPasswordHash),
+                 QString("$argon2id$v=19$m=65536,t=2,p=1$x"));
+        // What the program writes reads the same with Qt's own reader.
+        QSettings qt(file, QSettings::IniFormat);
+        QCOMPARE(qt.value("Business/Name").toString(), QString("Loja do Zé, Informática"));
+        QCOMPARE(qt.value("General/Version").toInt(), Settings::kVersion);
     }
 };
 
