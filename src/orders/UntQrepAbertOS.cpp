@@ -80,6 +80,14 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     phone.shrinkToFit = true;
     title.add(phone);
 
+    // Every page after the first names its order in one line at its top, so that items or a
+    // total and signature carried over to another page still say which order they belong to.
+    // The first page, which has the order block, stays as it was.
+    m.pageHeaderOnFirstPage = false;
+    Band& pageHeader = m.addBand(band("QRBandCabecalho", BandKind::PageHeader, 6.35));
+    pageHeader.add(label(1.6, 17.5, "Recibo de Ordem de Serviço", small, true));
+    pageHeader.add(dataText(1.6, 61.6, kOrder, "Cod_Ordem", small, true));
+
     Band& order = m.addBand(band("QRGroupOS", BandKind::GroupHeader, 99.5));
     order.groupExpression = "TbPrintPedComp.IdPedidoCompraItem";
     order.reprintOnNewPage = false;

@@ -306,23 +306,45 @@ private slots:
         addItem(addOrder("Outro"), "De outra ordem", "7", "1");
         m_receipt->prepare(n);
         const ProducedReport r = *m_receipt->produce();
+        const QString number = QString("%1").arg(n, 5, 10, QChar('0'));
         QCOMPARE(r.pageCount(), summaryPage + 1);
         for (int i = 0; i < r.pageCount(); ++i) {
             const ProducedPage& p = r.pages[size_t(i)];
             QCOMPARE(textsOf(p, "TbItemServico.Nome").size(),
                      i < linesPerPage.size() ? linesPerPage[i] : 0);
-            QCOMPARE(countText(p, "Recibo de Ordem de Serviço"),
-                     i == 0 ? 1 : 0); // no new order block
+            QCOMPARE(countText(p, "Cliente"), i == 0 ? 1 : 0); // no new order block
+            // Every page names the order: the first in its order block, the others in a
+            // line at the top.
+            QCOMPARE(countText(p, "Recibo de Ordem de Serviço"), 1);
+            QCOMPARE(textsOf(p, "TbQrepAberOS.Cod_Ordem"), QStringList{number});
+            if (i > 0) {
+                QCOMPARE(findText(p, "Recibo de Ordem de Serviço")->box.topLeft(),
+                         QPointF(10 + 17.5, 10 + 1.6));
+                QCOMPARE(findText(p, number)->box.topLeft(), QPointF(10 + 61.6, 10 + 1.6));
+                QVERIFY(findText(p, number)->font.bold);
+            }
             QCOMPARE(countText(p, "Talvex Informática"), i == 0 ? 1 : 0);
             QCOMPARE(countText(p, "Assis. Responsavel"), i == summaryPage ? 1 : 0);
             QCOMPARE(countText(p, "De outra ordem"), 0);
         }
         if (linesPerPage.size() > 1) // continued lines start at the top margin
-            QCOMPARE(findText(r.pages[1], "Serviço 23")->box.top(), 10 + 0.8);
+            QCOMPARE(findText(r.pages[1], "Serviço 23")->box.top(), 10 + 6.35 + 0.8);
         if (summaryPage == 1 && linesPerPage.size() == 1) // a summary alone on the new page
-            QCOMPARE(findText(r.pages[1], "Assis. Responsavel")->box.top(), 10 + 45.2);
+            QCOMPARE(findText(r.pages[1], "Assis. Responsavel")->box.top(), 10 + 6.35 + 45.2);
         // Items in the table's order.
         QCOMPARE(textsOf(r.pages[0], "TbItemServico.Nome").first(), QString("Serviço 1"));
+        if (r.pageCount() == 1)
+            return;
+        // The PDF says the same on its last page.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("recibo.pdf");
+        QVERIFY(exportPdf(r, pdf));
+        QCOMPARE(pdfPages(pdf), r.pageCount());
+        QStringList top;
+        for (const PdfWord& w : pdfWords(pdf))
+            if (w.page == r.pageCount() - 1 && qAbs(w.box.top() - (10 + 1.6)) < 0.5)
+                top << w.text;
+        QCOMPARE(top.join(' '), "Recibo de Ordem de Serviço " + number);
     }
 
     void orderWithoutItemsPrintsItsOrderBlock()
