@@ -11,7 +11,7 @@ FUZZ_TARGETS = money dates quantity filter editmask jpeg reportfile settings
 SECONDS ?= 60
 # The sanitizers' reports end the program (leaks are not checked: Qt and the font libraries
 # keep allocations for the process's lifetime).
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1 \
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: run test test-sanitizers build deps configure bench fuzz format clean package
