@@ -15,7 +15,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -172,6 +175,11 @@ int main(int argc, char** argv)
     gui->setQuitOnLastWindowClosed(false);
     applySkin(*gui);
     keepNewWindowsAboveStayOnTop(*gui);
+    // Qt's own dialogs and buttons (files, printing, page setup) speak Brazilian Portuguese.
+    auto* qtTexts = new QTranslator(gui);
+    if (qtTexts->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
 
     const int early = startUp({parser.value(config), parser.value(database)});
     if (early >= 0)

@@ -153,6 +153,7 @@ void TQRAbertOS::prepare(int orderNumber)
 void TQRAbertOS::printReceipt(int orderNumber, QWidget* parent)
 {
     prepare(orderNumber);
+    setFileName(QStringLiteral("Recibo da OS %1").arg(orderNumber, 5, 10, QLatin1Char('0')));
     preview(parent);
 }
 

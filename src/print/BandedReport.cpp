@@ -23,7 +23,7 @@ std::optional<ProducedReport> BandedReport::produce(QWidget* progressParent)
 void BandedReport::preview(QWidget* parent)
 {
     if (auto produced = produce(parent))
-        ReportPreview::showModal(std::move(*produced), parent);
+        ReportPreview::showModal(std::move(*produced), parent, m_fileName);
 }
 
 } // namespace varko

@@ -30,6 +30,10 @@ public:
     // Produces the report and shows it in the preview window; returns when the window is
     // closed, or at once when the production was cancelled.
     void preview(QWidget* parent = nullptr);
+    // The name the preview proposes when the report is saved or exported, without folder
+    // or extension; empty: one made from the title.
+    void setFileName(const QString& name) { m_fileName = name; }
+    const QString& fileName() const { return m_fileName; }
 
 protected:
     // Makes a table object one of the report's own, found by its object name.
@@ -39,6 +43,7 @@ protected:
     virtual void refreshTables() {}
 
     ReportModel m_model;
+    QString m_fileName;
 };
 
 } // namespace varko

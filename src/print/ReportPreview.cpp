@@ -7,13 +7,17 @@
 #include "print/ReportFile.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -28,6 +32,163 @@ QString& nextFileName()
 {
     static QString name;
     return name;
+}
+
+enum class PreviewIcon
+{
+    ZoomFit,
+    Zoom100,
+    ZoomWidth,
+    First,
+    Prior,
+    Next,
+    Last,
+    PageSetup,
+    Print,
+    Save,
+    Open,
+    Pdf,
+    Close
+};
+
+// A sheet of paper, with its corner folded.
+void drawSheet(QPainter& p, const QRectF& r)
+{
+    const qreal fold = r.width() / 3;
+    QPolygonF sheet;
+    sheet << r.topLeft() << QPointF(r.right() - fold, r.top()) << QPointF(r.right(), r.top() + fold)
+          << r.bottomRight() << r.bottomLeft();
+    p.setBrush(Qt::white);
+    p.drawPolygon(sheet);
+    p.drawLine(QPointF(r.right() - fold, r.top()), QPointF(r.right() - fold, r.top() + fold));
+    p.drawLine(QPointF(r.right() - fold, r.top() + fold), QPointF(r.right(), r.top() + fold));
+}
+
+// A magnifying glass over what `inside` draws in its lens.
+template <typename F>
+void drawLens(QPainter& p, F inside)
+{
+    p.setPen(QPen(QColor(0x20, 0x20, 0x40), 2));
+    p.setBrush(QColor(0xE8, 0xF0, 0xFF));
+    p.drawEllipse(QRectF(3, 3, 17, 17));
+    p.setPen(QPen(QColor(0x20, 0x20, 0x40), 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(18, 18), QPointF(28, 28));
+    p.setPen(QPen(QColor(0x00, 0x00, 0x80), 1.5));
+    inside();
+}
+
+// The preview's own pictures, for a desktop without an icon theme.
+QIcon previewIcon(PreviewIcon kind)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x20, 0x20, 0x40), navy(0x00, 0x00, 0x80);
+    p.setPen(QPen(ink, 1.5));
+    const auto arrow = [&](bool right, bool bar) {
+        QPolygonF t;
+        if (right)
+            t << QPointF(9, 7) << QPointF(23, 16) << QPointF(9, 25);
+        else
+            t << QPointF(23, 7) << QPointF(9, 16) << QPointF(23, 25);
+        p.setPen(Qt::NoPen);
+        p.setBrush(navy);
+        p.drawPolygon(t);
+        if (bar)
+            p.drawRect(right ? QRectF(24, 7, 3, 18) : QRectF(5, 7, 3, 18));
+    };
+    switch (kind) {
+    case PreviewIcon::ZoomFit:
+        drawLens(p, [&] { p.setBrush(Qt::white); p.drawRect(QRectF(8, 7, 7, 9)); });
+        break;
+    case PreviewIcon::Zoom100: {
+        drawLens(p, [&] {
+            QFont f = p.font();
+            f.setPixelSize(8);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRectF(3, 3, 17, 17), Qt::AlignCenter, QStringLiteral("1:1"));
+        });
+        break;
+    }
+    case PreviewIcon::ZoomWidth:
+        drawLens(p, [&] {
+            p.drawLine(QPointF(6, 11.5), QPointF(17, 11.5));
+            p.drawLine(QPointF(6, 11.5), QPointF(9, 8.5));
+            p.drawLine(QPointF(6, 11.5), QPointF(9, 14.5));
+            p.drawLine(QPointF(17, 11.5), QPointF(14, 8.5));
+            p.drawLine(QPointF(17, 11.5), QPointF(14, 14.5));
+        });
+        break;
+    case PreviewIcon::First:
+        arrow(false, true);
+        break;
+    case PreviewIcon::Prior:
+        arrow(false, false);
+        break;
+    case PreviewIcon::Next:
+        arrow(true, false);
+        break;
+    case PreviewIcon::Last:
+        arrow(true, true);
+        break;
+    case PreviewIcon::PageSetup:
+        drawSheet(p, QRectF(5, 3, 18, 24));
+        p.setPen(QPen(navy, 1.5));
+        for (qreal y : {12.0, 16.0, 20.0})
+            p.drawLine(QPointF(8, y), QPointF(20, y));
+        p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(18, 29), QPointF(29, 18)); // a pencil across the sheet
+        break;
+    case PreviewIcon::Print:
+        // A printer: the paper going in on top, the body, the printed sheet coming out.
+        drawSheet(p, QRectF(9, 2, 14, 10));
+        p.setBrush(QColor(0x9A, 0xA4, 0xB8));
+        p.drawRoundedRect(QRectF(3, 11, 26, 12), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8, 19, 16, 10));
+        p.setPen(QPen(navy, 1));
+        p.drawLine(QPointF(11, 23), QPointF(21, 23));
+        p.drawLine(QPointF(11, 26), QPointF(19, 26));
+        p.setBrush(QColor(0x30, 0xC0, 0x30));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(24, 13, 3, 3));
+        break;
+    case PreviewIcon::Save:
+        p.setBrush(navy);
+        p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9, 4, 14, 9));
+        p.setBrush(QColor(0xC0, 0xC0, 0xC0));
+        p.drawRect(QRectF(9, 18, 14, 10));
+        break;
+    case PreviewIcon::Open:
+        p.setBrush(QColor(0xF0, 0xC8, 0x50));
+        p.drawRect(QRectF(3, 9, 26, 18));
+        p.drawRect(QRectF(3, 6, 10, 4));
+        break;
+    case PreviewIcon::Pdf: {
+        drawSheet(p, QRectF(5, 2, 20, 27));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xC8, 0x10, 0x10));
+        p.drawRect(QRectF(2, 15, 22, 10));
+        QFont f = p.font();
+        f.setPixelSize(8);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(2, 15, 22, 10), Qt::AlignCenter, QStringLiteral("PDF"));
+        break;
+    }
+    case PreviewIcon::Close:
+        p.setPen(QPen(QColor(0xC0, 0x20, 0x20), 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 8), QPointF(24, 24));
+        p.drawLine(QPointF(24, 8), QPointF(8, 24));
+        break;
+    }
+    p.end();
+    return QIcon(pm);
 }
 
 } // namespace
@@ -66,53 +227,56 @@ void PageView::paintEvent(QPaintEvent*)
         drawPage(painter, *m_page, d, paper.topLeft());
 }
 
-ReportPreview::ReportPreview(ProducedReport report, QWidget* parent)
-    : QDialog(parent), m_report(std::move(report)), m_printer(QPrinter::HighResolution)
+ReportPreview::ReportPreview(ProducedReport report, QWidget* parent, const QString& fileName)
+    : QDialog(parent), m_report(std::move(report)), m_printer(QPrinter::HighResolution),
+      m_fileName(fileName)
 {
     setModal(true);
     setWindowTitle(m_report.title);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
     toolBar = new QToolBar(this);
-    auto add = [&](const QString& text, QStyle::StandardPixmap icon, const QString& shortcut,
-                   void (ReportPreview::*slot)()) {
-        QAction* a = toolBar->addAction(style()->standardIcon(icon), text);
+    // The desktop theme's icons; without a theme, pictures of our own.
+    auto add = [&](const QString& text, const char* themeIcon, PreviewIcon own,
+                   const QString& shortcut, void (ReportPreview::*slot)()) {
+        QAction* a = toolBar->addAction(
+            QIcon::fromTheme(QString::fromLatin1(themeIcon), previewIcon(own)), text);
         if (!shortcut.isEmpty())
             a->setShortcut(QKeySequence(shortcut));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
     actZoomFit =
-        add("Página inteira", QStyle::SP_DesktopIcon, QString(), &ReportPreview::zoomToFit);
+        add("Página inteira", "zoom-fit-best", PreviewIcon::ZoomFit, QString(), &ReportPreview::zoomToFit);
     actZoom100 =
-        add("100 %", QStyle::SP_FileDialogContentsView, QString(), &ReportPreview::zoomTo100);
-    actPageWidth = add("Largura da página", QStyle::SP_FileDialogDetailedView, QString(),
+        add("100 %", "zoom-original", PreviewIcon::Zoom100, QString(), &ReportPreview::zoomTo100);
+    actPageWidth = add("Largura da página", "zoom-fit-width", PreviewIcon::ZoomWidth, QString(),
                        &ReportPreview::zoomToPageWidth);
     toolBar->addSeparator();
     actFirst =
-        add("Primeira página", QStyle::SP_MediaSkipBackward, "Home", &ReportPreview::firstPage);
+        add("Primeira página", "go-first", PreviewIcon::First, "Home", &ReportPreview::firstPage);
     actPrior =
-        add("Página anterior", QStyle::SP_MediaSeekBackward, "PgUp", &ReportPreview::priorPage);
+        add("Página anterior", "go-previous", PreviewIcon::Prior, "PgUp", &ReportPreview::priorPage);
     lblPage = new QLabel(this);
     lblPage->setMinimumWidth(110);
     lblPage->setAlignment(Qt::AlignCenter);
     toolBar->addWidget(lblPage);
     actNext =
-        add("Próxima página", QStyle::SP_MediaSeekForward, "PgDown", &ReportPreview::nextPage);
-    actLast = add("Última página", QStyle::SP_MediaSkipForward, "End", &ReportPreview::lastPage);
+        add("Próxima página", "go-next", PreviewIcon::Next, "PgDown", &ReportPreview::nextPage);
+    actLast = add("Última página", "go-last", PreviewIcon::Last, "End", &ReportPreview::lastPage);
     toolBar->addSeparator();
-    actPrinterSetup = add("Configurar impressora", QStyle::SP_FileDialogListView, QString(),
+    actPrinterSetup = add("Configurar impressora", "document-page-setup", PreviewIcon::PageSetup, QString(),
                           &ReportPreview::printerSetup);
-    actPrint = add("Imprimir", QStyle::SP_DialogApplyButton, "Ctrl+P", &ReportPreview::print);
+    actPrint = add("Imprimir", "document-print", PreviewIcon::Print, "Ctrl+P", &ReportPreview::print);
     toolBar->addSeparator();
     actSave =
-        add("Salvar relatório", QStyle::SP_DialogSaveButton, "Ctrl+S", &ReportPreview::saveReport);
+        add("Salvar relatório", "document-save", PreviewIcon::Save, "Ctrl+S", &ReportPreview::saveReport);
     actLoad =
-        add("Abrir relatório", QStyle::SP_DialogOpenButton, "Ctrl+O", &ReportPreview::loadReport);
+        add("Abrir relatório", "document-open", PreviewIcon::Open, "Ctrl+O", &ReportPreview::loadReport);
     actExportPdf =
-        add("Exportar para PDF", QStyle::SP_FileIcon, QString(), &ReportPreview::exportToPdf);
+        add("Exportar para PDF", "application-pdf", PreviewIcon::Pdf, QString(), &ReportPreview::exportToPdf);
     toolBar->addSeparator();
-    actClose = add("Fechar", QStyle::SP_DialogCloseButton, QString(), &QDialog::reject);
+    actClose = add("Fechar", "window-close", PreviewIcon::Close, QString(), &QDialog::reject);
 
     scrollArea = new QScrollArea(this);
     scrollArea->setAlignment(Qt::AlignCenter);
@@ -133,9 +297,9 @@ ReportPreview::ReportPreview(ProducedReport report, QWidget* parent)
 
 ReportPreview::~ReportPreview() = default;
 
-void ReportPreview::showModal(ProducedReport report, QWidget* parent)
+void ReportPreview::showModal(ProducedReport report, QWidget* parent, const QString& fileName)
 {
-    ReportPreview preview(std::move(report), parent);
+    ReportPreview preview(std::move(report), parent, fileName);
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }
@@ -155,6 +319,38 @@ QString ReportPreview::askFileName(bool save, const QString& caption, const QStr
     }
     return save ? QFileDialog::getSaveFileName(this, caption, suggested, filter)
                 : QFileDialog::getOpenFileName(this, caption, QString(), filter);
+}
+
+QString ReportPreview::plainFileName(const QString& title)
+{
+    // The decoration of captions goes: "...::: VARKO - Recibo ... :::...".
+    const auto decoration = [](QChar c) { return c == u'.' || c == u':' || c.isSpace(); };
+    QString name = title;
+    while (!name.isEmpty() && decoration(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && decoration(name.back()))
+        name.chop(1);
+    if (name.startsWith(QStringLiteral("VARKO - ")))
+        name.remove(0, 8);
+    // So do the characters a file name cannot hold on any desktop.
+    const QString unfit = QStringLiteral("\\/:*?\"<>|");
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || unfit.contains(c))
+            c = u' ';
+    name = name.simplified();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("Relatório") : name;
+}
+
+QString ReportPreview::proposedFile(const QString& extension) const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString name = m_fileName.isEmpty() ? plainFileName(m_report.title)
+                                              : plainFileName(m_fileName);
+    return QDir(folder).filePath(name + extension);
 }
 
 void ReportPreview::goTo(int page)
@@ -269,7 +465,7 @@ void ReportPreview::print()
 
 void ReportPreview::saveReport()
 {
-    const QString file = askFileName(true, "Salvar relatório", m_report.title + ".vrk",
+    const QString file = askFileName(true, "Salvar relatório", proposedFile(".vrk"),
                                      "Relatórios do VARKO (*.vrk)");
     if (file.isEmpty())
         return;
@@ -299,7 +495,7 @@ void ReportPreview::loadReport()
 void ReportPreview::exportToPdf()
 {
     const QString file =
-        askFileName(true, "Exportar para PDF", m_report.title + ".pdf", "Documentos PDF (*.pdf)");
+        askFileName(true, "Exportar para PDF", proposedFile(".pdf"), "Documentos PDF (*.pdf)");
     if (file.isEmpty())
         return;
     QString error;

@@ -45,11 +45,20 @@ public:
         PageWidth
     };
 
-    explicit ReportPreview(ProducedReport report, QWidget* parent = nullptr);
+    explicit ReportPreview(ProducedReport report, QWidget* parent = nullptr,
+                           const QString& fileName = QString());
     ~ReportPreview() override;
 
     // Shows the report maximised and returns when the window is closed.
-    static void showModal(ProducedReport report, QWidget* parent = nullptr);
+    static void showModal(ProducedReport report, QWidget* parent = nullptr,
+                          const QString& fileName = QString());
+
+    // A name a file may carry, made from a report's title: no decoration, no character a
+    // file name cannot hold, never starting with a dot.
+    static QString plainFileName(const QString& title);
+    // Where a save or export proposes its file: the user's documents folder, with the
+    // report's plain name and the extension.
+    QString proposedFile(const QString& extension) const;
 
     const ProducedReport& report() const { return m_report; }
     int currentPage() const { return m_page; } // from 0
@@ -104,6 +113,7 @@ private:
 
     ProducedReport m_report;
     QPrinter m_printer;
+    QString m_fileName; // proposed for a save or an export; empty: from the title
     int m_page = 0;
     double m_zoom = 1.0;
     ZoomMode m_mode = ZoomMode::Fit;

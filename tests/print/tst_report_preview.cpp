@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QScrollArea>
@@ -170,6 +172,33 @@ private slots:
         QCOMPARE(*loadReport(dir.filePath("salvo.vrk")), report);
         QCOMPARE(pdfPages(dir.filePath("salvo.pdf")), 3);
         QCOMPARE(boxes.count(), 1);
+    }
+
+    // A save or an export proposes a plain name in the documents folder: never a hidden
+    // file, never a colon or a slash.
+    void proposedFileNames_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("decorated caption")
+            << "...::: VARKO - Recibo de Abertura de Ordem de Serviço :::..."
+            << "Recibo de Abertura de Ordem de Serviço";
+        QTest::newRow("plain title") << "Relatório de Cliente" << "Relatório de Cliente";
+        QTest::newRow("unfit characters") << "a/b\\c:d*e?f\"g<h>i|j" << "a b c d e f g h i j";
+        QTest::newRow("leading dots") << "..oculto" << "oculto";
+        QTest::newRow("nothing left") << "...:::  :::..." << "Relatório";
+    }
+    void proposedFileNames()
+    {
+        QFETCH(QString, title);
+        QTEST(ReportPreview::plainFileName(title), "name");
+        const QString home = QDir::homePath();
+        ReportPreview preview(ProducedReport{title, {}, {}});
+        const QString file = preview.proposedFile(".pdf");
+        QVERIFY(file.startsWith(home + "/"));
+        QCOMPARE(QFileInfo(file).fileName(), ReportPreview::plainFileName(title) + ".pdf");
+        ReportPreview receipt(ProducedReport{title, {}, {}}, nullptr, "Recibo da OS 00012");
+        QCOMPARE(QFileInfo(receipt.proposedFile(".pdf")).fileName(), QString("Recibo da OS 00012.pdf"));
     }
 
     void longProductionShowsACancellableProgressDialog_data()
