@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+#include "app/Settings.h"
 #include "controls/FieldDataLink.h"
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
@@ -78,6 +79,27 @@ FirstAdminDialog::FirstAdminDialog(Connection& connection, QWidget* parent)
     form->addRow("Senha", EdSenha);
     form->addRow("Confirma", EdConfSenha);
     v->addLayout(form);
+    // Typed as it is asked for at the restricted area: no case is forced.
+    EdSenhaRestrita = new QLineEdit(this);
+    EdConfSenhaRestrita = new QLineEdit(this);
+    const QString stored = Settings::instance().value(Settings::RestrictedPasswordHash);
+    m_askRestricted = !password::isHash(stored);
+    if (m_askRestricted) {
+        auto* restricted =
+            new QLabel("Senha da área restrita (exclusão de itens das ordens):", this);
+        v->addWidget(restricted);
+        auto* rform = new QFormLayout;
+        for (QLineEdit* e : {EdSenhaRestrita, EdConfSenhaRestrita}) {
+            e->setMaxLength(50);
+            e->setEchoMode(QLineEdit::Password);
+        }
+        rform->addRow("Senha", EdSenhaRestrita);
+        rform->addRow("Confirma", EdConfSenhaRestrita);
+        v->addLayout(rform);
+    } else {
+        EdSenhaRestrita->hide();
+        EdConfSenhaRestrita->hide();
+    }
     auto* buttons = new QHBoxLayout;
     BdcCriar = new QPushButton("&Criar", this);
     BdcCancelar = new QPushButton("&Cancelar", this);
@@ -104,6 +126,27 @@ void FirstAdminDialog::BdcCriarClick()
         EdConfSenha->clear();
         EdSenha->setFocus();
         return;
+    }
+    if (m_askRestricted) {
+        if (EdSenhaRestrita->text().isEmpty()) {
+            msg::information("Informe a senha da área restrita.");
+            EdSenhaRestrita->setFocus();
+            return;
+        }
+        if (EdSenhaRestrita->text() != EdConfSenhaRestrita->text()) {
+            msg::information("A senha da área restrita não confere\rVolte e redigite as senhas");
+            EdSenhaRestrita->clear();
+            EdConfSenhaRestrita->clear();
+            EdSenhaRestrita->setFocus();
+            return;
+        }
+        // Only its hash is stored, as set-restricted-password stores it.
+        Settings& settings = Settings::instance();
+        if (!settings.setValue(Settings::RestrictedPasswordHash,
+                               password::hash(EdSenhaRestrita->text()))) {
+            msg::error(settings.errorText());
+            return;
+        }
     }
     if (!addFirstAdministrator(m_conn, EdNome->text(), EdLogin->text(), EdSenha->text()))
         msg::information("O administrador deste banco de dados já foi cadastrado em outro "

@@ -1,6 +1,7 @@
 // The first run: on a database that holds no user (the embedded one just made at its default
 // place, or a new one on a server) the first administrator is asked for, so that somebody can
-// log in.
+// log in; and, while this installation has none, the restricted area's password, without
+// which no item could ever be removed.
 #pragma once
 
 #include "data/Connection.h"
@@ -21,13 +22,19 @@ public:
     QLineEdit* EdLogin;
     QLineEdit* EdSenha;
     QLineEdit* EdConfSenha;
+    // The restricted area's password, typed twice; shown only while the settings hold none.
+    QLineEdit* EdSenhaRestrita;
+    QLineEdit* EdConfSenhaRestrita;
     QPushButton* BdcCriar;
     QPushButton* BdcCancelar;
 
     void BdcCriarClick();
 
+    bool asksRestrictedPassword() const { return m_askRestricted; }
+
 private:
     Connection& m_conn;
+    bool m_askRestricted = false;
 };
 
 // Whether the user table holds any user.

@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -301,6 +302,9 @@ private slots:
             QTest::keyClicks(d->EdLogin, "maria");
             QTest::keyClicks(d->EdSenha, "segredo");
             QTest::keyClicks(d->EdConfSenha, "segredo");
+            QVERIFY(d->asksRestrictedPassword() && d->EdSenhaRestrita->isVisibleTo(d));
+            QTest::keyClicks(d->EdSenhaRestrita, "Cofre-51");
+            QTest::keyClicks(d->EdConfSenhaRestrita, "Cofre-51");
             d->BdcCriar->click();
             if (d->isVisible()) {
                 qWarning("first-run dialog refused: %s", qPrintable(m_seam->last().text));
@@ -322,7 +326,13 @@ private slots:
         QVERIFY(FrmListCli && !FrmListCli->TbListCliente->active());
         QVERIFY(QRepPrinCli && !QRepPrinCli->TbPrintForn->active());
         QVERIFY(createForm(FrmListCli)->TbListCliente->active());
-        QVERIFY(!QFileInfo::exists(dir.filePath("config/varko.ini"))); // nothing configured
+        // The restricted area's password is stored as its hash, as typed; no database is
+        // configured.
+        QSettings ini(dir.filePath("config/varko.ini"), QSettings::IniFormat);
+        const QString restricted = ini.value("Security/RestrictedPasswordHash").toString();
+        QVERIFY(password::isHash(restricted) && password::verify("Cofre-51", restricted));
+        QVERIFY(!password::verify("COFRE-51", restricted));
+        QVERIFY(!ini.contains("Database/ConnectionString"));
         FrmInicial->Tempo->stop();
         FrmInicial->Timer1->stop();
         qunsetenv("XDG_DATA_HOME");
@@ -405,6 +415,74 @@ private slots:
         QCOMPARE(QFileInfo(dir.filePath("data")).permissions() & others, QFile::Permissions());
         FrmInicial->Tempo->stop();
         FrmInicial->Timer1->stop();
+    }
+
+    // The restricted area's password on the first run: required and typed twice while the
+    // settings hold none, and nothing is written until both passwords are right; once set
+    // (another administrator's first run, set-restricted-password) it is not asked again.
+    void firstRunAsksTheRestrictedPassword_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("confirmed");
+        QTest::addColumn<bool>("alreadySet");
+        QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::newRow("empty") << "" << "" << false << "Informe a senha da área restrita.";
+        QTest::newRow("differs") << "cofre" << "cofra" << false
+                                 << "A senha da área restrita não confere\rVolte e redigite as senhas";
+        QTest::newRow("already set") << "" << "" << true << "";
+    }
+    void firstRunAsksTheRestrictedPassword()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, confirmed);
+        QFETCH(bool, alreadySet);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString config = dir.filePath("varko.ini");
+        const QString before = password::hash("antiga");
+        if (alreadySet) {
+            QSettings ini(config, QSettings::IniFormat);
+            ini.setValue("Security/RestrictedPasswordHash", before);
+        }
+        test::TestDatabase empty(Engine::SQLite);
+        delete FrmInicial;
+        bool asked = false;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<FirstAdminDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                qFatal("no first-run dialog");
+            asked = d->asksRestrictedPassword() && d->EdSenhaRestrita->isVisibleTo(d);
+            QTest::keyClicks(d->EdNome, "maria");
+            QTest::keyClicks(d->EdLogin, "maria");
+            QTest::keyClicks(d->EdSenha, "x");
+            QTest::keyClicks(d->EdConfSenha, "x");
+            QTest::keyClicks(d->EdSenhaRestrita, typed);
+            QTest::keyClicks(d->EdConfSenhaRestrita, confirmed);
+            d->BdcCriar->click();
+            if (m_seam->count())
+                shown = m_seam->last().text;
+            if (d->isVisible())
+                d->reject();
+        });
+        const int rc = startUp({config, empty.url()});
+        QCOMPARE(asked, !alreadySet);
+        QCOMPARE(shown, message);
+        QSettings ini(config, QSettings::IniFormat);
+        const QString stored = ini.value("Security/RestrictedPasswordHash").toString();
+        QSqlQuery q = empty.connection().select("SELECT count(*) FROM \"TbCadUso\"");
+        QVERIFY(q.next());
+        if (message.isEmpty()) {
+            QCOMPARE(rc, -1);
+            QCOMPARE(q.value(0).toInt(), 1);
+            QCOMPARE(stored, before); // left as it was
+            FrmInicial->Tempo->stop();
+            FrmInicial->Timer1->stop();
+        } else {
+            QCOMPARE(rc, 0);
+            QCOMPARE(q.value(0).toInt(), 0); // nothing written
+            QVERIFY(stored.isEmpty());
+        }
     }
 
     // A shop's database in the folder of earlier versions (varko/varko/varko.db) is the one
@@ -741,6 +819,8 @@ private:
             QTest::keyClicks(d->EdLogin, login);
             QTest::keyClicks(d->EdSenha, password);
             QTest::keyClicks(d->EdConfSenha, password);
+            QTest::keyClicks(d->EdSenhaRestrita, "restrita");
+            QTest::keyClicks(d->EdConfSenhaRestrita, "restrita");
             d->BdcCriar->click();
             if (d->isVisible()) {
                 qWarning("first-run dialog refused: %s", qPrintable(m_seam->last().text));

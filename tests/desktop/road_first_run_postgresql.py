@@ -24,7 +24,9 @@ def road(d):
                        stdout=subprocess.DEVNULL)
         d.start()
         d.wait_top(FIRST)
-        for i, text in enumerate(["maria da silva", "maria", "segredo", "segredo"]):
+        # The administrator, then the restricted area's password, twice.
+        for i, text in enumerate(["maria da silva", "maria", "segredo", "segredo", "Cofre-51",
+                                  "Cofre-51"]):
             if i:
                 d.key("Tab")
             d.type(text)
@@ -34,6 +36,10 @@ def road(d):
         d.expect(len(rows) == 1 and rows[0][:3] == ("MARIA DA SILVA", "MARIA", "AVANÇADO"),
                  "one administrator in capitals, access AVANÇADO: %r" % rows)
         d.expect("SEGREDO" not in rows[0][3], "the password is stored as a hash")
+        with open(d.config, encoding="utf-8") as f:
+            settings = f.read()
+        d.expect("RestrictedPasswordHash=" in settings and "Cofre-51" not in settings,
+                 "the restricted area's password is stored, as a hash only")
         d.login("MARIA", "segredo")
         leave(d)
 
