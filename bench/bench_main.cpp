@@ -1,5 +1,6 @@
 // VARKO's benchmarks: each measure compares two things timed in the same run and prints
 // `RATIO <name> <value> <goal>`. Run with `make bench`; never part of the tests.
+#include "CopyDbBench.h"
 #include "DataGenerator.h"
 
 #include "data/Connection.h"
@@ -798,6 +799,10 @@ int main(int argc, char** argv)
 
     if (wants({"startup_100k"}))
         startup100k(dir.path(), c100k);
+
+    if (wants({"copy_db_100k"}))
+        bench::copyDb100k(dir.path(),
+                          QString("/tmp/varko-bench-pg-%1").arg(QCoreApplication::applicationPid()));
 
     if (wants({"memory_100k"}))
         memoryRatio(c100k, "memory_100k", 2.5);

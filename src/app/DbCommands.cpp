@@ -10,6 +10,7 @@
 
 #include "app/FirstRun.h"
 #include "data/Connection.h"
+#include "data/CopyDb.h"
 #include "data/DatabaseError.h"
 #include "data/PrivateFiles.h"
 
@@ -114,6 +115,43 @@ int initDbCommand(const QString& url, const QString& adminLogin)
                   QString("Administrador %1 criado (acesso AVANÇADO).").arg(login.toUpper()));
         return 0;
     } catch (const DatabaseError& e) {
+        printLine(stderr, e.message());
+        return 1;
+    }
+}
+
+int copyDbCommand(const QString& fromUrl, const QString& toUrl)
+{
+    if (fromUrl.isEmpty() || toUrl.isEmpty()) {
+        printLine(stderr, "Informe a origem e o destino: copy-db --from URL --to URL.");
+        return 2;
+    }
+    // At a terminal the count of a table is rewritten in place; in a log, one line a table.
+    const bool terminal = isatty(STDERR_FILENO);
+    const auto progress = [terminal](const QString& table, qint64 done, qint64 total) {
+        const QString line = QString("%1: %2 de %3 registros").arg(table).arg(done).arg(total);
+        if (terminal) {
+            std::fprintf(stderr, "\r%s", qPrintable(line));
+            if (done == total)
+                std::fprintf(stderr, "\n");
+            std::fflush(stderr);
+        } else if (done == total) {
+            printLine(stderr, line);
+        }
+    };
+    try {
+        const CopyReport r = copyDatabase(fromUrl, toUrl, progress);
+        qint64 rows = 0;
+        for (const CopiedTable& t : r.tables)
+            rows += t.rows;
+        printLine(stdout, QString("Cópia concluída e conferida: %1 registros; os totais e os itens "
+                                  "de %2 ordens conferem.")
+                              .arg(rows)
+                              .arg(r.ordersChecked));
+        return 0;
+    } catch (const DatabaseError& e) {
+        if (terminal)
+            std::fprintf(stderr, "\n");
         printLine(stderr, e.message());
         return 1;
     }

@@ -1,5 +1,5 @@
-// The database commands of the command line, for a technician at a terminal: init-db, with
-// the first administrator. Each returns the exit status.
+// The database commands of the command line, for a technician at a terminal: init-db (with
+// the first administrator) and copy-db. Each returns the exit status.
 #pragma once
 
 #include <QString>
@@ -10,6 +10,9 @@ namespace varko {
 // read from standard input; on a database that already has the tables but no user, only
 // the administrator is added.
 int initDbCommand(const QString& url, const QString& adminLogin);
+
+// Copies every row from one database to another, showing its progress on the terminal.
+int copyDbCommand(const QString& fromUrl, const QString& toUrl);
 
 // One line of standard input; typed without echo, and asked twice, at a terminal. Empty when
 // nothing was given or the two typings differ (`error` then says why).

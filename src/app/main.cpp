@@ -58,6 +58,7 @@ QList<QCommandLineOption> programOptions()
          "url"},
         {"admin", "init-db: cria também o administrador (senha lida da entrada padrão).",
          "login"},
+        {"from", "copy-db: banco de dados de origem (o destino em --to).", "url"},
     };
 }
 
@@ -120,9 +121,12 @@ int main(int argc, char** argv)
     const QCommandLineOption& config = options.at(0);
     const QCommandLineOption& database = options.at(1);
     const QCommandLineOption& admin = options.at(2);
-    addBackupOptions(parser);
+    const QCommandLineOption& from = options.at(3);
+    addBackupOptions(parser); // --to, also the target of copy-db
     parser.addPositionalArgument("command",
                                  "init-db: cria um banco de dados vazio.\n"
+                                 "copy-db: copia todos os dados de um banco de dados para "
+                                 "outro, vazio.\n"
                                  "set-restricted-password: grava a senha da área restrita "
                                  "(lida da entrada padrão).\n"
                                  "backup [--to ARQUIVO]: grava uma cópia de segurança do banco.\n"
@@ -151,6 +155,8 @@ int main(int argc, char** argv)
                                      ? parser.value(database)
                                      : settings.value(Settings::ConnectionString),
                                  parser.isSet(admin) ? parser.value(admin) : QString());
+        if (args.first() == "copy-db")
+            return copyDbCommand(parser.value(from), parser.value("to"));
         if (args.first() == "set-restricted-password")
             return setRestrictedPassword();
         if (isBackupCommand(args.first()))

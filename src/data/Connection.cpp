@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QUrl>
 #include <chrono>
+#include <libpq-fe.h>
 #include <random>
 #include <sqlite3.h>
 #include <thread>
@@ -163,18 +164,18 @@ void Connection::open(const QString& url, OpenMode mode)
         if (path.isEmpty())
             throw DatabaseError("O caminho do banco de dados não foi informado.");
         const QFileInfo fi(path);
-        if (mode == OpenMode::Existing) {
+        if (mode != OpenMode::Create) {
             if (!fi.exists())
                 throw DatabaseError(
                     QString("O banco de dados \"%1\" não foi encontrado.").arg(path));
             if (!fi.isFile() || !fi.isReadable())
                 throw DatabaseError(
                     QString("O banco de dados \"%1\" não pode ser lido.").arg(path));
-            if (!fi.isWritable())
+            if (mode == OpenMode::Existing && !fi.isWritable())
                 throw DatabaseError(
                     QString("O banco de dados \"%1\" está protegido contra gravação.").arg(path));
             // SQLite keeps its write-ahead log and lock files beside the database.
-            if (!QFileInfo(fi.absolutePath()).isWritable())
+            if (mode == OpenMode::Existing && !QFileInfo(fi.absolutePath()).isWritable())
                 throw DatabaseError(
                     QString("A pasta \"%1\" do banco de dados está protegida contra gravação.")
                         .arg(QDir::toNativeSeparators(fi.absolutePath())));
@@ -185,6 +186,8 @@ void Connection::open(const QString& url, OpenMode mode)
             privatefiles::createFile(path); // should it fail, SQLite says why below
         m_db = QSqlDatabase::addDatabase("QSQLITE", m_name);
         m_db.setDatabaseName(path);
+        if (mode == OpenMode::ReadOnly)
+            m_db.setConnectOptions("QSQLITE_OPEN_READONLY");
         if (!m_db.open()) {
             const QString t = errorText(m_db.lastError());
             close();
@@ -204,7 +207,7 @@ void Connection::open(const QString& url, OpenMode mode)
             exec("PRAGMA synchronous=FULL");
             // The journal mode is stored in the file: a file that is not ours (start-up
             // refuses it) is left exactly as it was.
-            if (mode == OpenMode::Create || hasSchema())
+            if (mode == OpenMode::Create || (mode == OpenMode::Existing && hasSchema()))
                 exec("PRAGMA journal_mode=WAL");
             m_plain.finish(); // the pragma answers a row; a statement left open blocks COMMIT
         } catch (const DatabaseError& e) {
@@ -236,10 +239,17 @@ void Connection::open(const QString& url, OpenMode mode)
             throw DatabaseError(QString("Não foi possível conectar ao banco de dados %1: %2")
                                     .arg(m_display, t));
         }
+        const QVariant handle = m_db.driver()->handle();
+        if (handle.isValid()
+            && (qstrcmp(handle.typeName(), "PGconn*") == 0
+                || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+            m_pg = *static_cast<pg_conn* const*>(handle.data());
         m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
         exec("SET DateStyle = 'ISO, DMY'");
         exec("SET TimeZone = 'UTC'");
         exec("SET client_min_messages = warning");
+        if (mode == OpenMode::ReadOnly)
+            exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
         return;
     }
     throw DatabaseError(
@@ -250,6 +260,7 @@ void Connection::close()
 {
     m_statements.clear(); // before the database goes: each holds a driver statement
     m_sqlite = nullptr;
+    m_pg = nullptr;
     m_plain = QSqlQuery();
     if (m_db.isValid()) {
         m_db.close();
@@ -454,6 +465,68 @@ void Connection::rollback()
     }
     m_rollbackOnly = false;
     execControl("ROLLBACK");
+}
+
+void Connection::beginRead()
+{
+    if (m_depth > 0)
+        throw DatabaseError("Uma transação já está em andamento.");
+    if (!m_db.isOpen())
+        throw DatabaseError("Não há conexão com o banco de dados.");
+    m_plain.finish();
+    for (QSqlQuery& q : m_statements)
+        q.finish();
+    execControl(m_engine == Engine::SQLite ? "BEGIN"
+                                           : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    m_rollbackOnly = false;
+    m_depth = 1;
+}
+
+void Connection::copyIn(const QString& sql, const std::function<void(const CopySink&)>& produce)
+{
+    if (m_engine != Engine::PostgreSQL || !m_pg || m_depth == 0)
+        throw DatabaseError("A cópia em bloco exige uma transação no PostgreSQL.");
+    m_plain.finish();
+    for (QSqlQuery& q : m_statements)
+        q.finish();
+    const auto drain = [this] {
+        QString error;
+        while (PGresult* r = PQgetResult(m_pg)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty())
+                error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            PQclear(r);
+        }
+        return error;
+    };
+    const auto failed = [](const QString& error) {
+        throw DatabaseError(QString("Erro no banco de dados ao gravar: %1").arg(error));
+    };
+    PGresult* start = PQexec(m_pg, sql.toUtf8().constData());
+    const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
+    const QString startError = QString::fromUtf8(PQresultErrorMessage(start)).trimmed();
+    PQclear(start);
+    if (!copying) {
+        drain();
+        failed(startError);
+    }
+    try {
+        produce([this](const QByteArray& block) {
+            if (!block.isEmpty() && PQputCopyData(m_pg, block.constData(), int(block.size())) != 1)
+                throw DatabaseError(QString::fromUtf8(PQerrorMessage(m_pg)).trimmed());
+        });
+    } catch (...) {
+        PQputCopyEnd(m_pg, "interrompida");
+        drain();
+        throw;
+    }
+    QString error;
+    if (PQputCopyEnd(m_pg, nullptr) != 1)
+        error = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+    const QString ended = drain();
+    if (error.isEmpty())
+        error = ended;
+    if (!error.isEmpty())
+        failed(error);
 }
 
 bool Connection::hasAnyVarkoTable()

@@ -15,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
 
 namespace varko {
 
@@ -24,6 +25,7 @@ public:
     enum class OpenMode {
         Existing, // the database must exist; a missing file is an error, never created
         Create,   // a SQLite file may be created (init-db and first run)
+        ReadOnly, // the database must exist and is never written (the source of a copy)
     };
 
     Connection();
@@ -65,6 +67,16 @@ public:
     // A forward-only query for reading, ready to be stepped with next().
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
 
+    // PostgreSQL only, inside a transaction: runs COPY ... FROM STDIN; `produce` hands the
+    // rows, in COPY's text format, to the function it is given, a block at a time. An error
+    // thrown by `produce` ends the COPY and is thrown on.
+    using CopySink = std::function<void(const QByteArray&)>;
+    void copyIn(const QString& sql, const std::function<void(const CopySink&)>& produce);
+
+    // A read transaction: every statement sees the database as it was when it began, until
+    // rollback(); nothing is written through it.
+    void beginRead();
+
     // Write transactions. begin() takes the write lock at once on SQLite (BEGIN IMMEDIATE)
     // and waits while another process holds it. Nested calls join the outer transaction.
     void begin();
@@ -81,6 +93,7 @@ private:
 
     QSqlDatabase m_db;
     sqlite3* m_sqlite = nullptr; // the driver's handle, for reading snapshots
+    pg_conn* m_pg = nullptr;     // the driver's handle, for bulk copies
     QHash<QString, QSqlQuery> m_statements;
     QSqlQuery m_plain; // the last statement run without values
     QString m_name;

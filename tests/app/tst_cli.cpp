@@ -255,6 +255,46 @@ private slots:
             QVERIFY2((QFileInfo(f).permissions() & others) == QFile::Permissions(), qPrintable(f));
     }
 
+    // copy-db at a terminal: the tables' counts as it goes, the result checked; two copies
+    // onto one empty server database at once make one copy.
+    void copyDb()
+    {
+        QTemporaryDir dir;
+        const QString from = "sqlite:" + dir.filePath("loja.db");
+        {
+            Connection c;
+            c.open(from, Connection::OpenMode::Create);
+            c.createSchema();
+            c.exec("INSERT INTO \"TbCliente\" (\"Nome\") VALUES ('ANA'), ('BIA')");
+            c.exec("INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\", \"Valor_Nota_1\") "
+                   "VALUES ('ANA', 150000)");
+        }
+        QCOMPARE(runVarko({"copy-db", "--from", from}).code, 2);
+
+        test::TestDatabase server(Engine::PostgreSQL, false);
+        QProcess a, b;
+        for (QProcess* p : {&a, &b})
+            p->start(QString(VARKO_BINARY), {"copy-db", "--from", from, "--to", server.url()});
+        QVERIFY(a.waitForFinished(60000) && b.waitForFinished(60000));
+        QCOMPARE(a.exitCode() + b.exitCode(), 1);
+        QProcess& done = a.exitCode() == 0 ? a : b;
+        QProcess& refused = a.exitCode() == 0 ? b : a;
+        QVERIFY(QString::fromUtf8(done.readAllStandardOutput())
+                    .contains("Cópia concluída e conferida: 3 registros"));
+        const QString progress = QString::fromUtf8(done.readAllStandardError());
+        QVERIFY2(progress.contains("TbCliente: 2 de 2 registros") &&
+                     progress.contains("TBL_Ordem_Servico: 1 de 1 registros"),
+                 qPrintable(progress));
+        QVERIFY(!QString::fromUtf8(refused.readAllStandardError()).isEmpty());
+        QSqlQuery q = server.connection().select("SELECT count(*) FROM \"TbCliente\"");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+
+        const Run again = runVarko({"copy-db", "--from", from, "--to", server.url()});
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains("já contém dados"), qPrintable(again.err));
+    }
+
     void helpAndVersion()
     {
         QCOMPARE(runVarko({"--version"}).code, 0);

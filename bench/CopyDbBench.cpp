@@ -1,0 +1,187 @@
+#include "CopyDbBench.h"
+
+#include "DataGenerator.h"
+
+#include "data/Connection.h"
+#include "data/CopyDb.h"
+#include "data/DatabaseError.h"
+#include "data/Schema.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QUrl>
+#include <chrono>
+#include <cstdio>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace varko::bench {
+
+namespace {
+
+double seconds(const std::function<void()>& fn)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool pgServer(const char* verb, const QString& pgDir)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(VARKO_SOURCE_DIR "/scripts/pg-test-server", {verb, pgDir});
+    return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
+QString databaseUrl(const QString& server, const QString& name)
+{
+    QUrl u(server);
+    u.setPath("/" + name);
+    return u.toString();
+}
+
+// The shop's orders and items, beside the generated clients.
+void addOrders(const QString& path)
+{
+    Connection c;
+    c.open("sqlite:" + path);
+    const QString n = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                      "%1) ";
+    Transaction tx(c);
+    c.exec(n.arg(100000) +
+           "INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\", \"TOS\", \"Desc_Equip\", "
+           "\"Desc_Prob\", \"Data_Entrada\", \"Data_Retirada\", \"Valor_Nota\", "
+           "\"Valor_Nota_1\", \"OPC_Pagamento\", \"Confirma\") SELECT (SELECT \"Nome\" FROM "
+           "\"TbCliente\" WHERE \"Codigo_Cliente\" = x), 'MANUTENÇÃO', 'NOTEBOOK ' || x, "
+           "'NÃO LIGA' || char(10) || 'TELA QUEBRADA', printf('20%02d-%02d-%02dT00:00:00.000', "
+           "x % 25, x % 12 + 1, x % 28 + 1), CASE WHEN x % 2 = 0 THEN "
+           "'2025-06-01T00:00:00.000' END, x * 3 * 12345, x * 3 * 12345, 'DINHEIRO', x % 2 "
+           "FROM n");
+    c.exec(n.arg(300000) +
+           "INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Cod_Ordem\", \"Cod_Produto\", \"Nome\", "
+           "\"Und\", \"Val_Unit\", \"Qtd\", \"Sub_Total\", \"P\", \"SV\", \"Garantia\") SELECT "
+           "(x - 1) / 3 + 1, x % 200 + 1, 'FORMATAÇÃO COM BACKUP', 'SERVIÇO', 12345, 1.5, "
+           "((x - 1) / 3 + 1) * 12345, 0, 1, '90 DIAS' FROM n");
+    tx.commit();
+}
+
+void appendEscaped(QByteArray& out, const char* s, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const char ch = s[i];
+        if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r') {
+            out += '\\';
+            out += ch == '\t' ? 't' : ch == '\n' ? 'n' : ch == '\r' ? 'r' : '\\';
+        } else {
+            out += ch;
+        }
+    }
+}
+
+// The baseline: every row read with SQLite's own calls and sent with COPY in one
+// transaction, money turned into decimals on the way; no checks, no counters.
+void rawCopy(const QString& path, const QString& url)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    PGconn* pg = PQconnectdb(url.toUtf8().constData());
+    PQclear(PQexec(pg, "BEGIN"));
+    for (const TableDef& t : schema::tables()) {
+        QStringList cols;
+        for (const ColumnDef& c : t.columns)
+            cols << '"' + c.name + '"';
+        const QByteArray select =
+            QString("SELECT %1 FROM \"%2\" ORDER BY 1").arg(cols.join(", "), t.name).toUtf8();
+        const QByteArray copy =
+            QString("COPY \"%1\" (%2) FROM STDIN").arg(t.name, cols.join(", ")).toUtf8();
+        PQclear(PQexec(pg, copy.constData()));
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, select.constData(), -1, &st, nullptr);
+        QByteArray block;
+        const int n = int(t.columns.size());
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) {
+                if (i > 0)
+                    block += '\t';
+                if (sqlite3_column_type(st, i) == SQLITE_NULL) {
+                    block += "\\N";
+                } else if (t.columns[size_t(i)].type == ColumnType::Currency) {
+                    const long long v = sqlite3_column_int64(st, i);
+                    block += QByteArray::number(v / 10000) + '.' +
+                             QByteArray::number(std::llabs(v % 10000)).rightJustified(4, '0');
+                } else {
+                    appendEscaped(block, reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                  sqlite3_column_bytes(st, i));
+                }
+            }
+            block += '\n';
+            if (block.size() > 256 * 1024) {
+                PQputCopyData(pg, block.constData(), int(block.size()));
+                block.clear();
+            }
+        }
+        PQputCopyData(pg, block.constData(), int(block.size()));
+        sqlite3_finalize(st);
+        PQputCopyEnd(pg, nullptr);
+        while (PGresult* r = PQgetResult(pg)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                std::fprintf(stderr, "copy_db_100k: %s", PQresultErrorMessage(r));
+            PQclear(r);
+        }
+    }
+    PQclear(PQexec(pg, "COMMIT"));
+    PQfinish(pg);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+void copyDb100k(const QString& dir, const QString& pgDir)
+{
+    const QString path = dir + "/copy-100k.db";
+    makeShopDatabase(path, 100000, 200, 45);
+    addOrders(path);
+    if (!pgServer("start", pgDir)) {
+        std::fprintf(stderr, "copy_db_100k: the PostgreSQL server did not start\n");
+        return;
+    }
+    QFile f(pgDir + "/url");
+    f.open(QIODevice::ReadOnly);
+    const QString server = QString::fromUtf8(f.readAll()).trimmed();
+    double ours = 1e100, raw = 1e100;
+    try {
+        Connection admin;
+        admin.open(server);
+        // The two take turns, so a machine that slows down for a while slows both.
+        for (int i = 0; i < 2; ++i) {
+            const QString a = QString("ours%1").arg(i), b = QString("raw%1").arg(i);
+            admin.exec(QString("CREATE DATABASE %1").arg(a));
+            admin.exec(QString("CREATE DATABASE %1").arg(b));
+            ours = std::min(
+                ours, seconds([&] { copyDatabase("sqlite:" + path, databaseUrl(server, a)); }));
+            Connection target;
+            target.open(databaseUrl(server, b));
+            target.createSchema();
+            target.close();
+            raw = std::min(raw, seconds([&] { rawCopy(path, databaseUrl(server, b)); }));
+            Connection check;
+            check.open(databaseUrl(server, b));
+            QSqlQuery q = check.select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
+            if (!q.next() || q.value(0).toInt() != 300000)
+                std::fprintf(stderr, "copy_db_100k: the raw copy is incomplete\n");
+        }
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "copy_db_100k: %s\n", qPrintable(e.message()));
+    }
+    pgServer("stop", pgDir);
+    if (ours >= 1e100 || raw >= 1e100)
+        return;
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr, "copy-db: %.3f s, raw read and COPY: %.3f s\n", ours, raw);
+    std::printf("RATIO copy_db_100k %.3f 2\n", ours / raw);
+    std::fflush(stdout);
+}
+
+} // namespace varko::bench

@@ -1,0 +1,34 @@
+// Carries every row of the five tables from one database to another (SQLite to PostgreSQL
+// and back), for a shop that moves its data to a server or back to one PC.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace varko {
+
+struct CopiedTable
+{
+    QString name;
+    qint64 rows = 0;
+};
+
+struct CopyReport
+{
+    std::vector<CopiedTable> tables; // the five, in schema order
+    qint64 ordersChecked = 0;        // orders whose total and items agree on both sides
+};
+
+// Told as rows are written: the table, the rows written so far and its rows in all.
+using CopyProgress = std::function<void(const QString& table, qint64 done, qint64 total)>;
+
+// Copies every row with its number; each counter then gives the number the source would
+// have given next. The source is opened read-only and read as it stood when the copy began.
+// The target gets the five tables if it has none of them and must hold no row; it is written
+// in one transaction, which commits only once every table's row count and every order's
+// total and items agree with the source. Throws DatabaseError, and then nothing is written.
+CopyReport copyDatabase(const QString& fromUrl, const QString& toUrl,
+                        const CopyProgress& progress = {});
+
+} // namespace varko

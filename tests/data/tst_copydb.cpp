@@ -1,0 +1,309 @@
+// Carrying a shop's data from one database to another (SQLite to PostgreSQL and back): every
+// row equal, the numbers kept and the counters going on from them, the source untouched, and
+// a target that is not empty, or a copy that cannot be made whole, leaves nothing written.
+#include "TestDatabase.h"
+
+#include "data/Connection.h"
+#include "data/CopyDb.h"
+#include "data/DatabaseError.h"
+#include "data/Values.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace varko;
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    return '"' + name + '"';
+}
+
+// Every row of the table as text, in the order of its numbers.
+QStringList dump(Connection& c, const TableDef& t)
+{
+    QStringList cols;
+    for (const ColumnDef& d : t.columns)
+        cols << values::selectExpr(d, c.engine());
+    QSqlQuery q = c.select(QString("SELECT %1 FROM %2 ORDER BY %3")
+                               .arg(cols.join(", "), quoted(t.name), quoted(t.key().name)));
+    QStringList rows;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < int(t.columns.size()); ++i) {
+            const QVariant v = values::fromDb(t.columns[i], q.value(i), c.engine());
+            if (!v.isValid())
+                row << "<null>";
+            else if (t.columns[i].type == ColumnType::DateTime)
+                row << values::storedDateTime(v.toDateTime());
+            else if (t.columns[i].type == ColumnType::Double)
+                row << QString::number(v.toDouble(), 'g', 17);
+            else
+                row << v.toString();
+        }
+        rows << row.join('|');
+    }
+    return rows;
+}
+
+QList<QStringList> dumpAll(Connection& c)
+{
+    QList<QStringList> all;
+    for (const TableDef& t : schema::tables())
+        all << dump(c, t);
+    return all;
+}
+
+// The number the next new row of each table gets.
+QList<qint64> nextNumbers(Connection& c)
+{
+    QList<qint64> out;
+    Transaction tx(c);
+    for (const TableDef& t : schema::tables()) {
+        c.exec(QString("INSERT INTO %1 DEFAULT VALUES").arg(quoted(t.name)));
+        QSqlQuery q =
+            c.select(QString("SELECT max(%1) FROM %2").arg(quoted(t.key().name), quoted(t.name)));
+        q.next();
+        out << q.value(0).toLongLong();
+    }
+    return out; // rolled back
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A small shop whose values test the carrying: texts with tabs, line breaks, backslashes,
+// quotes and accents; empty texts beside nulls; money with four decimals, negative and
+// large; dates of any century; fractions; gaps in the numbers, the last order deleted.
+void seedAwkwardShop(Connection& c)
+{
+    const QStringList rows = {
+        "INSERT INTO \"TbCliente\" (\"Nome\", \"Obs\", \"Data_Cad\", \"Data_Nascimento\") "
+        "VALUES ('JOÃO D''ÁVILA' || char(9) || 'TAB\\BARRA', 'linha 1' || char(10) || 'linha 2'"
+        " || char(13) || char(10) || 'fim \\N', '2024-02-29T13:45:07.123', "
+        "'1899-12-30T00:00:00.000')",
+        "INSERT INTO \"TbCliente\" (\"Nome\") VALUES ('APAGADO')",
+        "INSERT INTO \"TbCliente\" (\"Nome\", \"CPF\", \"Obs\") VALUES ('ZÉ', '', 'ação 😀')",
+        "DELETE FROM \"TbCliente\" WHERE \"Nome\" = 'APAGADO'",
+        "INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Senha\", \"ConfSenha\", \"Acesso\", "
+        "\"Status\") VALUES ('MARIA', 'MARIA', '$argon2id$v=19$m=65536,t=2,p=1$abc$def', "
+        "'$argon2id$v=19$m=65536,t=2,p=1$abc$def', 'AVANÇADO', 'OFFLINE')",
+        "INSERT INTO \"TBL_Servicos_Tipos\" (\"Descricao\", \"Temp_Garantia\", \"Valor\", "
+        "\"Valor_S_Imp\", \"Imposto\") VALUES ('FORMATAÇÃO', '90 DIAS', 1234567, -12345, 15)",
+        "INSERT INTO \"TBL_Servicos_Tipos\" (\"Descricao\", \"Valor\") VALUES ('CARO', "
+        "123456789012345)",
+        "INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\", \"TOS\", \"Desc_Equip\", "
+        "\"Data_Entrada\", \"Valor_Nota\", \"Valor_Nota_1\", \"Confirma\") VALUES ('ZÉ', "
+        "'ORÇAMENTO', 'NOTE' || char(10) || 'SEM FONTE', '2025-01-02T00:00:00.000', 1000001, "
+        "1000001, 1)",
+        "INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\", \"Valor_Nota_1\") VALUES ('ZÉ', 0)",
+        "INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\") VALUES ('APAGADA')",
+        "DELETE FROM \"TBL_Ordem_Servico\" WHERE \"Cod_Cliente\" = 'APAGADA'",
+        "INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Cod_Ordem\", \"Cod_Produto\", \"Nome\", "
+        "\"Val_Unit\", \"Qtd\", \"Sub_Total\", \"P\", \"SV\") VALUES (1, 1, 'FORMATAÇÃO', 1234567,"
+        " 0.1, 123457, 1, 0)",
+        "INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Cod_Ordem\", \"Nome\", \"Qtd\", "
+        "\"Sub_Total\") VALUES (1, 'RESTO', 1e-7, 876544)",
+        "INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Nome\", \"Sub_Total\") VALUES ('SEM ORDEM', "
+        "5)",
+    };
+    for (const QString& sql : rows)
+        c.exec(sql);
+}
+
+} // namespace
+
+class TstCopyDb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void thereAndBackEveryRowEqual()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("loja.db");
+        QList<QStringList> rows;
+        QList<qint64> next;
+        {
+            Connection c;
+            c.open("sqlite:" + a, Connection::OpenMode::Create);
+            c.createSchema();
+            seedAwkwardShop(c);
+            rows = dumpAll(c);
+            next = nextNumbers(c);
+        }
+        QCOMPARE(next, QList<qint64>({4, 2, 3, 4, 4})); // after the deleted client and order
+        const QByteArray before = fileHash(a);
+
+        test::TestDatabase server(Engine::PostgreSQL, false);
+        QStringList told;
+        const CopyReport r = copyDatabase("sqlite:" + a, server.url(),
+                                          [&](const QString& t, qint64 done, qint64 total) {
+                                              if (done == total)
+                                                  told << QString("%1 %2").arg(t).arg(total);
+                                          });
+        QCOMPARE(told, QStringList({"TbCliente 2", "TbCadUso 1", "TBL_Servicos_Tipos 2",
+                                    "TBL_Ordem_Servico 2", "TBL_Itens_Ordem_Servico 3"}));
+        QCOMPARE(r.ordersChecked, 2);
+        QCOMPARE(dumpAll(server.connection()), rows);
+        QCOMPARE(fileHash(a), before); // the source is only read
+
+        const QString c = dir.filePath("de-volta/loja.db");
+        copyDatabase(server.url(), "sqlite:" + c);
+        Connection back;
+        back.open("sqlite:" + c);
+        QCOMPARE(dumpAll(back), rows);
+        QCOMPARE(nextNumbers(server.connection()), next);
+        QCOMPARE(nextNumbers(back), next);
+        QCOMPARE(dumpAll(server.connection()), rows); // nothing written to the second source
+    }
+
+    // Each refusal names its reason, and the target keeps what it had.
+    void refusalsLeaveTheTargetAsItWas_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("same file") << "same"
+                                   << "são o mesmo banco de dados";
+        QTest::newRow("missing source") << "missing"
+                                        << "não foi encontrado";
+        QTest::newRow("source not ours") << "foreign source"
+                                         << "de origem";
+        QTest::newRow("target not ours") << "foreign target"
+                                         << "de destino";
+        QTest::newRow("target with rows") << "filled target"
+                                          << "já contém dados";
+        QTest::newRow("value unfit for its column") << "bad value"
+                                                    << "não serve para ela";
+    }
+    void refusalsLeaveTheTargetAsItWas()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString from = "sqlite:" + dir.filePath("loja.db");
+        {
+            Connection c;
+            c.open(from, Connection::OpenMode::Create);
+            c.createSchema();
+            seedAwkwardShop(c);
+            if (kind == "bad value")
+                c.exec("UPDATE \"TBL_Servicos_Tipos\" SET \"Imposto\" = 'quinze' WHERE "
+                       "\"Cod_Servico\" = 2");
+        }
+        QString to = "sqlite:" + dir.filePath("novo/loja.db");
+        if (kind == "same")
+            to = "sqlite:" + dir.filePath("./loja.db");
+        if (kind == "missing")
+            from = "sqlite:" + dir.filePath("nenhum.db");
+        if (kind == "foreign source" || kind == "foreign target") {
+            const QString other = dir.filePath("outro.db");
+            Connection c;
+            c.open("sqlite:" + other, Connection::OpenMode::Create);
+            c.exec("CREATE TABLE notas (x)");
+            (kind == "foreign source" ? from : to) = "sqlite:" + other;
+        }
+        std::unique_ptr<test::TestDatabase> filled;
+        if (kind == "filled target") {
+            filled = std::make_unique<test::TestDatabase>(Engine::PostgreSQL);
+            filled->connection().exec("INSERT INTO \"TBL_Ordem_Servico\" (\"TOS\") VALUES ('X')");
+            to = filled->url();
+        }
+        const QString target = to.mid(7);
+        const QByteArray before = fileHash(target);
+        try {
+            copyDatabase(from, to);
+            QFAIL("the copy was made");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY2(kind == "same" || e.message().endsWith("Nada foi copiado.") ||
+                         kind == "missing",
+                     qPrintable(e.message()));
+        }
+        if (filled) {
+            QCOMPARE(dumpAll(filled->connection())[3].size(), 1);
+            QCOMPARE(dumpAll(filled->connection())[4].size(), 0);
+        } else {
+            QCOMPARE(fileHash(target), before);
+            // A file that the copy made is gone again.
+            QVERIFY(!QFileInfo::exists(dir.filePath("novo/loja.db")));
+        }
+    }
+
+    // A failed copy onto a server leaves it without the tables it made.
+    void failedCopyOntoAServerLeavesNoTables()
+    {
+        QTemporaryDir dir;
+        const QString from = "sqlite:" + dir.filePath("loja.db");
+        {
+            Connection c;
+            c.open(from, Connection::OpenMode::Create);
+            c.createSchema();
+            seedAwkwardShop(c);
+            c.exec("UPDATE \"TBL_Servicos_Tipos\" SET \"Imposto\" = 'quinze'");
+        }
+        test::TestDatabase server(Engine::PostgreSQL, false);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, copyDatabase(from, server.url()));
+        QVERIFY(!server.connection().hasAnyVarkoTable());
+    }
+
+    // The size of a shop of some years, to the server and back.
+    void aHundredThousandOrdersThereAndBack()
+    {
+        QTemporaryDir dir;
+        const QString a = "sqlite:" + dir.filePath("grande.db");
+        QList<QStringList> rows;
+        {
+            Connection c;
+            c.open(a, Connection::OpenMode::Create);
+            c.createSchema();
+            const QString n = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                              "WHERE x < %1) ";
+            Transaction tx(c);
+            c.exec(n.arg(100000) +
+                   "INSERT INTO \"TbCliente\" (\"Nome\", \"Data_Cad\", \"Cidade\", \"Obs\") "
+                   "SELECT 'CLIENTE ' || x, printf('20%02d-%02d-%02dT10:00:00.000', x % 25, "
+                   "x % 12 + 1, x % 28 + 1), 'SÃO PAULO', CASE WHEN x % 7 = 0 THEN 'OBS' || "
+                   "char(10) || x END FROM n");
+            c.exec(n.arg(100000) +
+                   "INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\", \"TOS\", "
+                   "\"Data_Entrada\", \"Valor_Nota_1\", \"Confirma\") SELECT 'CLIENTE ' || x, "
+                   "'MANUTENÇÃO', '2025-03-04T00:00:00.000', x * 3 * 12345, x % 2 FROM n");
+            c.exec(n.arg(300000) +
+                   "INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Cod_Ordem\", \"Nome\", "
+                   "\"Val_Unit\", \"Qtd\", \"Sub_Total\") SELECT (x - 1) / 3 + 1, 'SERVIÇO', "
+                   "12345, 1.5, ((x - 1) / 3 + 1) * 12345 FROM n");
+            tx.commit();
+            rows = dumpAll(c);
+        }
+        test::TestDatabase server(Engine::PostgreSQL, false);
+        const CopyReport r = copyDatabase(a, server.url());
+        QCOMPARE(r.ordersChecked, 100000);
+        QCOMPARE(dumpAll(server.connection()), rows);
+        const QString back = "sqlite:" + dir.filePath("de-volta.db");
+        copyDatabase(server.url(), back);
+        Connection c;
+        c.open(back);
+        QCOMPARE(dumpAll(c), rows);
+        QCOMPARE(nextNumbers(server.connection())[3], 100001);
+        QCOMPARE(nextNumbers(c)[3], 100001);
+        // A second copy onto the filled server is refused.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, copyDatabase(a, server.url()));
+        QSqlQuery q =
+            server.connection().select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 300000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCopyDb)
+#include "tst_copydb.moc"
