@@ -63,6 +63,14 @@ QString engineText(const QSqlError& e)
     return t;
 }
 
+// What the user reads when the PostgreSQL server cannot be reached.
+QString unreachableText(const QString& server)
+{
+    return QString("O servidor do banco de dados %1 não está acessível.\rVerifique a rede e se o "
+                   "servidor está ligado, e tente novamente.")
+        .arg(server);
+}
+
 // What a person reads of an error: Portuguese for the conditions a shop meets (a full disk,
 // a damaged or read-only file); the engine's own text goes to the log. Other errors keep the
 // engine's text, which names the fault.
@@ -100,7 +108,9 @@ QString errorText(const QSqlError& e)
 
 } // namespace
 
-Connection::Connection() : m_name(QString("varko-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+Connection::Connection()
+    : m_baseName(QString("varko-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
+      m_name(m_baseName)
 {
 }
 
@@ -157,6 +167,11 @@ void Connection::refusePassword(const QString& url)
 void Connection::open(const QString& url, OpenMode mode)
 {
     close();
+    m_url = url;
+    m_mode = mode;
+    // Each opening has its own name: a query still held somewhere after a lost server was
+    // opened again belongs to the old one.
+    m_name = QString("%1-%2").arg(m_baseName).arg(m_generation++);
     if (url.startsWith("sqlite:", Qt::CaseInsensitive)) {
         const QString path = url.mid(7);
         m_engine = Engine::SQLite;
@@ -232,7 +247,10 @@ void Connection::open(const QString& url, OpenMode mode)
             m_db.setPort(u.port());
         m_db.setDatabaseName(u.path().mid(1));
         m_db.setUserName(u.userName());
-        m_db.setConnectOptions("connect_timeout=10");
+        // Keepalives and the user timeout tell a dropped network within seconds, instead of
+        // leaving a statement waiting for the system's long TCP timeout.
+        m_db.setConnectOptions("connect_timeout=10;keepalives=1;keepalives_idle=10;"
+                               "keepalives_interval=3;keepalives_count=3;tcp_user_timeout=15000");
         if (!m_db.open()) {
             const QString t = errorText(m_db.lastError());
             close();
@@ -244,6 +262,7 @@ void Connection::open(const QString& url, OpenMode mode)
             && (qstrcmp(handle.typeName(), "PGconn*") == 0
                 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
             m_pg = *static_cast<pg_conn* const*>(handle.data());
+        m_lost = false;
         m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
         exec("SET DateStyle = 'ISO, DMY'");
         exec("SET TimeZone = 'UTC'");
@@ -271,6 +290,46 @@ void Connection::close()
     m_rollbackOnly = false;
 }
 
+bool Connection::connectionLost()
+{
+    if (m_engine != Engine::PostgreSQL)
+        return false;
+    if (!m_pg)
+        return true;
+    // A server that shut down has said so and closed its end: reading what waits on an idle
+    // connection shows it at once (the second read meets the closed end).
+    for (int i = 0;
+         i < 2 && PQstatus(m_pg) == CONNECTION_OK && PQtransactionStatus(m_pg) == PQTRANS_IDLE; ++i)
+        if (PQconsumeInput(m_pg) == 0)
+            break;
+    return PQstatus(m_pg) != CONNECTION_OK;
+}
+
+void Connection::reconnectIfLost()
+{
+    if (m_engine != Engine::PostgreSQL || m_depth > 0 || m_url.isEmpty())
+        return;
+    if (!m_lost && !connectionLost())
+        return;
+    const QString url = m_url;
+    const OpenMode mode = m_mode;
+    try {
+        open(url, mode);
+    } catch (const DatabaseError&) {
+        m_lost = true;
+        throw DatabaseError(unreachableText(m_display));
+    }
+}
+
+void Connection::failLost(bool writing)
+{
+    m_lost = true;
+    throw DatabaseError(writing ? QString("A conexão com o servidor do banco de dados foi perdida; "
+                                          "nada foi gravado.\rTente novamente.")
+                                : QString("A conexão com o servidor do banco de dados foi "
+                                          "perdida.\rTente novamente."));
+}
+
 void Connection::fail(const QString& what, const QSqlQuery& q) const
 {
     throw DatabaseError(QString("Erro no banco de dados ao %1: %2").arg(what, errorText(q.lastError())));
@@ -278,6 +337,7 @@ void Connection::fail(const QString& what, const QSqlQuery& q) const
 
 QSqlQuery& Connection::exec(const QString& sql, const QVariantList& values)
 {
+    reconnectIfLost();
     if (!m_db.isOpen())
         throw DatabaseError("Não há conexão com o banco de dados.");
     for (int attempt = 0;; ++attempt) {
@@ -289,6 +349,10 @@ QSqlQuery& Connection::exec(const QString& sql, const QVariantList& values)
             if (m_engine == Engine::SQLite && m_depth == 0 && isBusy(q.lastError())
                 && attempt + 1 < kBusyAttempts)
                 continue;
+            // A statement that met a dropped connection is not sent again: it may have been
+            // carried out.
+            if (connectionLost())
+                failLost(m_depth > 0);
             fail("executar o comando", q);
         }
         QSqlQuery& q = prepared(sql);
@@ -301,28 +365,40 @@ QSqlQuery& Connection::exec(const QString& sql, const QVariantList& values)
         if (m_engine == Engine::SQLite && m_depth == 0 && isBusy(q.lastError())
             && attempt + 1 < kBusyAttempts)
             continue;
+        if (connectionLost())
+            failLost(m_depth > 0);
         fail("executar o comando", q);
     }
 }
 
 QSqlQuery Connection::select(const QString& sql, const QVariantList& values)
 {
-    if (!m_db.isOpen())
-        throw DatabaseError("Não há conexão com o banco de dados.");
     for (int attempt = 0;; ++attempt) {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values[i]);
-            ok = q.exec();
+        reconnectIfLost();
+        if (!m_db.isOpen())
+            throw DatabaseError("Não há conexão com o banco de dados.");
+        bool lost = false;
+        {
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            bool ok = q.prepare(sql);
+            if (ok) {
+                for (int i = 0; i < values.size(); ++i)
+                    q.bindValue(i, values[i]);
+                ok = q.exec();
+            }
+            if (ok)
+                return q;
+            if (m_engine == Engine::SQLite && isBusy(q.lastError()) && attempt + 1 < kBusyAttempts)
+                continue;
+            lost = connectionLost();
+            if (!lost)
+                fail("ler os dados", q);
         }
-        if (ok)
-            return q;
-        if (m_engine == Engine::SQLite && isBusy(q.lastError()) && attempt + 1 < kBusyAttempts)
-            continue;
-        fail("ler os dados", q);
+        // A read outside a transaction is run once more on a new connection.
+        if (m_depth > 0 || attempt > 0)
+            failLost(m_depth > 0);
+        m_lost = true;
     }
 }
 
@@ -394,23 +470,35 @@ void Connection::execControl(const QString& sql)
 
 void Connection::begin()
 {
+    if (m_depth > 0) {
+        ++m_depth;
+        return;
+    }
+    reconnectIfLost();
     if (!m_db.isOpen())
         throw DatabaseError("Não há conexão com o banco de dados.");
-    if (m_depth++ > 0)
-        return;
     m_rollbackOnly = false;
     // A statement still standing on a row would keep the transaction from committing.
     m_plain.finish();
     for (QSqlQuery& q : m_statements)
         q.finish();
     if (m_engine == Engine::PostgreSQL) {
-        try {
-            execControl("BEGIN");
-        } catch (...) {
-            m_depth = 0;
-            throw;
+        for (int attempt = 0;; ++attempt) {
+            {
+                QSqlQuery q(m_db);
+                if (q.exec("BEGIN")) {
+                    m_depth = 1;
+                    return;
+                }
+                if (!connectionLost())
+                    fail("controlar a transação", q);
+            }
+            // Only BEGIN was sent: the transaction starts again on a new connection.
+            if (attempt > 0)
+                failLost(false);
+            m_lost = true;
+            reconnectIfLost();
         }
-        return;
     }
     // BEGIN IMMEDIATE takes the write lock now, waiting up to the busy timeout each time;
     // a deferred BEGIN would fail at its first write when another process is writing.
@@ -418,13 +506,13 @@ void Connection::begin()
         QSqlQuery& q = prepared("BEGIN IMMEDIATE");
         if (q.exec()) {
             q.finish();
+            m_depth = 1;
             return;
         }
         if (isBusy(q.lastError()) && attempt + 1 < kBusyAttempts) {
             QThread::msleep(5);
             continue;
         }
-        m_depth = 0;
         if (isBusy(q.lastError()))
             throw DatabaseError("O banco de dados está ocupado por outro usuário. Tente novamente.");
         fail("iniciar a transação", q);
@@ -448,6 +536,11 @@ void Connection::commit()
     QSqlQuery& q = m_engine == Engine::SQLite ? prepared("COMMIT") : plain;
     if (!(m_engine == Engine::SQLite ? q.exec() : q.exec("COMMIT"))) {
         const QSqlError e = q.lastError();
+        if (connectionLost()) {
+            m_lost = true;
+            throw DatabaseError("A conexão com o servidor do banco de dados foi perdida ao "
+                                "gravar.\rConfira se os dados foram gravados e tente novamente.");
+        }
         QSqlQuery r(m_db);
         r.exec("ROLLBACK");
         throw DatabaseError(QString("Erro no banco de dados ao gravar: %1").arg(errorText(e)));
@@ -464,6 +557,11 @@ void Connection::rollback()
         return;
     }
     m_rollbackOnly = false;
+    // The server undoes the transaction of a connection it lost.
+    if (m_lost || connectionLost()) {
+        m_lost = true;
+        return;
+    }
     execControl("ROLLBACK");
 }
 
@@ -471,6 +569,7 @@ void Connection::beginRead()
 {
     if (m_depth > 0)
         throw DatabaseError("Uma transação já está em andamento.");
+    reconnectIfLost();
     if (!m_db.isOpen())
         throw DatabaseError("Não há conexão com o banco de dados.");
     m_plain.finish();
@@ -498,7 +597,9 @@ void Connection::copyIn(const QString& sql, const std::function<void(const CopyS
         }
         return error;
     };
-    const auto failed = [](const QString& error) {
+    const auto failed = [this](const QString& error) {
+        if (connectionLost())
+            failLost(true);
         throw DatabaseError(QString("Erro no banco de dados ao gravar: %1").arg(error));
     };
     PGresult* start = PQexec(m_pg, sql.toUtf8().constData());
@@ -517,6 +618,8 @@ void Connection::copyIn(const QString& sql, const std::function<void(const CopyS
     } catch (...) {
         PQputCopyEnd(m_pg, "interrompida");
         drain();
+        if (connectionLost())
+            failLost(true);
         throw;
     }
     QString error;

@@ -35,6 +35,11 @@ public:
 
     // "sqlite:PATH" or "postgresql://user@host:port/dbname". A PostgreSQL password comes
     // from PGPASSWORD or the user's pgpass file. Throws DatabaseError.
+    //
+    // A PostgreSQL connection that the server or the network dropped is opened again by the
+    // next statement outside a transaction (a read is then run once more); when the server
+    // cannot be reached, or the connection drops inside a transaction, the statement fails
+    // with a message saying so, and the server undoes the transaction.
     void open(const QString& url, OpenMode mode = OpenMode::Existing);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
@@ -88,15 +93,23 @@ public:
 
 private:
     void execControl(const QString& sql);
+    void reconnectIfLost();
+    bool connectionLost();
+    [[noreturn]] void failLost(bool writing);
     QSqlQuery& prepared(const QString& sql);
     [[noreturn]] void fail(const QString& what, const QSqlQuery& q) const;
 
     QSqlDatabase m_db;
     sqlite3* m_sqlite = nullptr; // the driver's handle, for reading snapshots
-    pg_conn* m_pg = nullptr;     // the driver's handle, for bulk copies
+    pg_conn* m_pg = nullptr;     // the driver's handle, for bulk copies and a lost server
     QHash<QString, QSqlQuery> m_statements;
     QSqlQuery m_plain; // the last statement run without values
+    QString m_baseName;
     QString m_name;
+    int m_generation = 0;
+    QString m_url;
+    OpenMode m_mode = OpenMode::Existing;
+    bool m_lost = false; // the server was unreachable: the next statement connects again
     QString m_display;
     Engine m_engine = Engine::SQLite;
     int m_depth = 0;

@@ -1,0 +1,146 @@
+// A PostgreSQL server that stops and starts again while the program runs: the next operation
+// connects again once, or says in Portuguese that the server cannot be reached; a row being
+// written is kept in the form, and a transaction cut off is undone as a whole.
+#include "data/Connection.h"
+#include "data/DatabaseError.h"
+#include "data/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace varko;
+
+namespace {
+
+// A private server of this test, stopped and started at will.
+class Server
+{
+public:
+    Server()
+        : m_dir(QDir::tempPath() + "/varko-reconnect-" +
+                QString::number(QCoreApplication::applicationPid()))
+    {
+        run("start");
+        QFile f(m_dir + "/url");
+        if (f.open(QIODevice::ReadOnly))
+            m_url = QString::fromUtf8(f.readAll()).trimmed();
+    }
+    ~Server() { run("stop"); }
+    bool run(const char* verb)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(VARKO_SOURCE_DIR "/scripts/pg-test-server", {verb, m_dir});
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    }
+    const QString& url() const { return m_url; }
+
+private:
+    QString m_dir;
+    QString m_url;
+};
+
+int count(Connection& c)
+{
+    QSqlQuery q = c.select("SELECT count(*) FROM \"TbCliente\"");
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+} // namespace
+
+class TstReconnect : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Server> m_server;
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<Server>();
+        QVERIFY(!m_server->url().isEmpty());
+        Connection c;
+        c.open(m_server->url());
+        c.createSchema();
+    }
+    void cleanupTestCase() { m_server.reset(); }
+
+    void restartBetweenTwoPosts()
+    {
+        Connection c;
+        c.open(m_server->url());
+        Table t(c, "TbCliente");
+        t.addAllFields();
+        t.open();
+        const int before = t.rowCount();
+        t.append();
+        t.fieldByName("Nome").setText("ANTES");
+        t.post();
+
+        // The server restarts: the next post connects again and is written once.
+        QVERIFY(m_server->run("halt") && m_server->run("resume"));
+        t.append();
+        t.fieldByName("Nome").setText("DEPOIS");
+        t.post();
+        QCOMPARE(t.state(), TableState::Browse);
+        QCOMPARE(count(c), before + 2);
+
+        // The server is down: the post is refused with the message, the row stays pending.
+        QVERIFY(m_server->run("halt"));
+        t.append();
+        t.fieldByName("Nome").setText("PENDENTE");
+        try {
+            t.post();
+            QFAIL("posted with the server down");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().startsWith("O servidor do banco de dados") &&
+                         e.message().contains("não está acessível"),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(t.state(), TableState::Insert);
+        QCOMPARE(t.fieldByName("Nome").asString(), QString("PENDENTE"));
+        // Reading fails the same way while it is down.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, count(c));
+
+        // Back up: the same row is posted, once.
+        QVERIFY(m_server->run("resume"));
+        t.post();
+        QCOMPARE(count(c), before + 3);
+        QSqlQuery q = c.select("SELECT count(*) FROM \"TbCliente\" WHERE \"Nome\" = 'PENDENTE'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        t.close();
+        t.open();
+        QCOMPARE(t.rowCount(), before + 3);
+    }
+
+    // A transaction cut off by the restart is undone whole; nothing is sent twice.
+    void restartInsideATransaction()
+    {
+        Connection c;
+        c.open(m_server->url());
+        const int before = count(c);
+        c.begin();
+        c.exec("INSERT INTO \"TbCliente\" (\"Nome\") VALUES ('METADE')");
+        QVERIFY(m_server->run("halt") && m_server->run("resume"));
+        try {
+            c.exec("INSERT INTO \"TbCliente\" (\"Nome\") VALUES ('OUTRA METADE')");
+            QFAIL("written on a lost connection");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains("nada foi gravado"), qPrintable(e.message()));
+        }
+        c.rollback();
+        QCOMPARE(count(c), before);
+        Transaction tx(c);
+        c.exec("INSERT INTO \"TbCliente\" (\"Nome\") VALUES ('INTEIRA')");
+        tx.commit();
+        QCOMPARE(count(c), before + 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstReconnect)
+#include "tst_reconnect.moc"
