@@ -19,6 +19,15 @@ DbComboBox::DbComboBox(QWidget* parent) : QComboBox(parent), m_link(this, *this)
     setCompleter(nullptr); // what is typed stays as typed
     connect(this, &QComboBox::editTextChanged, &m_link, &FieldDataLink::textChangedByControl);
     connect(this, &QComboBox::activated, this, &DbComboBox::itemChosen);
+    // A change the keys do not show (the context menu's paste, cut, delete and undo, a drop,
+    // an input method) puts the table into edit as typing does, and takes the box's case.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (!m_link.edit()) {
+            m_link.reload(); // refused: the text goes back to the field's
+            return;
+        }
+        keepCharCase(lineEdit(), m_charCase);
+    });
     applyFieldSettings();
 }
 

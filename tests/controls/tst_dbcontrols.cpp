@@ -510,6 +510,15 @@ private slots:
             QCoreApplication::sendEvent(box, &composed);
             QCOMPARE(box->text(), QStringLiteral("JOSÉ"));
         }
+        // The drop-down list's box too (its column holds two letters).
+        f.uf->setCharCase(CharCase::Upper);
+        f.uf->setFocus();
+        f.uf->lineEdit()->clear();
+        type(f.uf, "s");
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("é"));
+        QCoreApplication::sendEvent(f.uf->lineEdit(), &composed);
+        QCOMPARE(f.uf->currentText(), QStringLiteral("SÉ"));
     }
 
     // Text(n) columns take at most n characters; the box and the memo stop there.
