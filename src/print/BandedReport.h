@@ -44,6 +44,9 @@ protected:
 
     ReportModel m_model;
     QString m_fileName;
+
+private:
+    bool m_producing = false;
 };
 
 } // namespace varko

@@ -229,11 +229,17 @@ public:
             return std::move(m_out);
         m_rowCount = hasRows ? primary->rowCount() : 0;
 
+        // The progress dialog lets events run: should anything re-read the table meanwhile,
+        // the production starts over rather than finish with the rows it happens to reach.
+        if (primary)
+            m_watch =
+                QObject::connect(primary, &Table::dataSetChanged, [this] { m_rowsChanged = true; });
         startPage(true);
         if (hasRows) {
             bool firstRow = true;
-            primary->first();
-            while (!primary->eof()) {
+            // Row by row by number: a move made meanwhile cannot skip rows.
+            for (int row = 0; row < m_rowCount; ++row) {
+                primary->moveTo(row);
                 for (PreparedBand& g : m_groups) {
                     const GroupValue v = groupValue(g);
                     if (firstRow || !(v == g.last)) {
@@ -247,7 +253,6 @@ public:
                 ++m_rowsDone;
                 if (m_rowsDone % kProgressEvery == 0 && !report())
                     return std::nullopt;
-                primary->next();
             }
         } else {
             for (PreparedBand& g : m_groups)
@@ -319,7 +324,11 @@ private:
     {
         if (!m_progress)
             return true;
-        return m_progress(ProduceProgress{m_rowsDone, m_rowCount, int(m_out.pages.size())});
+        const bool go =
+            m_progress(ProduceProgress{m_rowsDone, m_rowCount, int(m_out.pages.size())});
+        if (m_rowsChanged)
+            throw RowsChanged{};
+        return go;
     }
 
     void startPage(bool first)
@@ -520,7 +529,12 @@ private:
     }
 
 public:
+    ~Producer() { QObject::disconnect(m_watch); }
+
     struct Cancelled
+    {
+    };
+    struct RowsChanged
     {
     };
 
@@ -536,6 +550,8 @@ private:
     double m_bodyTop = 0;
     int m_rowsDone = 0;
     int m_rowCount = 0;
+    QMetaObject::Connection m_watch;
+    bool m_rowsChanged = false;
     std::unique_ptr<PreparedBand> m_title, m_pageHeader, m_columnHeader, m_detail, m_summary,
         m_pageFooter;
     std::vector<PreparedBand> m_groups;
@@ -546,12 +562,18 @@ private:
 std::optional<ProducedReport> ReportEngine::produce(const ReportModel& model,
                                                     const ProgressFn& progress)
 {
-    Producer producer(model, progress);
-    try {
-        return producer.run();
-    } catch (const Producer::Cancelled&) {
-        return std::nullopt;
+    // A table re-read during production over and over again is given up after a few tries,
+    // as a cancelled production: nothing is shown rather than a listing with rows missing.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Producer producer(model, progress);
+        try {
+            return producer.run();
+        } catch (const Producer::Cancelled&) {
+            return std::nullopt;
+        } catch (const Producer::RowsChanged&) {
+        }
     }
+    return std::nullopt;
 }
 
 double ReportEngine::textWidth(const FontSpec& font, const QString& text)
