@@ -1,9 +1,16 @@
 #include "app/UntLogin.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <memory>
+#include <vector>
 
 #include "app/UntPrincipal.h"
 #include "app/Termination.h"
@@ -19,6 +26,94 @@ namespace varko {
 
 qint32 WrongPasswordCount = 0;
 QPointer<TFrmLogin> FrmLogin;
+
+namespace {
+
+// The keyboard's hand-over from the login form to the main window. The login form stays
+// mapped until the main window has the focus (else keys typed meanwhile reach no window or
+// the wrong one); keys pressed in it meanwhile are kept and then given to the main window:
+// a key of one of its commands (F10 right after Alt+E) runs that command.
+class KeyHandOver : public QObject
+{
+public:
+    KeyHandOver(QWidget* login, QWidget* main) : QObject(main), m_login(login), m_main(main)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+            if (w && w == m_main->windowHandle())
+                finish();
+        });
+        QTimer::singleShot(3000, this, [this] { finish(); });
+        if (m_main->isActiveWindow())
+            QTimer::singleShot(0, this, [this] { finish(); });
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const auto type = e->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease
+            && type != QEvent::ShortcutOverride)
+            return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !m_login || w->window() != m_login)
+            return false;
+        if (type == QEvent::KeyPress)
+            m_keys.emplace_back(static_cast<QKeyEvent*>(e->clone()));
+        return true;
+    }
+
+private:
+    void finish()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        qApp->removeEventFilter(this);
+        if (m_login)
+            m_login->close();
+        m_main->activateWindow();
+        // One key per turn of the event loop, so that a command's window is up before the
+        // next key is given.
+        replayNext();
+    }
+
+    void replayNext()
+    {
+        if (m_keys.empty()) {
+            deleteLater();
+            return;
+        }
+        const std::unique_ptr<QKeyEvent> key = std::move(m_keys.front());
+        m_keys.erase(m_keys.begin());
+        QTimer::singleShot(0, this, [this] { replayNext(); });
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            window = m_main;
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction* a : window->findChildren<QAction*>()) {
+            if (a->isEnabled() && a->shortcuts().contains(pressed)) {
+                a->trigger();
+                return;
+            }
+        }
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != window)
+            target = window;
+        QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
+                        key->isAutoRepeat(), quint16(key->count()));
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(target, &release);
+    }
+
+    QPointer<QWidget> m_login;
+    QWidget* m_main;
+    std::vector<std::unique_ptr<QKeyEvent>> m_keys;
+    bool m_done = false;
+};
+
+} // namespace
 
 TFrmLogin::TFrmLogin(QWidget* parent)
     : Form(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -185,7 +280,8 @@ void TFrmLogin::BdcEntrarClick()
     main->StatusBar->setPanelText(1, TxtLocUsoLogin->text());
     main->StatusBar->setPanelText(3, TxtAcesso->text());
     m_loggedIn = true;
-    close();
+    Verifica->stop(); // this form is done; a logoff meanwhile opens a new one
+    new KeyHandOver(this, main); // closes this form once the main window has the focus
 }
 
 void TFrmLogin::BdcCancelarClick()
