@@ -107,9 +107,11 @@ void Form::showEvent(QShowEvent* event)
 {
     m_closedSent = false;
     QDialog::showEvent(event);
-    // Once more when the window is up: Qt may write its own hints as it maps the window.
+    // Again when the window is up, and a moment later: Qt may write its own hints as it
+    // maps the window, and on a busy machine that can come after the first turn of the loop.
     offerNoTitleButtons(this);
-    QTimer::singleShot(0, this, [this] { offerNoTitleButtons(this); });
+    for (const int ms : {0, 300, 1500})
+        QTimer::singleShot(ms, this, [this] { offerNoTitleButtons(this); });
     if (m_centre && !m_shownOnce)
         centreOnScreen(this);
     m_shownOnce = true;
