@@ -1,5 +1,7 @@
 #include "controls/WindowHints.h"
 
+#include "controls/TitleBar.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -111,9 +113,12 @@ void offerNoTitleButtons(QWidget* window)
     };
     const auto id = xcb_window_t(handle->winId());
     // Motif hints, read by most window managers: flags (functions and decorations given),
-    // functions (move only), decorations (border and title), input mode, status.
+    // functions (move only), decorations (border and title; the border alone for a window
+    // that draws its own title, so that no window manager puts a close button on it), input
+    // mode, status.
     const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
-    const std::uint32_t hints[5] = {1u | 2u, 4u, 2u | 8u, 0u, 0u};
+    const std::uint32_t decorations = TitleBar::drawnBy(window) ? 2u : 2u | 8u;
+    const std::uint32_t hints[5] = {1u | 2u, 4u, decorations, 0u, 0u};
     if (motif != XCB_ATOM_NONE)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
     // Window managers that keep the buttons against the Motif hints drop minimise and

@@ -21,8 +21,8 @@ QWidget* ownerWindow();
 
 // A window whose flags give no minimise, maximise or close button (CustomizeWindowHint
 // without those hints) asks the window manager for a title bar without buttons: Qt alone
-// lets every action through then. Called as the window is shown; nothing on platforms
-// other than X11.
+// lets every action through then. A window with a TitleBar of its own asks for a border
+// only. Called as the window is shown; nothing on platforms other than X11.
 void offerNoTitleButtons(QWidget* window);
 
 } // namespace varko

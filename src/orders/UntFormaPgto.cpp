@@ -14,6 +14,7 @@
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
+#include "controls/TitleBar.h"
 #include "data/Connection.h"
 #include "orders/UntOS.h"
 #include "orders/UntQrepAbertOS.h"
@@ -40,8 +41,8 @@ Money moneyOf(const Field& f)
 
 } // namespace
 
-// A title bar without buttons. Not a Qt tool window: while one of those is active, Qt
-// hands the keys to the shortcuts of its parent, the work form.
+// A title bar without buttons (drawn by the form, see TitleBar). Not a Qt tool window: while
+// one of those is active, Qt hands the keys to the shortcuts of its parent, the work form.
 TFrmFormaPgto::TFrmFormaPgto(TFrmOS* workForm)
     : Form(workForm, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_workForm(workForm)
@@ -125,7 +126,16 @@ TFrmFormaPgto::TFrmFormaPgto(TFrmOS* workForm)
     TxtTroco->installEventFilter(this);
     TxtTOS->installEventFilter(this);
 
-    auto* h = new QHBoxLayout(this);
+    // The form's own small title: under a window manager that keeps a close button on every
+    // title it draws, the payment form would otherwise offer one.
+    auto* outer = new QVBoxLayout(this);
+    const QMargins margins = outer->contentsMargins();
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new TitleBar(this));
+    auto* h = new QHBoxLayout;
+    h->setContentsMargins(margins);
+    outer->addLayout(h);
     h->addWidget(GroupBox1);
     h->addWidget(GroupBox2);
 

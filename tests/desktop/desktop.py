@@ -306,6 +306,13 @@ class Desktop:
             return set()
         return {a.strip() for a in out.split("=", 1)[1].split(",") if a.strip()}
 
+    def frame_extents(self, wid):
+        # left, right, top, bottom of the frame the window manager draws around the window
+        out = self._x(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"])
+        if "=" not in out:
+            return ()
+        return tuple(int(v.strip()) for v in out.split("=", 1)[1].split(","))
+
     def motif_hints(self, wid):
         out = self._x(["xprop", "-id", str(wid), "_MOTIF_WM_HINTS"])
         if "=" not in out:
@@ -324,6 +331,17 @@ class Desktop:
     def click(self, wid, x, y):
         subprocess.run(["xdotool", "mousemove", "--sync", "--window", str(wid), str(x), str(y),
                         "click", "1"], env=self.env, check=True)
+
+    def drag(self, wid, x, y, dx, dy):
+        # press at a point of the window, move by (dx, dy) in four steps, release
+        subprocess.run(["xdotool", "mousemove", "--sync", "--window", str(wid), str(x), str(y),
+                        "mousedown", "1"], env=self.env, check=True)
+        time.sleep(0.3)  # a window manager's move begins once it has the press
+        for i in range(1, 5):
+            subprocess.run(["xdotool", "mousemove_relative", "--sync", "--", str(dx // 4),
+                            str(dy // 4)], env=self.env, check=True)
+            time.sleep(0.05)
+        subprocess.run(["xdotool", "mouseup", "1"], env=self.env, check=True)
 
     # --- pixels ----------------------------------------------------------------------------
 

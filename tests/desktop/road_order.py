@@ -2,6 +2,7 @@
 open meanwhile: each one shows above the stay-on-top work form with the focus, message
 boxes included; the work form stays above the main window."""
 from desktop import MAIN, run
+from shots import Shot
 
 PROMPT = "...::: VARKO - Conclusão de OS :::..."
 WORK = "...::: VARKO - Ordem de Serviço :::..."
@@ -18,6 +19,8 @@ FROM_MAIN = [
 ]
 
 MWM_FUNC_ALL, MWM_FUNC_CLOSE, MWM_FLAG_FUNCTIONS = 1, 32, 1
+MWM_DECOR_ALL, MWM_DECOR_TITLE, MWM_FLAG_DECORATIONS = 1, 8, 2
+NAVY = (0x00, 0x00, 0x80)
 
 
 def work_above_main(d, work):
@@ -90,15 +93,29 @@ def road(d):
     d.key("Return")
     pay = d.wait_top(PAYMENT)
     work_above_main(d, work)
-    # No minimise or maximise; the close button is not asked for either (openbox keeps it
-    # against the hints, by its own rule).
+    # No title-bar buttons at all: the window manager draws a border only (openbox would put
+    # a close button on any title it draws), the form its own caption in navy, which moves
+    # the window when dragged; and no minimise or maximise is offered either.
+    d.wait(lambda: (lambda e: len(e) == 4 and e[2] == e[0])(d.frame_extents(pay)),
+           "the payment form to have no window-manager title (frame %r)" % (d.frame_extents(pay),))
     offered = ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ")
     d.wait(lambda: not set(offered) & d.allowed_actions(pay),
            "the payment form to offer no minimise or maximise")
     hints = d.motif_hints(pay)
-    d.expect(len(hints) >= 2 and hints[0] & MWM_FLAG_FUNCTIONS and
-             not hints[1] & (MWM_FUNC_ALL | MWM_FUNC_CLOSE),
-             "the payment form asks for a close button: %r" % (hints,))
-
+    d.expect(len(hints) >= 3 and hints[0] & MWM_FLAG_FUNCTIONS and
+             not hints[1] & (MWM_FUNC_ALL | MWM_FUNC_CLOSE) and
+             hints[0] & MWM_FLAG_DECORATIONS and not hints[2] & (MWM_DECOR_ALL | MWM_DECOR_TITLE),
+             "the payment form asks for a close button or a title: %r" % (hints,))
+    px, py, pw, ph = d.geometry(pay)
+    caption = Shot.take(d, pay)
+    d.expect(caption.count(NAVY, (0, 0, pw, 12)) > pw * 4,
+             "the payment form's own caption in navy along its top")
+    d.drag(pay, pw // 2, 6, 40, 32)
+    # (the window manager may take over the move a step late: moved most of the way)
+    d.wait(lambda: (lambda x, y: px + 20 <= x <= px + 40 and py + 16 <= y <= py + 32)(
+               *d.geometry(pay)[:2]),
+           "the payment form to move by its caption (from %d,%d to %r)"
+           % (px, py, d.geometry(pay)[:2]))
+    d.wait(lambda: d.active() == pay, "the payment form to keep the focus after the move")
 
 run(road)
