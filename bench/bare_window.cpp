@@ -1,4 +1,7 @@
-// The baseline of the start-up measure: a bare Qt program that shows one window.
+// The baseline of the start-up measure: a bare Qt program that shows one window and stamps
+// its first painting as the program stamps its login window's.
+#include "app/PaintStamp.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -8,6 +11,7 @@ int main(int argc, char** argv)
     QWidget w;
     w.setWindowTitle("bare window");
     w.resize(400, 300);
+    varko::stampFirstPaint(&w);
     w.show();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 // `RATIO <name> <value> <goal>`. Run with `make bench`; never part of the tests.
 #include "CopyDbBench.h"
 #include "DataGenerator.h"
+#include "StartupBench.h"
 
 #include "data/Connection.h"
 #include "data/Money.h"
@@ -312,76 +313,6 @@ double directPdf(const ProducedReport& r, const QString& pdf)
                            QPointF(l.to.x() * dots, l.to.y() * dots));
         }
     });
-}
-
-// Seconds from the start of `program` to a window whose title holds `title`, on the X
-// display `display` (polled with xdotool). The program is ended afterwards.
-double timeToWindow(const QString& program, const QStringList& args, const QString& title,
-                    const QString& display)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    env.remove("QT_QPA_PLATFORM");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    p.waitForStarted();
-    double seconds = -1;
-    while (t.elapsed() < 60000) {
-        QProcess search;
-        search.setProcessEnvironment(env);
-        search.start("xdotool", {"search", "--onlyvisible", "--name", title});
-        search.waitForFinished(5000);
-        if (!search.readAllStandardOutput().trimmed().isEmpty()) {
-            seconds = double(t.nsecsElapsed()) / 1e9;
-            break;
-        }
-    }
-    p.kill();
-    p.waitForFinished(5000);
-    return seconds;
-}
-
-// The real binary up to its login window, on 100 000 clients, against a bare Qt program
-// showing one window. The splash's designed one and a half seconds before the hand-over are
-// not work of the program and are taken out.
-void startup100k(const QString& dir, const QString& clients)
-{
-    QProcess xvfb;
-    const QString display = ":" + QString::number(90 + QCoreApplication::applicationPid() % 100);
-    xvfb.start("Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!xvfb.waitForStarted(5000)) {
-        std::fprintf(stderr, "startup_100k: Xvfb is not available\n");
-        return;
-    }
-    QThread::msleep(500);
-    // A user, so the login comes up without the first-run dialog.
-    {
-        Connection c;
-        c.open("sqlite:" + clients);
-        c.exec("INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Acesso\") VALUES ('A', 'A', "
-               "'AVANÇADO')");
-    }
-    double ours = 1e9, bare = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        ours = std::min(
-            ours, timeToWindow(VARKO_BINARY,
-                               {"--config", dir + "/bench.ini", "--database", "sqlite:" + clients},
-                               "Acesso ao Sistema", display));
-        bare = std::min(bare, timeToWindow(VARKO_BARE_WINDOW, {}, "bare window", display));
-    }
-    xvfb.kill();
-    xvfb.waitForFinished(5000);
-    if (ours < 0 || bare <= 0) {
-        std::fprintf(stderr, "startup_100k: a window never appeared\n");
-        return;
-    }
-    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
-        std::fprintf(stderr, "start-up: %.3f s to the login window, %.3f s to a bare window\n",
-                     ours, bare);
-    report("startup_100k", std::max(0.0, ours - 1.5) / bare, 3);
 }
 
 void settleWindows();
@@ -735,7 +666,7 @@ int main(int argc, char** argv)
     const QString c100k = dir.filePath("clients-100k.db");
     const QString c10k = dir.filePath("clients-10k.db");
     const QString c1m = dir.filePath("clients-1m.db");
-    if (wants({"open_clients_100k", "listing_growth", "startup_100k", "memory_100k"}))
+    if (wants({"open_clients_100k", "listing_growth", "startup", "memory_100k"}))
         bench::makeShopDatabase(c100k, 100000, 200, 42);
     if (wants({"locate_growth", "listing_10k_pdf", "listing_growth", "salvar_growth",
                "locator_key_growth", "picker_key_growth"}))
@@ -797,8 +728,8 @@ int main(int argc, char** argv)
         }
     }
 
-    if (wants({"startup_100k"}))
-        startup100k(dir.path(), c100k);
+    if (wants({"startup"}))
+        bench::startup(dir.path(), c100k);
 
     if (wants({"copy_db_100k"}))
         bench::copyDb100k(dir.path(),

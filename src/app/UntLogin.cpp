@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/PaintStamp.h"
 #include "app/UntPrincipal.h"
 #include "app/Termination.h"
 #include "app/UntQuirn.h"
@@ -228,6 +229,7 @@ void TFrmLogin::showEvent(QShowEvent* e)
     Form::showEvent(e);
     if (!m_activated) {
         m_activated = true;
+        stampFirstPaint(this);
         BdcEntrar->setFocus();
         guarded([this] { FormActivate(); });
     }
