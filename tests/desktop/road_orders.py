@@ -1,6 +1,6 @@
 """Orders with several windows, on the real program: F10 while a work form is open brings
 that form to the front with a message and opens no second one, and the payment form is left
-with Esc without paying."""
+with Esc or the window manager's close without paying."""
 from desktop import MAIN, run
 
 PROMPT = "...::: VARKO - Conclusão de OS :::..."
@@ -62,6 +62,16 @@ def road(d):
     d.expect(d.wait_top(WORK) == work, "the same work form back on top")
     d.expect(d.sql("SELECT Confirma, OPC_Pagamento FROM TBL_Ordem_Servico WHERE Cod_Ordem = 1")
              == [(0, None)], "the order still open, nothing of the payment stored")
+
+    # The window manager's close (Alt+F4 under openbox) leaves it the same way.
+    d.key("F6")
+    d.wait(lambda: d.active() == d.find(PAYMENT), "the payment form again, with the focus")
+    d.type("A VISTA")
+    d.key("alt+F4")
+    d.wait_gone(PAYMENT)
+    d.expect(d.wait_top(WORK) == work, "the work form back on top after the close")
+    d.expect(d.sql("SELECT Confirma, OPC_Pagamento FROM TBL_Ordem_Servico WHERE Cod_Ordem = 1")
+             == [(0, None)], "nothing of the payment stored after the close")
 
 
 run(road)
