@@ -2,6 +2,7 @@
 // orders, `varko restore` bringing the copy back and refusing damaged, foreign or busy
 // cases with nothing replaced, the automatic daily copy at the end of a run and its
 // rotation, and pg_dump on the test PostgreSQL server.
+#include "OrderWriter.h"
 #include "TestDatabase.h"
 
 #include "app/Backup.h"
@@ -9,9 +10,6 @@
 #include "app/Settings.h"
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
-#include "data/DatabaseError.h"
-#include "data/DataSource.h"
-#include "data/Money.h"
 #include "data/Table.h"
 
 #include <QApplication>
@@ -27,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <cstdio>
 
 using namespace varko;
 
@@ -35,49 +32,9 @@ namespace {
 
 // Child mode: tst_backup --orders URL STOPFILE — opens orders of three items each, every
 // item written in one transaction with the total it raises, until STOPFILE appears.
-int writeOrders(const QString& url, const QString& stop)
+int writeUntilStopFile(const QString& url, const QString& stop)
 {
-    try {
-        Connection c;
-        c.open(url);
-        Table orders(c, "TBL_Ordem_Servico");
-        for (const char* f : {"Cod_Ordem", "Cod_Cliente", "TOS", "Valor_Nota_1"})
-            orders.addField(f);
-        orders.open();
-        DataSource ds(&orders);
-        Table items(c, "TBL_Itens_Ordem_Servico");
-        for (const char* f :
-             {"Cod_Iten_Ordem", "Cod_Ordem", "Nome", "Val_Unit", "Qtd", "Sub_Total"})
-            items.addField(f);
-        items.setMasterSource(&ds, "Cod_Ordem", "Cod_Ordem");
-        items.open();
-        for (int i = 0; !QFileInfo::exists(stop); ++i) {
-            orders.append();
-            orders.fieldByName("Cod_Cliente").setText(QString("CLIENTE %1").arg(i));
-            orders.fieldByName("TOS").setText("ORDEM DE SERVIÇO");
-            orders.fieldByName("Valor_Nota_1").setAsMoney(Money());
-            orders.post();
-            for (int k = 1; k <= 3; ++k) {
-                const Money sub = Money::fromUnits(12345).multiplied(k);
-                Transaction tx(c);
-                items.append();
-                items.fieldByName("Nome").setText(QString("Serviço %1").arg(k));
-                items.fieldByName("Val_Unit").setAsMoney(Money::fromUnits(12345));
-                items.fieldByName("Qtd").setAsFloat(k);
-                items.fieldByName("Sub_Total").setAsMoney(sub);
-                items.post();
-                orders.edit();
-                orders.fieldByName("Valor_Nota_1")
-                    .setAsMoney(orders.fieldByName("Valor_Nota_1").asMoney() + sub);
-                orders.post();
-                tx.commit();
-            }
-        }
-        return 0;
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
+    return test::writeOrders(url, [&stop](int) { return !QFileInfo::exists(stop); });
 }
 
 struct Run
@@ -368,7 +325,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && QByteArray(argv[1]) == "--orders") {
         QCoreApplication app(argc, argv);
-        return writeOrders(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return writeUntilStopFile(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QApplication app(argc, argv);
     TstBackup t;

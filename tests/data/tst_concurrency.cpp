@@ -1,9 +1,9 @@
 // Several copies of the program on one SQLite file: each appends its rows through the table
 // layer while the others do the same; nothing is lost and no copy sees an error.
+#include "OrderWriter.h"
 #include "TestDatabase.h"
 
 #include "data/DatabaseError.h"
-#include "data/DataSource.h"
 #include "data/Money.h"
 #include "data/Table.h"
 
@@ -53,47 +53,9 @@ int appendRows(const QString& url, int count, const QString& tag)
 
 // Child mode: tst_concurrency --orders URL COUNT — opens COUNT orders with three items
 // each; every item is written in one transaction with the total it raises.
-int writeOrders(const QString& url, int count)
+int writeCount(const QString& url, int count)
 {
-    try {
-        Connection c;
-        c.open(url);
-        Table orders(c, "TBL_Ordem_Servico");
-        for (const char* f : {"Cod_Ordem", "Cod_Cliente", "TOS", "Valor_Nota_1", "Confirma"})
-            orders.addField(f);
-        orders.open();
-        DataSource ds(&orders);
-        Table items(c, "TBL_Itens_Ordem_Servico");
-        for (const char* f : {"Cod_Iten_Ordem", "Cod_Ordem", "Nome", "Val_Unit", "Qtd", "Sub_Total"})
-            items.addField(f);
-        items.setMasterSource(&ds, "Cod_Ordem", "Cod_Ordem");
-        items.open();
-        for (int i = 0; i < count; ++i) {
-            orders.append();
-            orders.fieldByName("Cod_Cliente").setText(QString("CLIENTE %1").arg(i));
-            orders.fieldByName("TOS").setText("ORDEM DE SERVIÇO");
-            orders.fieldByName("Valor_Nota_1").setAsMoney(Money());
-            orders.post();
-            for (int k = 1; k <= 3; ++k) {
-                const Money sub = Money::fromUnits(12345).multiplied(k);
-                Transaction tx(c);
-                items.append();
-                items.fieldByName("Nome").setText(QString("Serviço %1").arg(k));
-                items.fieldByName("Val_Unit").setAsMoney(Money::fromUnits(12345));
-                items.fieldByName("Qtd").setAsFloat(k);
-                items.fieldByName("Sub_Total").setAsMoney(sub);
-                items.post();
-                orders.edit();
-                orders.fieldByName("Valor_Nota_1").setAsMoney(orders.fieldByName("Valor_Nota_1").asMoney() + sub);
-                orders.post();
-                tx.commit();
-            }
-        }
-        return 0;
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
+    return test::writeOrders(url, [count](int written) { return written < count; });
 }
 
 } // namespace
@@ -217,7 +179,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--orders")
-        return writeOrders(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        return writeCount(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     if (argc == 5 && QByteArray(argv[1]) == "--append")
         return appendRows(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
                           QString::fromLocal8Bit(argv[4]));
