@@ -87,47 +87,79 @@ QImage renderPage(const ProducedReport& report, int page, double dpi)
     return img;
 }
 
-bool exportPdf(const ProducedReport& report, const QString& fileName, QString* error)
+struct PdfPages::State
+{
+    QString fileName;
+    QSaveFile file;
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    bool ok = false;
+    int pages = 0;
+    explicit State(const QString& name) : fileName(name), file(name) {}
+};
+
+PdfPages::PdfPages(const QString& fileName, const QString& title, const PageSetup& page)
+    : d(new State(fileName))
 {
     // The PDF is written to a temporary file in the same folder, which takes the name only
     // once every write and the close have succeeded: a full disk or a crash midway leaves an
     // earlier file of that name as it was.
-    QSaveFile file(fileName);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        QPdfWriter writer(&file);
-        writer.setResolution(1200);
-        writer.setTitle(report.title);
-        writer.setCreator(QStringLiteral("VARKO"));
-        writer.setPageLayout(
-            QPageLayout(pageSizeOf(report.page), QPageLayout::Portrait, QMarginsF()));
-        QPainter painter;
-        written = painter.begin(&writer);
-        if (written) {
-            const double dotsPerMm = writer.resolution() / 25.4;
-            for (int i = 0; i < report.pageCount(); ++i) {
-                if (i > 0)
-                    writer.newPage();
-                drawPage(painter, report.pages[size_t(i)], dotsPerMm);
-            }
-            written = painter.end();
-        }
-    }
+    d->ok = d->file.open(QIODevice::WriteOnly);
+    if (!d->ok)
+        return;
+    d->writer = std::make_unique<QPdfWriter>(&d->file);
+    d->writer->setResolution(1200);
+    d->writer->setTitle(title);
+    d->writer->setCreator(QStringLiteral("VARKO"));
+    d->writer->setPageLayout(QPageLayout(pageSizeOf(page), QPageLayout::Portrait, QMarginsF()));
+    d->ok = d->painter.begin(d->writer.get());
+}
+
+PdfPages::~PdfPages()
+{
+    if (d->painter.isActive())
+        d->painter.end();
+    d->file.cancelWriting();
+}
+
+void PdfPages::add(const ProducedPage& page)
+{
+    if (!d->ok)
+        return;
+    if (d->pages++ > 0)
+        d->writer->newPage();
+    drawPage(d->painter, page, d->writer->resolution() / 25.4);
+}
+
+bool PdfPages::finish(QString* error)
+{
+    bool written = d->ok && d->painter.end();
     // QPdfWriter reports no write failure of its own; the file records the first one. What
     // is still buffered is written by flush(), whose failure commit() alone would miss;
     // commit() fails on the rest (the flush to the disk, the rename).
+    QSaveFile& file = d->file;
     written = written && file.flush() && file.error() == QFileDevice::NoError &&
               file.size() > 0 && file.commit();
     if (!written) {
-        qCWarning(lcPdf).noquote() << "PDF export to" << fileName << "failed:" << file.errorString();
+        qCWarning(lcPdf).noquote() << "PDF export to" << d->fileName
+                                   << "failed:" << file.errorString();
         file.cancelWriting();
         if (error)
             *error = QString("Não foi possível gravar o arquivo \"%1\": o disco pode estar cheio "
                              "ou a pasta protegida contra gravação. Um arquivo anterior com esse "
                              "nome não foi alterado.")
-                         .arg(fileName);
+                         .arg(d->fileName);
     }
+    d->ok = false;
     return written;
+}
+
+bool exportPdf(const ProducedReport& report, const QString& fileName, QString* error)
+{
+    PdfPages pdf(fileName, report.title, report.page);
+    for (const ProducedPage& page : report.pages)
+        pdf.add(page);
+    return pdf.finish(error);
 }
 
 void preparePrinter(QPrinter& printer, const ProducedReport& report)

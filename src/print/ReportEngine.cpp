@@ -9,7 +9,9 @@
 #include "data/Table.h"
 
 #include <QFontMetricsF>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QScopeGuard>
 #include <QImage>
 #include <cmath>
 #include <memory>
@@ -184,8 +186,7 @@ struct PreparedBand
 class Producer
 {
 public:
-    Producer(const ReportModel& model, const ProgressFn& progress)
-        : m_model(model), m_progress(progress)
+    Producer(const ReportModel& model, const PageSink& sink) : m_model(model), m_sink(sink)
     {
         m_out.title = model.title;
         m_out.page = model.page;
@@ -221,52 +222,119 @@ public:
         }
     }
 
-    std::optional<ProducedReport> run()
+    // Places rows until `maxRows` more are placed, a page is finished or the report is done.
+    void advance(int maxRows)
     {
-        Table* primary = m_model.findTable(m_model.primaryTable);
-        const bool hasRows = primary && primary->active() && !primary->isEmpty();
-        if (!hasRows && !m_model.printIfEmpty)
-            return std::move(m_out);
-        m_rowCount = hasRows ? primary->rowCount() : 0;
+        if (m_phase == Phase::Start)
+            begin();
+        const int pagesBefore = m_pagesDone;
+        int rows = 0;
+        while (m_phase == Phase::Rows && rows < maxRows && m_pagesDone == pagesBefore) {
+            if (m_row >= m_primary->rowCount()) {
+                if (!nextChunk()) {
+                    m_phase = Phase::Finish;
+                    break;
+                }
+                continue;
+            }
+            // Row by row by number: a move made meanwhile cannot skip rows.
+            m_primary->moveTo(m_row);
+            for (PreparedBand& g : m_groups) {
+                const GroupValue v = groupValue(g);
+                if (m_firstRow || !(v == g.last)) {
+                    g.last = v;
+                    print(g);
+                }
+            }
+            m_firstRow = false;
+            if (m_detail)
+                print(*m_detail);
+            ++m_row;
+            ++m_rowsDone;
+            ++rows;
+        }
+        if (m_phase == Phase::Finish) {
+            if (m_summary)
+                print(*m_summary);
+            finishPage();
+            pageDone();
+            m_phase = Phase::Done;
+        }
+    }
 
-        // The progress dialog lets events run: should anything re-read the table meanwhile,
-        // the production starts over rather than finish with the rows it happens to reach.
-        if (primary)
-            m_watch =
-                QObject::connect(primary, &Table::dataSetChanged, [this] { m_rowsChanged = true; });
+    bool done() const { return m_phase == Phase::Done; }
+    // The production's rows were re-read by someone else: what it made is not to be trusted.
+    bool rowsChanged() const { return m_rowsChanged; }
+    int rowsDone() const { return m_rowsDone; }
+    int pagesDone() const { return m_pagesDone; }
+    ProducedReport& out() { return m_out; }
+
+private:
+    enum class Phase
+    {
+        Start,
+        Rows,
+        Finish,
+        Done
+    };
+
+    void begin()
+    {
+        m_primary = m_model.findTable(m_model.primaryTable);
+        // Should anything re-read the table while events run between slices, the
+        // production starts over rather than finish with the rows it happens to reach.
+        if (m_primary)
+            m_watch = QObject::connect(m_primary, &Table::dataSetChanged, [this] {
+                if (!m_readingChunk)
+                    m_rowsChanged = true;
+            });
+        if (m_primary && m_model.chunks) {
+            m_readingChunk = true;
+            const auto reset = qScopeGuard([this] { m_readingChunk = false; });
+            m_model.chunks->first();
+        }
+        const bool hasRows = m_primary && m_primary->active() && !m_primary->isEmpty();
+        if (!hasRows && !m_model.printIfEmpty) {
+            m_phase = Phase::Done;
+            return;
+        }
         startPage(true);
         if (hasRows) {
-            bool firstRow = true;
-            // Row by row by number: a move made meanwhile cannot skip rows.
-            for (int row = 0; row < m_rowCount; ++row) {
-                primary->moveTo(row);
-                for (PreparedBand& g : m_groups) {
-                    const GroupValue v = groupValue(g);
-                    if (firstRow || !(v == g.last)) {
-                        g.last = v;
-                        print(g);
-                    }
-                }
-                firstRow = false;
-                if (m_detail)
-                    print(*m_detail);
-                ++m_rowsDone;
-                if (m_rowsDone % kProgressEvery == 0 && !report())
-                    return std::nullopt;
-            }
-        } else {
-            for (PreparedBand& g : m_groups)
-                if (g.band->printWhenEmpty)
-                    print(g);
-            if (m_detail)
-                print(*m_detail, true);
+            m_phase = Phase::Rows;
+            return;
         }
-        if (m_summary)
-            print(*m_summary);
-        finishPage();
-        if (!report())
-            return std::nullopt;
-        return std::move(m_out);
+        for (PreparedBand& g : m_groups)
+            if (g.band->printWhenEmpty)
+                print(g);
+        if (m_detail)
+            print(*m_detail, true);
+        m_phase = Phase::Finish;
+    }
+
+    // The rows after the ones the primary table holds, for a report read in chunks.
+    bool nextChunk()
+    {
+        if (!m_model.chunks)
+            return false;
+        m_readingChunk = true;
+        const auto reset = qScopeGuard([this] { m_readingChunk = false; });
+        if (!m_model.chunks->next() || !m_primary->active() || m_primary->isEmpty())
+            return false;
+        m_row = 0;
+        return true;
+    }
+
+    // The page being filled is finished: it goes to the sink, if there is one, and is not kept.
+    void pageDone()
+    {
+        if (m_out.pages.empty())
+            return;
+        ++m_pagesDone;
+        if (m_sink) {
+            m_sink(m_out.pages.back());
+            m_out.pages.clear();
+            m_page = nullptr;
+        }
     }
 
 private:
@@ -320,19 +388,10 @@ private:
         return {false, g.groupField->value()};
     }
 
-    bool report()
-    {
-        if (!m_progress)
-            return true;
-        const bool go =
-            m_progress(ProduceProgress{m_rowsDone, m_rowCount, int(m_out.pages.size())});
-        if (m_rowsChanged)
-            throw RowsChanged{};
-        return go;
-    }
-
     void startPage(bool first)
     {
+        pageDone();
+        ++m_pagesStarted;
         m_out.pages.emplace_back();
         m_page = &m_out.pages.back();
         m_y = m_model.page.topMargin;
@@ -364,7 +423,7 @@ private:
     // taller than that is printed there all the same rather than never.
     void print(PreparedBand& b, bool empty = false)
     {
-        const bool atTopOfNewPage = m_out.pages.size() > 1 && m_y <= m_bodyTop + kEpsilon;
+        const bool atTopOfNewPage = m_pagesStarted > 1 && m_y <= m_bodyTop + kEpsilon;
         if (m_y + b.needs > m_limit + kEpsilon && !atTopOfNewPage) {
             if (m_pageFooter) {
                 const double y = m_y;
@@ -373,8 +432,6 @@ private:
                 m_y = y;
             }
             startPage(false);
-            if (!report())
-                throw Cancelled{};
         }
         place(b, empty);
     }
@@ -531,16 +588,9 @@ private:
 public:
     ~Producer() { QObject::disconnect(m_watch); }
 
-    struct Cancelled
-    {
-    };
-    struct RowsChanged
-    {
-    };
-
 private:
     const ReportModel& m_model;
-    const ProgressFn& m_progress;
+    PageSink m_sink;
     ProducedReport m_out;
     ProducedPage* m_page = nullptr;
     double m_left = 0;
@@ -548,9 +598,15 @@ private:
     double m_limit = 0;
     double m_y = 0;
     double m_bodyTop = 0;
+    Phase m_phase = Phase::Start;
+    Table* m_primary = nullptr;
+    int m_row = 0; // in the rows the primary table holds
+    bool m_firstRow = true;
     int m_rowsDone = 0;
-    int m_rowCount = 0;
+    int m_pagesStarted = 0;
+    int m_pagesDone = 0;
     QMetaObject::Connection m_watch;
+    bool m_readingChunk = false;
     bool m_rowsChanged = false;
     std::unique_ptr<PreparedBand> m_title, m_pageHeader, m_columnHeader, m_detail, m_summary,
         m_pageFooter;
@@ -559,21 +615,108 @@ private:
 
 } // namespace
 
+// A table re-read under the production over and over again is given up after a few tries,
+// as a cancelled production: nothing is shown rather than a listing with rows missing.
+constexpr int kAttempts = 5;
+
+struct ReportRun::State
+{
+    const ReportModel& model;
+    PageSink sink;
+    std::unique_ptr<Producer> producer;
+    int attempts = 1;
+    bool failed = false;
+    std::optional<int> rowCount;
+};
+
+ReportRun::ReportRun(const ReportModel& model, PageSink sink)
+    : d(new State{model, std::move(sink), nullptr, 1, false, std::nullopt})
+{
+    d->producer = std::make_unique<Producer>(model, d->sink);
+}
+
+ReportRun::~ReportRun() = default;
+
+void ReportRun::advance(int maxRows)
+{
+    if (finished())
+        return;
+    d->producer->advance(maxRows);
+    if (!d->producer->rowsChanged())
+        return;
+    if (d->attempts >= kAttempts) {
+        d->failed = true;
+        return;
+    }
+    ++d->attempts;
+    d->rowCount.reset();
+    d->producer = std::make_unique<Producer>(d->model, d->sink);
+}
+
+void ReportRun::advanceFor(int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    do
+        advance(kProgressEvery);
+    while (!finished() && t.elapsed() < milliseconds);
+}
+
+bool ReportRun::finished() const
+{
+    return d->failed || d->producer->done();
+}
+
+bool ReportRun::failed() const
+{
+    return d->failed;
+}
+
+int ReportRun::rowsDone() const
+{
+    return d->producer->rowsDone();
+}
+
+int ReportRun::rowCount() const
+{
+    if (!d->rowCount) {
+        Table* primary = d->model.findTable(d->model.primaryTable);
+        if (d->model.chunks && d->model.chunks->total)
+            d->rowCount = d->model.chunks->total();
+        else
+            d->rowCount = primary && primary->active() ? primary->rowCount() : 0;
+    }
+    return *d->rowCount;
+}
+
+int ReportRun::pagesDone() const
+{
+    return d->producer->pagesDone();
+}
+
+const ProducedReport& ReportRun::report() const
+{
+    return d->producer->out();
+}
+
+ProducedReport ReportRun::takeReport()
+{
+    return std::move(d->producer->out());
+}
+
 std::optional<ProducedReport> ReportEngine::produce(const ReportModel& model,
                                                     const ProgressFn& progress)
 {
-    // A table re-read during production over and over again is given up after a few tries,
-    // as a cancelled production: nothing is shown rather than a listing with rows missing.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        Producer producer(model, progress);
-        try {
-            return producer.run();
-        } catch (const Producer::Cancelled&) {
+    ReportRun run(model);
+    while (!run.finished()) {
+        run.advance(kProgressEvery);
+        if (progress && !run.failed() &&
+            !progress(ProduceProgress{run.rowsDone(), run.rowCount(), run.pagesDone()}))
             return std::nullopt;
-        } catch (const Producer::RowsChanged&) {
-        }
     }
-    return std::nullopt;
+    if (run.failed())
+        return std::nullopt;
+    return run.takeReport();
 }
 
 double ReportEngine::textWidth(const FontSpec& font, const QString& text)

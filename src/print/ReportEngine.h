@@ -6,6 +6,7 @@
 #include "print/ReportModel.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace varko {
@@ -19,6 +20,43 @@ struct ProduceProgress
 
 // Called as the engine goes; returning false cancels the production.
 using ProgressFn = std::function<bool(const ProduceProgress&)>;
+
+// Takes each page as soon as it is finished.
+using PageSink = std::function<void(const ProducedPage&)>;
+
+// A production that goes on a slice at a time, so that a window can show the first pages
+// while the rest are made, or a file take each page as it is finished. Between slices events
+// may run; the rows are re-read from the start should anything re-read the primary table
+// meanwhile. Its pages are exactly those of ReportEngine::produce.
+class ReportRun
+{
+public:
+    // With a sink, every finished page goes there and only the page being filled is held.
+    explicit ReportRun(const ReportModel& model, PageSink sink = {});
+    ~ReportRun();
+    ReportRun(const ReportRun&) = delete;
+    ReportRun& operator=(const ReportRun&) = delete;
+
+    // Goes on until `maxRows` more rows are placed, a page is finished or the report is done.
+    void advance(int maxRows);
+    // Goes on for about `milliseconds` (at least one step), or until the report is done.
+    void advanceFor(int milliseconds);
+    bool finished() const;
+    // Finished without a report: the rows kept being re-read under it.
+    bool failed() const;
+    int rowsDone() const;
+    // The rows the report prints in all, counted when first asked.
+    int rowCount() const;
+    // Pages that will not change any more; once finished, every page.
+    int pagesDone() const;
+    // Without a sink: the pages so far, the last one still being filled until finished.
+    const ProducedReport& report() const;
+    ProducedReport takeReport();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 class ReportEngine
 {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -130,6 +131,16 @@ struct ReportTable
     Table* table = nullptr;
 };
 
+// A primary table read a chunk of rows at a time, so a long report never holds all of its rows:
+// `first` reads the first chunk into the table, `next` the chunk after the rows it holds
+// (false when none is left) and `total` counts the rows of the whole.
+struct RowChunks
+{
+    std::function<void()> first;
+    std::function<bool()> next;
+    std::function<int()> total;
+};
+
 struct ReportModel
 {
     PageSetup page;
@@ -141,6 +152,7 @@ struct ReportModel
     FontSpec defaultFont;
     std::vector<ReportTable> tables;
     std::vector<Band> bands;
+    std::optional<RowChunks> chunks; // unset: the primary table holds every row
 
     Band& addBand(Band b)
     {

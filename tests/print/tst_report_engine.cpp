@@ -440,6 +440,62 @@ private slots:
         QVERIFY(!ReportEngine::produce(m, [](const ProduceProgress& p) { return p.pages < 3; }));
     }
 
+    // A production made a slice at a time, its pages kept or handed on one by one as they are
+    // finished, gives the pages of the production made at once; so does one whose table is
+    // re-read between two slices (it starts over).
+    void slicedProductionGivesTheSamePages_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no rows") << 0;
+        QTest::newRow("one row") << 1;
+        QTest::newRow("one full first page") << 12;
+        QTest::newRow("fifteen pages") << 200;
+    }
+    void slicedProductionGivesTheSamePages()
+    {
+        QFETCH(int, rows);
+        QStringList names;
+        for (int i = 0; i < rows; ++i)
+            names << QString("Cliente %1").arg(i);
+        addClients(names);
+        const ReportModel m = listingOf(*m_table);
+        const ProducedReport whole = *ReportEngine::produce(m);
+        QVERIFY(whole.pageCount() >= 1);
+
+        ReportRun kept(m);
+        QCOMPARE(kept.rowCount(), rows);
+        int slices = 0;
+        while (!kept.finished()) {
+            kept.advance(5);
+            ++slices;
+            QVERIFY(kept.pagesDone() <= kept.report().pageCount());
+            if (!kept.finished()) // the pages done so far are the whole production's
+                for (int i = 0; i < kept.pagesDone(); ++i)
+                    QCOMPARE(kept.report().pages[size_t(i)], whole.pages[size_t(i)]);
+        }
+        QVERIFY(!kept.failed());
+        QCOMPARE(kept.pagesDone(), whole.pageCount());
+        QCOMPARE(kept.report(), whole);
+        QVERIFY(slices >= rows / 5);
+
+        std::vector<ProducedPage> handed;
+        ReportRun streamed(m, [&](const ProducedPage& p) { handed.push_back(p); });
+        while (!streamed.finished()) {
+            streamed.advance(3);
+            QVERIFY(streamed.report().pageCount() <= 1); // only the page being filled is held
+        }
+        QCOMPARE(handed, whole.pages);
+
+        ReportRun reread(m);
+        reread.advance(5);
+        m_table->close();
+        m_table->open();
+        while (!reread.finished())
+            reread.advance(7);
+        QVERIFY(!reread.failed());
+        QCOMPARE(reread.report(), whole);
+    }
+
 private:
     void addClient(const QString& nome, const QString& cidade = "Recife")
     {
