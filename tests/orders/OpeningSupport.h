@@ -40,19 +40,6 @@ public:
     std::unique_ptr<msg::testing::Seam> seam;
 };
 
-// Writes one row through a table object of its own; returns its key.
-inline int addRow(Connection& c, const QString& table, const QMap<QString, QString>& values)
-{
-    Table t(c, table);
-    t.addAllFields();
-    t.open();
-    t.append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        t.fieldByName(it.key()).setText(it.value());
-    t.post();
-    return int(t.fieldByName(t.definition().key().name).asInteger());
-}
-
 inline int addClient(Connection& c, const QString& name, const QString& phone = QString())
 {
     return addRow(c, "TbCliente", {{"Razao_Social", name}, {"Nome", name}, {"Fone", phone}});

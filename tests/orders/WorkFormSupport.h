@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "OpeningSupport.h"
+#include "PageTexts.h"
 #include "controls/DbLookupComboBox.h"
 #include "controls/FormRef.h"
 #include "data/Money.h"
@@ -182,14 +183,6 @@ inline void closeAllForms()
             forms.append(w);
     for (const QPointer<QWidget>& w : forms)
         delete w.data();
-}
-
-inline const PageText* findText(const ProducedPage& page, const QString& text)
-{
-    for (const PageText& t : page.texts)
-        if (t.text == text)
-            return &t;
-    return nullptr;
 }
 
 // Watches for report previews until it is destroyed: each one that appears is recorded

@@ -1,5 +1,6 @@
 // The report engine on real tables: band order, group headers, print-if-empty, page breaks
 // with linked bands, the column header on every page, and fixed boxes that wrap and cut.
+#include "PageTexts.h"
 #include "TestDatabase.h"
 
 #include "data/Clock.h"
@@ -12,34 +13,9 @@
 #include <memory>
 
 using namespace varko;
-using varko::test::TestDatabase;
+using namespace varko::test;
 
 namespace {
-
-const PageText* findText(const ProducedPage& page, const QString& text)
-{
-    for (const PageText& t : page.texts)
-        if (t.text == text)
-            return &t;
-    return nullptr;
-}
-
-QStringList textsOf(const ProducedPage& page, const QString& element)
-{
-    QStringList out;
-    for (const PageText& t : page.texts)
-        if (t.element == element)
-            out << t.text;
-    return out;
-}
-
-int countOf(const ProducedPage& page, const QString& text)
-{
-    int n = 0;
-    for (const PageText& t : page.texts)
-        n += t.text == text;
-    return n;
-}
 
 // A page 100 mm long with 10 mm margins: 80 mm of room.
 ReportModel listingOf(Table& t)
@@ -144,7 +120,7 @@ private slots:
         group.add(label(0, 0, "GRUPO"));
         m.bands.insert(m.bands.begin() + 2, group);
         const ProducedReport r = *ReportEngine::produce(m);
-        QCOMPARE(countOf(r.pages[0], "GRUPO"), headers);
+        QCOMPARE(countText(r.pages[0], "GRUPO"), headers);
         // The first header always comes before the first row.
         QVERIFY(findText(r.pages[0], "GRUPO")->box.top() < findText(r.pages[0], "Ana")->box.top());
     }
@@ -164,7 +140,7 @@ private slots:
             const ProducedPage& p = r.pages[0];
             QVERIFY(textsOf(p, "TbLista.Nome").isEmpty());   // data texts empty
             QCOMPARE(findText(p, "linha")->box.top(), 40.0); // the detail band itself prints
-            QCOMPARE(countOf(p, "GRUPO"), 0);                // no group header
+            QCOMPARE(countText(p, "GRUPO"), 0);                // no group header
             QCOMPARE(findText(p, "FIM")->box.top(), 45.5);   // summary after the empty line
         }
         // A group header marked to print with the empty detail does.
@@ -202,13 +178,13 @@ private slots:
         QCOMPARE(findText(r.pages[1], "C10")->box.top(), 20.0); // under the column header
         for (const ProducedPage& p : r.pages)
             QCOMPARE(findText(p, "Nome")->box.top(), p == r.pages[0] ? 32.0 : 12.0);
-        QCOMPARE(countOf(r.pages[1], "TÍTULO"), 0);
-        QCOMPARE(countOf(r.pages[1], "GRUPO"), 0); // not reprinted by default
-        QCOMPARE(countOf(r.pages[2], "FIM"), 1);
+        QCOMPARE(countText(r.pages[1], "TÍTULO"), 0);
+        QCOMPARE(countText(r.pages[1], "GRUPO"), 0); // not reprinted by default
+        QCOMPARE(countText(r.pages[2], "FIM"), 1);
         // With its reprint switch on, the group header heads every new page too.
         m.bands[2].reprintOnNewPage = true;
         const ProducedReport again = *ReportEngine::produce(m);
-        QCOMPARE(countOf(again.pages[1], "GRUPO"), 1);
+        QCOMPARE(countText(again.pages[1], "GRUPO"), 1);
         QCOMPARE(findText(again.pages[1], "GRUPO")->box.top(), 20.0);
     }
 
@@ -237,7 +213,7 @@ private slots:
             m.bands[3].linkBand = "Detail";
         const ProducedReport r = *ReportEngine::produce(m);
         QCOMPARE(r.pageCount(), summaryPage + 1);
-        QCOMPARE(countOf(r.pages[size_t(summaryPage)], "FIM"), 1);
+        QCOMPARE(countText(r.pages[size_t(summaryPage)], "FIM"), 1);
     }
 
     void bandTallerThanAPageStillPrints()

@@ -1,7 +1,7 @@
 // The business lines from the settings file to the printed pages: an address written by
 // hand with a comma prints whole on the receipt and on both listings, down to the PDF.
 #include "PdfWords.h"
-#include "ReportTestHelpers.h"
+#include "PageTexts.h"
 #include "TestDatabase.h"
 
 #include "app/Settings.h"

@@ -3,7 +3,7 @@
 // listing go out with copies and a page range, and the printed files are read back: pages,
 // paper size and texts.
 #include "PdfWords.h"
-#include "ReportTestHelpers.h"
+#include "PageTexts.h"
 #include "TestDatabase.h"
 
 #include "controls/MessageBox.h"

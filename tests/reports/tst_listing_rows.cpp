@@ -25,15 +25,6 @@ namespace {
 // More rows than the quiet first pages, so the progress dialog shows and lets events run.
 constexpr int kRows = 70;
 
-QStringList textsOf(const ProducedPage& page, const QString& element)
-{
-    QStringList out;
-    for (const PageText& t : page.texts)
-        if (t.element == element)
-            out << t.text;
-    return out;
-}
-
 int printed(const ProducedReport& r, const QString& element)
 {
     int n = 0;

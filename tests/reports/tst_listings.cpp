@@ -2,7 +2,7 @@
 // place, the box their frame lines draw, empty tables, pages that repeat the column header
 // but not the title band, the price with margin, cut descriptions, the logo, and a PDF.
 #include "PdfWords.h"
-#include "ReportTestHelpers.h"
+#include "PageTexts.h"
 #include "TestDatabase.h"
 
 #include "data/Table.h"

@@ -2,7 +2,7 @@
 // the order block once, item lines with unit prices, the total, page continuation, the
 // linked summary, an order without items, and the preview that the print operation opens.
 #include "PdfWords.h"
-#include "ReportTestHelpers.h"
+#include "PageTexts.h"
 #include "TestDatabase.h"
 
 #include "controls/MessageBox.h"

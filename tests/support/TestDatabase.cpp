@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "data/DatabaseError.h"
+#include "data/Table.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -13,6 +14,18 @@ namespace varko::test {
 const char* engineName(Engine e)
 {
     return e == Engine::SQLite ? "sqlite" : "postgresql";
+}
+
+int addRow(Connection& c, const QString& table, const QMap<QString, QString>& values)
+{
+    Table t(c, table);
+    t.addAllFields();
+    t.open();
+    t.append();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        t.fieldByName(it.key()).setText(it.value());
+    t.post();
+    return int(t.fieldByName(t.definition().key().name).asInteger());
 }
 
 QString TestDatabase::postgresServerUrl()

@@ -4,6 +4,7 @@
 
 #include "data/Connection.h"
 
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -39,5 +40,9 @@ private:
 };
 
 const char* engineName(Engine e);
+
+// Appends and posts one row through a table object of its own, each value typed as text
+// into its column; returns its key.
+int addRow(Connection& c, const QString& table, const QMap<QString, QString>& values);
 
 } // namespace varko::test

@@ -1,12 +1,10 @@
-// Small readers of produced pages for the report tests: texts by element or by content, and
-// rows written through real table objects.
+// Readers of produced pages for the report tests: the texts of one element, a text by its
+// content, and how often a text appears.
 #pragma once
 
-#include "data/Table.h"
 #include "print/ProducedReport.h"
 
 #include <QStringList>
-#include <QMap>
 
 namespace varko::test {
 
@@ -33,19 +31,6 @@ inline int countText(const ProducedPage& page, const QString& text)
     for (const PageText& t : page.texts)
         n += t.text == text;
     return n;
-}
-
-// Appends and posts one row, each value typed as text into its column; returns its key.
-inline int addRow(Connection& c, const QString& table, const QMap<QString, QString>& values)
-{
-    Table t(c, table);
-    t.addAllFields();
-    t.open();
-    t.append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        t.fieldByName(it.key()).setText(it.value());
-    t.post();
-    return t.value(t.definition().indexOf(t.definition().key().name)).toInt();
 }
 
 } // namespace varko::test
