@@ -2,6 +2,7 @@
 // `RATIO <name> <value> <goal>`. Run with `make bench`; never part of the tests.
 #include "CopyDbBench.h"
 #include "DataGenerator.h"
+#include "PgBench.h"
 #include "StartupBench.h"
 
 #include "data/Connection.h"
@@ -734,6 +735,11 @@ int main(int argc, char** argv)
     if (wants({"copy_db_100k"}))
         bench::copyDb100k(dir.path(),
                           QString("/tmp/varko-bench-pg-%1").arg(QCoreApplication::applicationPid()));
+
+    if (wants({"pg_open_100k", "pg_post_items"}))
+        bench::pgBench(dir.path(),
+                       QString("/tmp/varko-bench-pg-%1-rw").arg(QCoreApplication::applicationPid()),
+                       wants({"pg_open_100k"}), wants({"pg_post_items"}));
 
     if (wants({"memory_100k"}))
         memoryRatio(c100k, "memory_100k", 2.5);
