@@ -379,7 +379,10 @@ bool ptBrStartsWithPrimary(QStringView text, QStringView prefix)
     return primaryComparePrefix(text, prefix) == 0;
 }
 
-quint64 primaryKey(QStringView text, bool fillHigh)
+namespace {
+
+// Packs the first 8 * count primary weights of a text, eight to a number, first number first.
+void packPrimaryWeights(QStringView text, bool fillHigh, quint64* keys, int count)
 {
     // Each weight in one byte, keeping the order: the blank, the ASCII symbols, the digits
     // and the letters a to z each have a code of their own; every other weight shares one
@@ -407,26 +410,40 @@ quint64 primaryKey(QStringView text, bool fillHigh)
             return {143 + (w - LetterBase - 'a'), true};
         return {169, false};
     };
+    const int total = 8 * count;
+    const auto put = [&](int n, quint64 byte) { keys[n / 8] = (keys[n / 8] << 8) | byte; };
+    std::fill(keys, keys + count, 0);
     Elements e(text);
-    quint64 key = 0;
     int n = 0;
-    while (n < 8) {
+    while (n < total) {
         const quint32 w = e.nextPrimary();
         if (w == 0)
             break;
         const Code c = code(w);
-        key = (key << 8) | c.value;
-        ++n;
-        if (!c.exact) {
-            // Whatever follows cannot be told apart: the same filling for every such text.
-            for (; n < 8; ++n)
-                key = (key << 8) | (fillHigh ? 0xff : 0);
-            return key;
-        }
+        put(n++, c.value);
+        // Whatever follows a shared code cannot be told apart: the same filling for every
+        // such text.
+        if (!c.exact)
+            break;
     }
-    for (; n < 8; ++n)
-        key = (key << 8) | (fillHigh ? 0xff : 0);
+    for (; n < total; ++n)
+        put(n, fillHigh ? 0xff : 0);
+}
+
+} // namespace
+
+quint64 primaryKey(QStringView text, bool fillHigh)
+{
+    quint64 key = 0;
+    packPrimaryWeights(text, fillHigh, &key, 1);
     return key;
+}
+
+PrimaryKeys primaryKeys(QStringView text)
+{
+    quint64 keys[2];
+    packPrimaryWeights(text, false, keys, 2);
+    return {keys[0], keys[1]};
 }
 
 } // namespace varko

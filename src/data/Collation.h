@@ -52,4 +52,14 @@ struct PtBrLess
 // a prefix). Equal keys say nothing; only the texts can tell those apart.
 quint64 primaryKey(QStringView text, bool fillHigh = false);
 
+// The first sixteen primary weights packed in the same way: `first` is primaryKey(text),
+// `second` the next eight weights. Compared first by `first`, then by `second`, they keep
+// the order as primaryKey does, and tell apart many more texts that share their beginning.
+struct PrimaryKeys
+{
+    quint64 first;
+    quint64 second;
+};
+PrimaryKeys primaryKeys(QStringView text);
+
 } // namespace varko

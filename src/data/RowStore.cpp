@@ -150,6 +150,72 @@ QString textValue(const char* p)
     return s;
 }
 
+// A SQLite text in UTF-8 packed as putText packs it, straight from its bytes when every
+// character is in Latin-1 (plain ASCII or a two-byte sequence up to U+00FF); false for any
+// other text, which then goes through QString.
+bool putLatin1Utf8(std::vector<char>& out, const char* s, int n)
+{
+    int chars = 0;
+    for (int i = 0; i < n; ++i, ++chars) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80)
+            continue;
+        if ((b != 0xC2 && b != 0xC3) || i + 1 >= n
+            || (static_cast<unsigned char>(s[i + 1]) & 0xC0) != 0x80)
+            return false;
+        ++i;
+    }
+    putVarint(out, quint32(chars) << 1);
+    const size_t at = out.size();
+    out.resize(at + size_t(chars));
+    char* p = out.data() + at;
+    for (int i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            *p++ = char(b);
+        } else {
+            *p++ = char(((b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
+            ++i;
+        }
+    }
+    return true;
+}
+
+// A stored date in its full form "yyyy-MM-ddThh:mm:ss.zzz" as milliseconds since the epoch,
+// as parseStoredDateTime and QDateTime give it; false for any other form or a date that does
+// not exist, which then goes through them.
+bool fullStoredDate(const char* s, int n, qint64& ms)
+{
+    if (n != 23 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':'
+        || s[19] != '.')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22})
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    const auto num = [&](int at, int len) {
+        int v = 0;
+        for (int i = 0; i < len; ++i)
+            v = v * 10 + (s[at + i] - '0');
+        return v;
+    };
+    int y = num(0, 4);
+    const int m = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y == 0 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)
+        || h > 23 || mi > 59 || sec > 59)
+        return false;
+    // Days from the civil date (proleptic Gregorian, as QDate counts them).
+    y -= m <= 2;
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const qint64 days = qint64(era) * 146097 + doe - 719468;
+    ms = ((days * 86400 + h * 3600 + mi * 60 + sec) * 1000) + num(20, 3);
+    return true;
+}
+
 } // namespace
 
 void RowStore::reset(std::vector<ColumnType> types)
@@ -305,7 +371,7 @@ void RowStore::packSqlite(sqlite3_stmt* st, int slot)
             if (ascii) {
                 putVarint(m_scratch, quint32(n) << 1);
                 m_scratch.insert(m_scratch.end(), s, s + n);
-            } else {
+            } else if (!putLatin1Utf8(m_scratch, s, n)) {
                 putText(m_scratch, QString::fromUtf8(s, n));
             }
             break;
@@ -325,8 +391,13 @@ void RowStore::packSqlite(sqlite3_stmt* st, int slot)
             break;
         case ColumnType::DateTime: {
             const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const QDateTime dt =
-                values::parseStoredDateTime(QString::fromLatin1(s, sqlite3_column_bytes(st, c)));
+            const int n = sqlite3_column_bytes(st, c);
+            qint64 ms = 0;
+            if (fullStoredDate(s, n, ms)) {
+                putRaw<qint64>(m_scratch, ms);
+                break;
+            }
+            const QDateTime dt = values::parseStoredDateTime(QString::fromLatin1(s, n));
             if (dt.isValid())
                 putRaw<qint64>(m_scratch, dt.toMSecsSinceEpoch());
             else

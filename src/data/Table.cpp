@@ -341,23 +341,68 @@ void Table::resortAll()
         return;
     }
     if (sortsByText()) {
-        // The packed first weights order nearly every pair of rows; only rows with equal
-        // keys are compared by their texts. A text before another never gets a bigger key
-        // (a null row gets the smallest), so the order is the collator's.
-        std::vector<std::pair<quint64, int>> keyed;
+        // The packed first sixteen weights order nearly every pair of rows, on integers
+        // alone; then each run of rows with equal keys is sorted by its texts, read into a
+        // small local list so that they are fetched once. Identical texts (or two nulls)
+        // keep the order they had. A text before another never gets bigger keys (a null
+        // row gets the smallest), so the order is the collator's, as a stable sort by it
+        // would give.
+        struct Keyed
+        {
+            PrimaryKeys key;
+            int slot;
+            int place;
+        };
+        std::vector<Keyed> keyed;
         keyed.reserve(m_rows.size());
-        for (int s : m_rows)
-            keyed.emplace_back(m_store.apartIsNull(s) ? 0 : primaryKey(m_store.apartText(s)), s);
-        std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& x, const auto& y) {
-            if (x.first != y.first)
-                return x.first < y.first;
-            return lessSlots(x.second, y.second);
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const int s = m_rows[i];
+            keyed.push_back({m_store.apartIsNull(s) ? PrimaryKeys{0, 0}
+                                                    : primaryKeys(m_store.apartText(s)),
+                             s, int(i)});
+        }
+        const auto sameKey = [](const Keyed& x, const Keyed& y) {
+            return x.key.first == y.key.first && x.key.second == y.key.second;
+        };
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+            if (x.key.first != y.key.first)
+                return x.key.first < y.key.first;
+            if (x.key.second != y.key.second)
+                return x.key.second < y.key.second;
+            return x.place < y.place;
         });
+        struct Tied
+        {
+            QStringView text;
+            bool null;
+            int slot;
+        };
+        std::vector<Tied> tied;
+        for (size_t from = 0; from < keyed.size();) {
+            size_t to = from + 1;
+            while (to < keyed.size() && sameKey(keyed[from], keyed[to]))
+                ++to;
+            if (to - from > 1) {
+                tied.clear();
+                for (size_t i = from; i < to; ++i) {
+                    const int s = keyed[i].slot;
+                    tied.push_back({m_store.apartText(s), m_store.apartIsNull(s), s});
+                }
+                std::stable_sort(tied.begin(), tied.end(), [](const Tied& x, const Tied& y) {
+                    if (x.null || y.null)
+                        return x.null && !y.null;
+                    return x.text != y.text && ptBrCompare(x.text, y.text) < 0;
+                });
+                for (size_t i = from; i < to; ++i)
+                    keyed[i].slot = tied[i - from].slot;
+            }
+            from = to;
+        }
         m_keys.clear();
         m_keys.reserve(keyed.size());
         for (size_t i = 0; i < keyed.size(); ++i) {
-            m_rows[i] = keyed[i].second;
-            m_keys.push_back(keyed[i].first);
+            m_rows[i] = keyed[i].slot;
+            m_keys.push_back(keyed[i].key.first);
         }
         return;
     }

@@ -271,6 +271,27 @@ void TestCollation::packedKeysKeepTheOrder()
     for (qsizetype i = 1; i < texts.size(); ++i)
         QVERIFY2(primaryKey(texts[i - 1]) <= primaryKey(texts[i]),
                  qPrintable(texts[i - 1] + " | " + texts[i]));
+    // The sixteen weights' keys the same, on texts long enough to need the second number.
+    QStringList longTexts = texts;
+    for (int i = 0; i < 3000; ++i) {
+        QString t = texts[qsizetype(g() % uint32_t(texts.size()))].left(9);
+        const int n = int(g() % 16);
+        for (int k = 0; k < n; ++k)
+            t += alphabet[qsizetype(g() % uint32_t(alphabet.size()))];
+        longTexts << t;
+    }
+    std::sort(longTexts.begin(), longTexts.end(), PtBrLess());
+    const auto pair = [](const QString& t) {
+        const PrimaryKeys k = primaryKeys(t);
+        return std::make_pair(k.first, k.second);
+    };
+    for (qsizetype i = 0; i < longTexts.size(); ++i) {
+        QVERIFY2(primaryKeys(longTexts[i]).first == primaryKey(longTexts[i]),
+                 qPrintable(longTexts[i]));
+        if (i > 0)
+            QVERIFY2(pair(longTexts[i - 1]) <= pair(longTexts[i]),
+                     qPrintable(longTexts[i - 1] + " | " + longTexts[i]));
+    }
     for (int i = 0; i < 300; ++i) {
         const QString& source = texts[qsizetype(g() % uint32_t(texts.size()))];
         const QString prefix = source.left(qsizetype(g() % 10));

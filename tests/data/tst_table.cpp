@@ -8,11 +8,13 @@
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
 #include "data/Table.h"
+#include "data/Values.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <memory>
+#include <random>
 
 using namespace varko;
 using varko::test::TestDatabase;
@@ -542,6 +544,92 @@ private slots:
             QCOMPARE(t->fieldByName("Nome").asString(), n);
             QVERIFY2(t->locate("Nome", n.left(2), {true, true}), qPrintable(n));
             QVERIFY(ptBrStartsWithPrimary(t->fieldByName("Nome").asString(), n.left(2)));
+        }
+    }
+
+    // Names that share far more than their first letters and differ late by a letter, an
+    // accent or a capital, identical names, empty and missing ones: the table's order is
+    // the collator's, identical names in their numbers' order, when opened and read again.
+    void orderOfNamesWithLongCommonBeginnings()
+    {
+        Connection& c = m_db->connection();
+        const QStringList stems = {"Maria Aparecida da Conceição ", "Maria Aparecida da Conceicao ",
+                                   "MARIA APARECIDA DA CONCEIÇÃO ", "Francisca Rodrigues ",
+                                   "Francisca Rodrigues", "Ana ", ""};
+        const QStringList ends = {"Silva", "silva", "Sílva", "Santos", "Santana", "Sant",
+                                  "", "1", "-", "Souza Lima", "Souza  Lima", "Œ", "Ø", "€"};
+        std::mt19937 g(5);
+        std::vector<std::pair<qint64, QVariant>> stored; // number and name, in numbers' order
+        for (int i = 0; i < 400; ++i) {
+            QVariant name;
+            if (g() % 25 != 0)
+                name = stems[qsizetype(g() % uint32_t(stems.size()))]
+                       + ends[qsizetype(g() % uint32_t(ends.size()))];
+            c.exec("INSERT INTO \"TbCliente\" (\"Nome\") VALUES (?)", {name});
+        }
+        {
+            QSqlQuery q = c.select(
+                "SELECT \"Codigo_Cliente\", \"Nome\" FROM \"TbCliente\" ORDER BY 1");
+            while (q.next())
+                stored.emplace_back(q.value(0).toLongLong(), q.value(1));
+        }
+        std::stable_sort(stored.begin(), stored.end(), [](const auto& x, const auto& y) {
+            if (x.second.isNull() || y.second.isNull())
+                return x.second.isNull() && !y.second.isNull();
+            return ptBrCompare(x.second.toString(), y.second.toString()) < 0;
+        });
+        auto t = clients(c);
+        t->setIndexFieldNames("Nome");
+        t->open();
+        const auto check = [&](const char* when) {
+            QCOMPARE(t->rowCount(), int(stored.size()));
+            const int key = t->fieldByName("Codigo_Cliente").column();
+            for (int r = 0; r < t->rowCount(); ++r)
+                QVERIFY2(t->rowValue(r, key).toLongLong() == stored[size_t(r)].first,
+                         qPrintable(QString("%1, row %2: %3").arg(when).arg(r)
+                                        .arg(stored[size_t(r)].second.toString())));
+        };
+        check("opened");
+        t->refresh();
+        check("read again");
+    }
+
+    // Texts and dates as SQLite holds them, in every form: the table reads each text as
+    // written and each date as the stored form says (a date that does not exist reads null).
+    void storedTextsAndDatesReadAsWritten()
+    {
+        if (m_db->engine() != Engine::SQLite)
+            QSKIP("the stored forms are SQLite's");
+        Connection& c = m_db->connection();
+        const QStringList texts = {
+            "Recife", "São José do Egito", "ÿ À ¡ ¿ ×", "€ 10", "中文", "😀 ok", "Ç", "",
+            QString::fromUtf8("\xc2\x80\xc2\xbf")};
+        const QStringList dates = {
+            "2024-02-29T10:20:30.456", "2023-02-29T10:20:30.456", "1900-02-29T00:00:00.000",
+            "2000-02-29T23:59:59.999", "0000-01-01T00:00:00.000", "0001-01-01T00:00:00.000",
+            "0001-03-01T00:00:00.000", "9999-12-31T23:59:59.999", "2024-13-01T00:00:00.000",
+            "2024-00-10T00:00:00.000", "2024-04-31T00:00:00.000", "2024-04-00T00:00:00.000",
+            "2024-01-01T24:00:00.000", "2024-01-01T23:60:00.000", "2024-01-01T23:00:60.000",
+            "1969-12-31T23:59:59.999", "2024-01-01", "2024-01-01 08:30", "2024-01-01T08:30:15",
+            "2024-0a-01T00:00:00.000", "2024-01-01X00:00:00.000", "2024-01-01T00:00:00,000",
+            "2024-01-01T00:00:00.000Z"};
+        for (int i = 0; i < std::max(texts.size(), dates.size()); ++i)
+            c.exec("INSERT INTO \"TbCliente\" (\"Nome\", \"Cidade\", \"Data_Cad\") VALUES "
+                   "(?, ?, ?)",
+                   {QString::number(i), texts[i % texts.size()], dates[i % dates.size()]});
+        auto t = clients(c);
+        t->setIndexFieldNames("Codigo_Cliente");
+        t->open();
+        QCOMPARE(t->rowCount(), int(std::max(texts.size(), dates.size())));
+        for (int i = 0; i < t->rowCount(); ++i) {
+            const QString& text = texts[i % texts.size()];
+            const QString& date = dates[i % dates.size()];
+            QCOMPARE(t->rowValue(i, t->fieldByName("Cidade").column()).toString(), text);
+            const QDateTime want = values::parseStoredDateTime(date);
+            const QVariant got = t->rowValue(i, t->fieldByName("Data_Cad").column());
+            QVERIFY2(got.isNull() == !want.isValid(), qPrintable(date));
+            if (want.isValid())
+                QVERIFY2(got.toDateTime() == want, qPrintable(date));
         }
     }
 
