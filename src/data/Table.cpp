@@ -288,9 +288,19 @@ void Table::readRows()
         QString where;
         QVariantList params;
         buildWhere(where, params);
-        const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %4")
+        QString window;
+        if (m_windowLimit > 0) {
+            const ColumnDef& k = m_def->key();
+            if (m_windowAfter) {
+                where += QString(where.isEmpty() ? " WHERE " : " AND ") + quoted(k.name) + " > " +
+                         values::placeholder(k, m_conn.engine());
+                params << values::toDb(k, QVariant(*m_windowAfter), m_conn.engine());
+            }
+            window = QString(" LIMIT %1").arg(m_windowLimit);
+        }
+        const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %4%5")
                                 .arg(selectList(), quoted(m_def->name), where,
-                                     quoted(m_def->key().name));
+                                     quoted(m_def->key().name), window);
         const Engine e = m_conn.engine();
         if (e == Engine::SQLite) {
             // The snapshot is read straight from SQLite's statement: no value passes
@@ -450,6 +460,12 @@ int Table::sortedPosition(int slot) const
     const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), slot,
                                      [this](int a, int b) { return lessSlots(a, b); });
     return int(it - m_rows.begin());
+}
+
+void Table::setKeyWindow(std::optional<qint64> after, int limit)
+{
+    m_windowAfter = after;
+    m_windowLimit = qMax(0, limit);
 }
 
 void Table::open()

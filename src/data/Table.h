@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/DataSource.h"
@@ -66,6 +67,11 @@ public:
     // current row; the table follows every move of the master.
     void setMasterSource(DataSource* master, const QString& masterField, const QString& detailField);
     DataSource* masterSource() const { return m_master; }
+
+    // Open reads at most `limit` rows, in key order, whose key is above `after` (from the
+    // first row when nullopt), so that a long listing holds its rows a chunk at a time.
+    // A limit of zero (the default) reads every row.
+    void setKeyWindow(std::optional<qint64> after, int limit);
 
     void open();
     void close();
@@ -190,6 +196,8 @@ private:
     QString m_masterField;
     int m_detailColumn = -1;
     bool m_linkDropped = false;
+    std::optional<qint64> m_windowAfter;
+    int m_windowLimit = 0;
 
     TableState m_state = TableState::Inactive;
     // Stored rows: m_store holds each slot's values (one per read column); m_rows lists

@@ -4,6 +4,8 @@
 #include <QScopeGuard>
 
 #include "data/Table.h"
+#include "print/PageDrawing.h"
+#include "print/ReportEngine.h"
 #include "print/ReportPreview.h"
 #include "print/ReportProgress.h"
 
@@ -30,8 +32,32 @@ std::optional<ProducedReport> BandedReport::produce(QWidget* progressParent)
 
 void BandedReport::preview(QWidget* parent)
 {
-    if (auto produced = produce(parent))
-        ReportPreview::showModal(std::move(*produced), parent, m_fileName);
+    // While the preview is open events run between its slices of production; a request for
+    // this report made meanwhile would re-read its tables under it, so it is let go.
+    if (m_producing)
+        return;
+    m_producing = true;
+    const auto done = qScopeGuard([this] { m_producing = false; });
+    refreshTables();
+    ReportPreview preview(m_model, parent, m_fileName);
+    if (preview.failed())
+        return;
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    preview.exec();
+}
+
+bool BandedReport::exportPdf(const QString& fileName, QWidget* progressParent, QString* error)
+{
+    if (m_producing)
+        return false;
+    m_producing = true;
+    const auto done = qScopeGuard([this] { m_producing = false; });
+    refreshTables();
+    PdfPages pdf(fileName, m_model.title, m_model.page);
+    ReportRun run(m_model, [&](const ProducedPage& page) { pdf.add(page); });
+    if (!finishWithProgress(run, m_model.title, progressParent))
+        return false;
+    return pdf.finish(error);
 }
 
 } // namespace varko

@@ -27,9 +27,14 @@ public:
     // row moves). A progress dialog over `progressParent` shows on long reports; nullopt when
     // the user cancelled there.
     std::optional<ProducedReport> produce(QWidget* progressParent = nullptr);
-    // Produces the report and shows it in the preview window; returns when the window is
-    // closed, or at once when the production was cancelled.
+    // Shows the report in the preview window as soon as its first page is laid out, the
+    // rest made while it is shown; returns when the window is closed.
     void preview(QWidget* parent = nullptr);
+    // Produces the report straight into a PDF file, a page at a time, with the progress
+    // dialog over `progressParent`. False when cancelled (no file is written) or, with a
+    // message in `error`, when the file could not be written.
+    bool exportPdf(const QString& fileName, QWidget* progressParent = nullptr,
+                   QString* error = nullptr);
     // The name the preview proposes when the report is saved or exported, without folder
     // or extension; empty: one made from the title.
     void setFileName(const QString& name) { m_fileName = name; }

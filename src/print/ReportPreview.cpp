@@ -4,6 +4,7 @@
 
 #include "controls/MessageBox.h"
 #include "print/PageDrawing.h"
+#include "print/ReportEngine.h"
 #include "print/ReportFile.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -27,6 +29,8 @@ namespace varko {
 namespace {
 
 constexpr int kPageMargin = 12; // pixels of grey around the page
+// The production goes on in slices this long between events: the window never waits longer.
+constexpr int kSliceMs = 30;
 
 QString& nextFileName()
 {
@@ -223,13 +227,40 @@ void PageView::paintEvent(QPaintEvent*)
     const QRectF paper(kPageMargin, kPageMargin, m_setup.width * d, m_setup.length * d);
     painter.fillRect(paper.translated(3, 3), Qt::black);
     painter.fillRect(paper, Qt::white);
-    if (m_page)
+    if (m_page) {
         drawPage(painter, *m_page, d, paper.topLeft());
+        if (painted)
+            painted();
+    }
 }
 
 ReportPreview::ReportPreview(ProducedReport report, QWidget* parent, const QString& fileName)
     : QDialog(parent), m_report(std::move(report)), m_printer(QPrinter::HighResolution),
       m_fileName(fileName)
+{
+    build();
+}
+
+ReportPreview::ReportPreview(const ReportModel& model, QWidget* parent, const QString& fileName)
+    : QDialog(parent), m_printer(QPrinter::HighResolution), m_fileName(fileName)
+{
+    m_report.title = model.title;
+    m_report.page = model.page;
+    // Finished pages come straight into the shown report; the run holds only the one it fills.
+    m_run = std::make_unique<ReportRun>(
+        model, [this](const ProducedPage& page) { m_report.pages.push_back(page); });
+    while (!m_run->finished() && m_run->pagesDone() == 0)
+        m_run->advance(64);
+    build();
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &ReportPreview::produceSlice);
+    if (m_run->finished())
+        endProduction();
+    else // the rest once the first page is on the screen
+        updateActions();
+}
+
+void ReportPreview::build()
 {
     setModal(true);
     setWindowTitle(m_report.title);
@@ -277,6 +308,18 @@ ReportPreview::ReportPreview(ProducedReport report, QWidget* parent, const QStri
         add("Exportar para PDF", "application-pdf", PreviewIcon::Pdf, QString(), &ReportPreview::exportToPdf);
     toolBar->addSeparator();
     actClose = add("Fechar", "window-close", PreviewIcon::Close, QString(), &QDialog::reject);
+    toolBar->addSeparator();
+    progressBar = new QProgressBar(this);
+    progressBar->setMaximumWidth(200);
+    progressBar->setRange(0, 0);
+    progressBar->setFormat(QStringLiteral("%p %"));
+    m_progressAction = toolBar->addWidget(progressBar);
+    m_progressAction->setVisible(false);
+    actCancel = toolBar->addAction(QIcon::fromTheme("process-stop", previewIcon(PreviewIcon::Close)),
+                                   "Interromper");
+    actCancel->setToolTip("Interromper a geração do relatório");
+    connect(actCancel, &QAction::triggered, this, &ReportPreview::cancelProduction);
+    actCancel->setVisible(false);
 
     scrollArea = new QScrollArea(this);
     scrollArea->setAlignment(Qt::AlignCenter);
@@ -292,7 +335,60 @@ ReportPreview::ReportPreview(ProducedReport report, QWidget* parent, const QStri
 
     preparePrinter(m_printer, m_report);
     m_printer.setCopyCount(1);
+    pageView->painted = [this] {
+        if (m_paintedOnce)
+            return;
+        m_paintedOnce = true;
+        if (m_run)
+            m_slices.start();
+        emit firstPagePainted();
+    };
     goTo(0);
+}
+
+void ReportPreview::produceSlice()
+{
+    if (!m_run)
+        return;
+    const int before = m_report.pageCount();
+    m_run->advanceFor(kSliceMs);
+    if (m_run->failed()) {
+        // Rows re-read under it time and again: what was shown is not to be trusted.
+        m_failed = true;
+        m_report.pages.clear();
+        m_page = 0;
+    }
+    if (m_run->finished()) {
+        endProduction();
+        return;
+    }
+    // New pages may have moved the shown one in memory.
+    if (m_report.pageCount() != before)
+        applyZoom();
+    updateActions();
+}
+
+void ReportPreview::endProduction()
+{
+    m_slices.stop();
+    const bool done = m_run && m_run->finished() && !m_run->failed();
+    m_failed = m_run && m_run->failed();
+    if (m_failed)
+        m_report.pages.clear();
+    m_run.reset();
+    goTo(m_page);
+    if (done)
+        emit productionFinished();
+}
+
+void ReportPreview::cancelProduction()
+{
+    if (!m_run)
+        return;
+    m_interrupted = true;
+    m_slices.stop();
+    m_run.reset();
+    goTo(m_page);
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -387,13 +483,33 @@ void ReportPreview::applyZoom()
 void ReportPreview::updateActions()
 {
     const int n = m_report.pageCount();
-    lblPage->setText(QString("Página %1 de %2").arg(n == 0 ? 0 : m_page + 1).arg(n));
+    QString text = QString("Página %1 de %2").arg(n == 0 ? 0 : m_page + 1).arg(n);
+    if (m_run)
+        text += QStringLiteral("...");
+    else if (m_interrupted)
+        text += QStringLiteral(" (interrompido)");
+    lblPage->setText(text);
     actFirst->setEnabled(m_page > 0);
     actPrior->setEnabled(m_page > 0);
     actNext->setEnabled(m_page + 1 < n);
     actLast->setEnabled(m_page + 1 < n);
-    actPrint->setEnabled(n > 0);
-    actExportPdf->setEnabled(n > 0);
+    // Only a whole report is printed, saved or exported.
+    const bool whole = n > 0 && !m_run && !m_interrupted;
+    actPrint->setEnabled(whole);
+    actExportPdf->setEnabled(whole);
+    actSave->setEnabled(!m_run && !m_interrupted);
+    actCancel->setVisible(bool(m_run));
+    m_progressAction->setVisible(bool(m_run));
+    if (m_run) {
+        // Counting the rows of a long report takes a moment of its own: not before the first
+        // page is on the screen.
+        if (m_paintedOnce && progressBar->maximum() == 0)
+            progressBar->setRange(0, qMax(1, m_run->rowCount()));
+        if (progressBar->maximum() > 0)
+            progressBar->setValue(qMin(m_run->rowsDone(), progressBar->maximum()));
+        progressBar->setToolTip(
+            QString("Gerando o relatório... página %1").arg(m_run->pagesDone() + 1));
+    }
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event)
@@ -486,6 +602,10 @@ void ReportPreview::loadReport()
         msg::error(error);
         return;
     }
+    // A report loaded in place of one being made ends that production.
+    m_slices.stop();
+    m_run.reset();
+    m_interrupted = false;
     m_report = std::move(*loaded);
     setWindowTitle(m_report.title);
     preparePrinter(m_printer, m_report);

@@ -7,14 +7,21 @@
 #include <QDialog>
 #include <QPrinter>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
+class QProgressBar;
 class QScrollArea;
 class QToolBar;
 
 namespace varko {
+
+class ReportRun;
+struct ReportModel;
 
 // Draws the preview's current page at its zoom.
 class PageView : public QWidget
@@ -24,6 +31,8 @@ public:
     explicit PageView(QWidget* parent = nullptr);
     void show(const ProducedPage* page, const PageSetup& setup, double zoom);
     double dotsPerMm() const;
+    // Called after each paint that drew a page.
+    std::function<void()> painted;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +56,12 @@ public:
 
     explicit ReportPreview(ProducedReport report, QWidget* parent = nullptr,
                            const QString& fileName = QString());
+    // Shows the report `model` produces from its first page on: the window is made as soon as
+    // that page is laid out and the rest are made a slice at a time while it is shown, the
+    // progress in the tool bar, until they are all made or the user interrupts. Printing,
+    // saving and the PDF wait for the whole report. failed(): nothing could be produced.
+    ReportPreview(const ReportModel& model, QWidget* parent = nullptr,
+                  const QString& fileName = QString());
     ~ReportPreview() override;
 
     // Shows the report maximised and returns when the window is closed.
@@ -65,6 +80,12 @@ public:
     double zoom() const { return m_zoom; }
     ZoomMode zoomMode() const { return m_mode; }
     QPrinter& printer() { return m_printer; }
+    // Pages are still being made.
+    bool producing() const { return bool(m_run); }
+    // The user stopped the production: the pages made before are shown, nothing is printed.
+    bool interrupted() const { return m_interrupted; }
+    // The rows kept being re-read under the production: there is no report to show.
+    bool failed() const { return m_failed; }
 
     // The file the next save, load or export uses instead of asking (tests).
     static void setNextFileName(const QString& fileName);
@@ -83,7 +104,9 @@ public:
     QAction* actLoad;
     QAction* actExportPdf;
     QAction* actClose;
+    QAction* actCancel; // stops the production under way
     QLabel* lblPage;
+    QProgressBar* progressBar;
     QScrollArea* scrollArea;
     PageView* pageView;
 
@@ -100,6 +123,13 @@ public slots:
     void saveReport();
     void loadReport();
     void exportToPdf();
+    void cancelProduction();
+
+signals:
+    // The first time a page was painted in the window.
+    void firstPagePainted();
+    // Every page is made (not sent when the production was interrupted or failed).
+    void productionFinished();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -108,6 +138,9 @@ private:
     void goTo(int page);
     void applyZoom();
     void updateActions();
+    void build();
+    void produceSlice();
+    void endProduction();
     QString askFileName(bool save, const QString& caption, const QString& suggested,
                         const QString& filter);
 
@@ -117,6 +150,12 @@ private:
     int m_page = 0;
     double m_zoom = 1.0;
     ZoomMode m_mode = ZoomMode::Fit;
+    std::unique_ptr<ReportRun> m_run;
+    QTimer m_slices;
+    QAction* m_progressAction = nullptr;
+    bool m_interrupted = false;
+    bool m_failed = false;
+    bool m_paintedOnce = false;
 };
 
 } // namespace varko

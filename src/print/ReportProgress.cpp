@@ -11,36 +11,46 @@
 
 namespace varko {
 
-std::optional<ProducedReport> produceWithProgress(const ReportModel& model, QWidget* parent)
+bool finishWithProgress(ReportRun& run, const QString& title, QWidget* parent)
 {
     std::unique_ptr<QProgressDialog> dialog;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    auto progress = [&](const ProduceProgress& p) {
-        if (!dialog && p.pages > kQuietPages) {
+    while (!run.finished()) {
+        run.advance(64);
+        if (!dialog && run.pagesDone() > kQuietPages) {
             dialog = std::make_unique<QProgressDialog>(parent);
-            dialog->setWindowTitle(model.title);
+            dialog->setWindowTitle(title);
             dialog->setLabelText("Gerando o relatório...");
             dialog->setCancelButtonText("&Cancelar");
             dialog->setWindowModality(Qt::ApplicationModal);
             dialog->setMinimumDuration(0);
             dialog->setAutoClose(false);
             dialog->setAutoReset(false);
-            dialog->setRange(0, qMax(1, p.rowCount));
+            dialog->setRange(0, qMax(1, run.rowCount()));
             dialog->show();
         }
         if (!dialog)
-            return true;
+            continue;
         // Repainting for every row would cost more than the rows; a few times a second is enough.
-        if (sinceEvents.elapsed() >= 50 || p.rowsDone >= p.rowCount) {
-            dialog->setValue(p.rowsDone);
-            dialog->setLabelText(QString("Gerando o relatório... página %1").arg(p.pages));
+        if (sinceEvents.elapsed() >= 50 || run.finished()) {
+            dialog->setValue(qMin(run.rowsDone(), dialog->maximum()));
+            dialog->setLabelText(QString("Gerando o relatório... página %1").arg(run.pagesDone()));
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
-        return !dialog->wasCanceled();
-    };
-    return ReportEngine::produce(model, progress);
+        if (dialog->wasCanceled())
+            return false;
+    }
+    return !run.failed();
+}
+
+std::optional<ProducedReport> produceWithProgress(const ReportModel& model, QWidget* parent)
+{
+    ReportRun run(model);
+    if (!finishWithProgress(run, model.title, parent))
+        return std::nullopt;
+    return run.takeReport();
 }
 
 } // namespace varko

@@ -2,11 +2,19 @@
 #include "reports/UntQRepPrinCli.h"
 
 #include "controls/FormRef.h"
+#include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/Table.h"
 #include "reports/ListingLayout.h"
 
+#include <QSqlQuery>
+
 namespace varko {
+
+namespace {
+// Rows read at a time: the listing never holds more clients than this, however many there are.
+constexpr int kChunkRows = 1000;
+} // namespace
 
 QPointer<TQRepPrinCli> QRepPrinCli;
 
@@ -43,13 +51,33 @@ TQRepPrinCli::TQRepPrinCli(Connection& connection, const BusinessInfo& business,
     detail.add(dataText(0, 158.2, "TbPrintForn", "PF_PJ", 10));
     listing::addSummary(m);
 
+    // The clients are read a chunk at a time, in number order, each production from the first.
+    m.chunks = RowChunks{[this] { readChunk(std::nullopt); },
+                         [this] {
+                             const int n = TbPrintForn->rowCount();
+                             if (n < kChunkRows)
+                                 return false; // that was the last chunk
+                             readChunk(TbPrintForn->rowValue(n - 1, 0).toLongLong());
+                             return !TbPrintForn->isEmpty();
+                         },
+                         [this] {
+                             QSqlQuery q = TbPrintForn->connection().select(
+                                 "SELECT COUNT(*) FROM \"TbCliente\"");
+                             return q.next() ? q.value(0).toInt() : 0;
+                         }};
+    TbPrintForn->setKeyWindow(std::nullopt, kChunkRows);
     openAtLoad(*TbPrintForn);
+}
+
+void TQRepPrinCli::readChunk(std::optional<qint64> after)
+{
+    TbPrintForn->close();
+    TbPrintForn->setKeyWindow(after, kChunkRows);
+    TbPrintForn->open();
 }
 
 void TQRepPrinCli::refreshTables()
 {
-    TbPrintForn->close();
-    TbPrintForn->open();
     listing::reloadLogo(m_model, m_business);
 }
 

@@ -6,6 +6,7 @@
 #include "print/BusinessInfo.h"
 
 #include <QPointer>
+#include <optional>
 
 namespace varko {
 
@@ -23,10 +24,13 @@ public:
     DataSource* DsPrintForn;
 
 protected:
-    // Every preview shows the clients as stored at that moment, and the logo file as it is.
+    // Every production reads the clients as stored when it gets to them, and the logo file
+    // as it is.
     void refreshTables() override;
 
 private:
+    void readChunk(std::optional<qint64> after);
+
     BusinessInfo m_business;
 };
 

@@ -194,7 +194,9 @@ public:
     {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* p = qobject_cast<ReportPreview*>(QApplication::activeModalWidget())) {
+            // Once the preview has made all of its pages.
+            if (auto* p = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+                p && !p->producing()) {
                 reports.append(p->report());
                 p->actClose->trigger();
             }

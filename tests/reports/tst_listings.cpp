@@ -7,12 +7,13 @@
 
 #include "data/Table.h"
 #include "print/PageDrawing.h"
+#include "print/ReportEngine.h"
 #include "print/ReportPreview.h"
 #include "reports/UntQRepPrinCli.h"
 #include "reports/UntQRepPrinTS.h"
 
 #include <QApplication>
-#include <QProgressDialog>
+#include <QLabel>
 #include <QTimer>
 #include <QBuffer>
 #include <QRegularExpression>
@@ -376,46 +377,106 @@ private slots:
         QVERIFY(!inkIn(page, QRectF(10 + 158.2 + 0.2, top, 200 - 0.2 - 168.2 - 0.2 - 0.1, height)));
     }
 
-    void previewShowsTheListingAndACancelledOneShowsNothing()
+    // A listing longer than a chunk of rows: the preview shows its first page before the
+    // rest exist and makes them while shown, ending with the pages of the production made at
+    // once (and of one that reads every row in one go); interrupted, it keeps the pages made,
+    // prints none of them, and the listing is produced whole again afterwards.
+    void previewShowsTheFirstPageWhileTheRestAreMade()
     {
+        constexpr int kClients = 1700; // two chunks of rows, 114 pages
         {
             Transaction t(m_db->connection());
-            for (int i = 1; i <= 120; ++i) // nine pages
+            for (int i = 1; i <= kClients; ++i)
                 addClient(QString("Cliente %1").arg(i), "1", "c@x", "PESSOA FÍSICA");
             t.commit();
         }
         TQRepPrinCli listing(m_db->connection(), business());
-        int previews = 0;
-        int progressDialogs = 0;
-        bool cancelNext = false;
-        // Watches for the progress dialog and the preview window as they appear.
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<QProgressDialog*>(w);
-                    d && d->isVisible() && !d->wasCanceled()) {
-                    ++progressDialogs;
-                    if (cancelNext)
-                        d->cancel();
+        const ProducedReport whole = *listing.produce();
+        QCOMPARE(whole.pageCount(), 1 + (kClients - 11 + 14) / 15);
+        {
+            Table all(m_db->connection(), "TbCliente");
+            all.setObjectName("TbPrintForn");
+            for (const char* c : {"Codigo_Cliente", "Razao_Social", "Fone", "E_Mail", "PF_PJ"})
+                all.addField(c);
+            all.fieldByName("Codigo_Cliente").setDisplayFormat("00000");
+            all.open();
+            ReportModel m = listing.model();
+            m.chunks.reset();
+            m.tables = {{"TbPrintForn", &all}};
+            QCOMPARE(*ReportEngine::produce(m), whole);
+        }
+
+        for (const bool interrupt : {false, true}) {
+            int pagesAtFirstPaint = -1;
+            bool producingAtFirstPaint = false;
+            int slicesSeen = 0;
+            std::optional<ProducedReport> shown;
+            QTimer watch;
+            watch.setInterval(0);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto* pv = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+                if (!pv)
+                    return;
+                if (pagesAtFirstPaint < 0) {
+                    QObject::connect(pv, &ReportPreview::firstPagePainted, pv, [&, pv] {
+                        pagesAtFirstPaint = pv->report().pageCount();
+                        producingAtFirstPaint = pv->producing();
+                        QCOMPARE(pv->lblPage->text(), QString("Página 1 de 1..."));
+                        QVERIFY(!pv->actPrint->isEnabled() && !pv->actExportPdf->isEnabled());
+                        QVERIFY(pv->actCancel->isVisible());
+                    });
+                    pagesAtFirstPaint = 0;
+                    return;
                 }
-                if (auto* pv = qobject_cast<ReportPreview*>(w); pv && pv->isVisible()) {
-                    ++previews;
-                    QCOMPARE(pv->windowTitle(), QString("Relatório de Cliente"));
-                    QCOMPARE(pv->report().pageCount(), 9);
-                    pv->actClose->trigger();
+                if (pv->producing()) {
+                    ++slicesSeen;
+                    if (interrupt && pv->report().pageCount() > 2)
+                        pv->actCancel->trigger();
+                    return;
                 }
+                shown = pv->report();
+                if (interrupt) {
+                    QVERIFY(pv->interrupted());
+                    QVERIFY(!pv->actPrint->isEnabled() && !pv->actExportPdf->isEnabled() &&
+                            !pv->actSave->isEnabled());
+                    QVERIFY(!pv->actCancel->isVisible());
+                    pv->lastPage();
+                    QCOMPARE(pv->lblPage->text(), QString("Página %1 de %1 (interrompido)")
+                                                      .arg(shown->pageCount()));
+                } else {
+                    QVERIFY(!pv->interrupted());
+                    QVERIFY(pv->actPrint->isEnabled() && pv->actExportPdf->isEnabled());
+                    QCOMPARE(pv->lblPage->text(), QString("Página 1 de %1").arg(whole.pageCount()));
+                }
+                pv->actClose->trigger();
+            });
+            watch.start();
+            listing.preview();
+            watch.stop();
+            QCOMPARE(pagesAtFirstPaint, 1);
+            QVERIFY(producingAtFirstPaint);
+            QVERIFY(slicesSeen > 0);
+            QVERIFY(shown);
+            QCOMPARE(shown->title, QString("Relatório de Cliente"));
+            if (interrupt) {
+                QVERIFY(shown->pageCount() > 2 && shown->pageCount() < whole.pageCount());
+                for (int i = 0; i < shown->pageCount(); ++i)
+                    QCOMPARE(shown->pages[size_t(i)], whole.pages[size_t(i)]);
+            } else {
+                QCOMPARE(*shown, whole);
             }
-        });
-        watch.start();
-        listing.preview();
-        QCOMPARE(previews, 1);
-        QVERIFY(progressDialogs > 0);
-        cancelNext = true;
-        progressDialogs = 0;
-        listing.preview(); // cancelled in the progress dialog: no preview
-        QVERIFY(progressDialogs > 0);
-        QCOMPARE(previews, 1);
+        }
+        QCOMPARE(*listing.produce(), whole); // nothing left half-way by the interruption
+
+        // Straight to a PDF, a page at a time: the pages of the whole.
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(listing.exportPdf(dir.filePath("clientes.pdf"), nullptr, &error),
+                 qPrintable(error));
+        QVERIFY2(exportPdf(whole, dir.filePath("inteiro.pdf"), &error), qPrintable(error));
+        QCOMPARE(pdfPageImage(dir.filePath("clientes.pdf"), 113, 100),
+                 pdfPageImage(dir.filePath("inteiro.pdf"), 113, 100));
+        QCOMPARE(pdfPages(dir.filePath("clientes.pdf")), whole.pageCount());
     }
 
 private:
