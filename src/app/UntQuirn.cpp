@@ -83,6 +83,9 @@ TFrmInicial::TFrmInicial(const QString& connectionString, QWidget* parent)
 
     Tempo = new QTimer(this);
     Tempo->setInterval(1500);
+    // The hand-over at one and a half seconds: a coarse timer may fire up to a twentieth
+    // of that early or late.
+    Tempo->setTimerType(Qt::PreciseTimer);
     Timer1 = new QTimer(this);
     Timer1->setInterval(2);
     connectHandler(Tempo, &QTimer::timeout, this, &TFrmInicial::TempoTimer);
