@@ -2,6 +2,7 @@
 // `RATIO <name> <value> <goal>`. Run with `make bench`; never part of the tests.
 #include "CopyDbBench.h"
 #include "DataGenerator.h"
+#include "ListingBench.h"
 #include "PgBench.h"
 #include "StartupBench.h"
 
@@ -285,35 +286,6 @@ double listingToPdf(const QString& path, const QString& pdf, ProducedReport* out
         std::fprintf(stderr, "listing of %s: produced in %.3f s, drawn to PDF in %.3f s (last run)\n",
                      qPrintable(QFileInfo(path).fileName()), producing, drawing);
     return seconds;
-}
-
-// The same texts at the same places, drawn with QPdfWriter directly.
-double directPdf(const ProducedReport& r, const QString& pdf)
-{
-    return best(2, [&] {
-        QPdfWriter w(pdf);
-        w.setPageSize(QPageSize(QSizeF(r.page.width, r.page.length), QPageSize::Millimeter));
-        w.setPageMargins(QMarginsF(0, 0, 0, 0));
-        w.setResolution(1200);
-        QPainter p(&w);
-        const double dots = 1200 / 25.4;
-        bool first = true;
-        for (const ProducedPage& page : r.pages) {
-            if (!first)
-                w.newPage();
-            first = false;
-            for (const PageText& t : page.texts) {
-                QFont f(t.font.family);
-                f.setPointSizeF(t.font.pointSize);
-                f.setBold(t.font.bold);
-                p.setFont(f);
-                p.drawText(QPointF(t.box.left() * dots, t.baseline * dots), t.text);
-            }
-            for (const PageLine& l : page.lines)
-                p.drawLine(QPointF(l.from.x() * dots, l.from.y() * dots),
-                           QPointF(l.to.x() * dots, l.to.y() * dots));
-        }
-    });
 }
 
 void settleWindows();
@@ -649,6 +621,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--memory-child")
         return memoryChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && QByteArray(argv[1]) == "--listing-pdf-child")
+        return bench::listingPdfChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 
     // `varko_bench name ...` runs only the measures named (all of them without a name).
     QStringList only;
@@ -669,7 +643,8 @@ int main(int argc, char** argv)
     const QString c1m = dir.filePath("clients-1m.db");
     if (wants({"open_clients_100k", "listing_growth", "startup", "memory_100k"}))
         bench::makeShopDatabase(c100k, 100000, 200, 42);
-    if (wants({"locate_growth", "listing_10k_pdf", "listing_growth", "salvar_growth",
+    if (wants({"locate_growth", "listing_growth", "salvar_growth", "listing_first_page_growth",
+               "listing_memory_growth",
                "locator_key_growth", "picker_key_growth"}))
         bench::makeShopDatabase(c10k, 10000, 0, 43);
     const auto need1m = [&] {
@@ -713,21 +688,25 @@ int main(int argc, char** argv)
     if (wants({"post_items_10k"}))
         postItems10k(dir.path());
 
-    if (wants({"listing_10k_pdf", "listing_growth"})) {
-        ProducedReport pages;
-        const double ours10k = listingToPdf(c10k, dir.filePath("ours.pdf"), &pages);
-        if (wants({"listing_10k_pdf"})) {
-            const double direct10k = directPdf(pages, dir.filePath("direct.pdf"));
-            report("listing_10k_pdf", ours10k / direct10k, 2.0);
-        }
-        if (wants({"listing_growth"})) {
-            const double ours100k = listingToPdf(c100k, dir.filePath("ours100k.pdf"), nullptr);
-            if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
-                std::fprintf(stderr, "listing to PDF: %.3f s at 10 000 clients, %.3f s at 100 000\n",
-                             ours10k, ours100k);
-            report("listing_growth", ours100k / ours10k, 11);
-        }
+    if (wants({"listing_growth"})) {
+        const double ours10k = listingToPdf(c10k, dir.filePath("ours.pdf"), nullptr);
+        const double ours100k = listingToPdf(c100k, dir.filePath("ours100k.pdf"), nullptr);
+        if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+            std::fprintf(stderr, "listing to PDF: %.3f s at 10 000 clients, %.3f s at 100 000\n",
+                         ours10k, ours100k);
+        report("listing_growth", ours100k / ours10k, 11);
     }
+    bench::listingBench([&](const char* n) { return wants({n}); }, dir.path(), c10k,
+                        [&] {
+                            if (!QFile::exists(c100k))
+                                bench::makeShopDatabase(c100k, 100000, 200, 42);
+                            return c100k;
+                        },
+                        [&] {
+                            need1m();
+                            return c1m;
+                        },
+                        QCoreApplication::applicationFilePath());
 
     if (wants({"startup"}))
         bench::startup(dir.path(), c100k);
