@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -13,6 +14,7 @@
 #include <random>
 #include <sqlite3.h>
 #include <thread>
+#include <vector>
 
 #include "data/DatabaseError.h"
 #include "data/PrivateFiles.h"
@@ -74,10 +76,8 @@ QString unreachableText(const QString& server)
 // What a person reads of an error: Portuguese for the conditions a shop meets (a full disk,
 // a damaged or read-only file); the engine's own text goes to the log. Other errors keep the
 // engine's text, which names the fault.
-QString errorText(const QSqlError& e)
+QString errorText(const QString& code, const QString& engine)
 {
-    const QString engine = engineText(e);
-    const QString code = e.nativeErrorCode();
     qCWarning(lcDatabase).noquote() << "database error" << code << engine;
     // PostgreSQL's SQLSTATE: five characters. SQLite's result code, extended or not: its
     // low byte is the primary code.
@@ -104,6 +104,57 @@ QString errorText(const QSqlError& e)
     default: break;
     }
     return engine;
+}
+
+QString errorText(const QSqlError& e)
+{
+    return errorText(e.nativeErrorCode(), engineText(e));
+}
+
+// A statement written with "?" marks, as Qt's drivers take it, with PostgreSQL's numbered
+// ones instead ($1, $2...); marks inside quotes are left alone.
+QByteArray numberedMarks(const QString& sql)
+{
+    const QByteArray in = sql.toUtf8();
+    QByteArray out;
+    out.reserve(in.size() + 16);
+    char quote = 0;
+    int n = 0;
+    for (const char ch : in) {
+        if (quote) {
+            if (ch == quote)
+                quote = 0;
+        } else if (ch == '\'' || ch == '"') {
+            quote = ch;
+        } else if (ch == '?') {
+            out += '$';
+            out += QByteArray::number(++n);
+            continue;
+        }
+        out += ch;
+    }
+    return out;
+}
+
+// A bound value in PostgreSQL's text form; a null value is null.
+QByteArray pgText(const QVariant& v, bool* isNull)
+{
+    *isNull = !v.isValid() || v.isNull();
+    if (*isNull)
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "true" : "false";
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return v.toString().toUtf8();
+    }
 }
 
 } // namespace
@@ -459,6 +510,76 @@ void Connection::readSqlite(const QString& sql, const QVariantList& values,
         failed("ler os dados");
     }
     sqlite3_finalize(st);
+}
+
+bool Connection::readPostgres(const QString& sql, const QVariantList& values,
+                              const std::function<bool(const pg_result*)>& rows)
+{
+    const QByteArray text = numberedMarks(sql);
+    std::vector<QByteArray> texts(size_t(values.size()));
+    std::vector<const char*> params(size_t(values.size()), nullptr);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        bool null = false;
+        texts[i] = pgText(values[qsizetype(i)], &null);
+        if (!null)
+            params[i] = texts[i].constData();
+    }
+    for (int attempt = 0;; ++attempt) {
+        reconnectIfLost();
+        if (!m_db.isOpen())
+            throw DatabaseError("Não há conexão com o banco de dados.");
+        if (m_engine != Engine::PostgreSQL || !m_pg)
+            return false;
+        // A forward-only query of Qt's still being read holds the handle.
+        if (PQtransactionStatus(m_pg) == PQTRANS_ACTIVE)
+            return false;
+        // Rows come one by one: the whole answer is never held at once.
+        bool sent = PQsendQueryParams(m_pg, text.constData(), int(params.size()), nullptr,
+                                      params.data(), nullptr, nullptr, 1)
+                    == 1;
+        if (sent)
+            PQsetSingleRowMode(m_pg);
+        bool handed = false, stopped = false;
+        QString code, error;
+        std::exception_ptr thrown;
+        while (sent) {
+            PGresult* r = PQgetResult(m_pg);
+            if (!r)
+                break;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+                if (!stopped && !thrown && error.isEmpty()) {
+                    try {
+                        handed = true;
+                        stopped = !rows(r);
+                    } catch (...) {
+                        thrown = std::current_exception();
+                    }
+                }
+            } else if (error.isEmpty()) {
+                code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+                error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+                if (error.isEmpty())
+                    error = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+            }
+            PQclear(r);
+        }
+        if (thrown)
+            std::rethrow_exception(thrown);
+        if (sent && error.isEmpty())
+            return !stopped;
+        if (!connectionLost()) {
+            if (error.isEmpty())
+                error = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+            throw DatabaseError(
+                QString("Erro no banco de dados ao ler os dados: %1").arg(errorText(code, error)));
+        }
+        // A read outside a transaction is run once more on a new connection, unless rows of
+        // it were already handed on.
+        if (m_depth > 0 || attempt > 0 || handed)
+            failLost(m_depth > 0);
+        m_lost = true;
+    }
 }
 
 void Connection::execControl(const QString& sql)

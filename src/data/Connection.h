@@ -16,6 +16,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 struct pg_conn;
+struct pg_result;
 
 namespace varko {
 
@@ -69,6 +70,15 @@ public:
     // row while the statement stands on it (the fastest way to read a snapshot).
     void readSqlite(const QString& sql, const QVariantList& values,
                     const std::function<void(sqlite3_stmt*)>& row);
+    // PostgreSQL only: runs a SELECT on the connection's own handle, in its session and
+    // transaction, its rows answered in PostgreSQL's binary form; calls `rows` with each
+    // part of the answer (a part may hold no row) while it stands. `rows` answers false to
+    // stop: nothing more is handed and readPostgres returns false, as it does, running
+    // nothing, while another statement is still being read on the handle. Throws
+    // DatabaseError as select() does (a read outside a transaction whose connection was lost
+    // before any row came is run once more on a new connection).
+    bool readPostgres(const QString& sql, const QVariantList& values,
+                      const std::function<bool(const pg_result*)>& rows);
     // A forward-only query for reading, ready to be stepped with next().
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
 

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include "data/Money.h"
 #include "data/Values.h"
 
 namespace varko {
@@ -179,6 +182,20 @@ bool putLatin1Utf8(std::vector<char>& out, const char* s, int n)
         }
     }
     return true;
+}
+
+// A text given in UTF-8, as packSqlite packs SQLite's.
+void putUtf8(std::vector<char>& out, const char* s, int n)
+{
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i)
+        ascii = static_cast<unsigned char>(s[i]) < 0x80;
+    if (ascii) {
+        putVarint(out, quint32(n) << 1);
+        out.insert(out.end(), s, s + n);
+    } else if (!putLatin1Utf8(out, s, n)) {
+        putText(out, QString::fromUtf8(s, n));
+    }
 }
 
 // A stored date in its full form "yyyy-MM-ddThh:mm:ss.zzz" as milliseconds since the epoch,
@@ -400,6 +417,173 @@ void RowStore::packSqlite(sqlite3_stmt* st, int slot)
             const QDateTime dt = values::parseStoredDateTime(QString::fromLatin1(s, n));
             if (dt.isValid())
                 putRaw<qint64>(m_scratch, dt.toMSecsSinceEpoch());
+            else
+                setNull(c);
+            break;
+        }
+        }
+    }
+}
+
+namespace {
+
+// PostgreSQL's type numbers (pg_type.oid) of what the tables hold.
+constexpr Oid kBool = 16, kInt4 = 23, kText = 25, kFloat8 = 701, kBpchar = 1042,
+              kVarchar = 1043, kTimestamp = 1114, kNumeric = 1700;
+
+bool pgTypeFits(ColumnType t, Oid oid)
+{
+    switch (t) {
+    case ColumnType::Counter:
+    case ColumnType::Integer: return oid == kInt4;
+    case ColumnType::Text:
+    case ColumnType::Memo: return oid == kText || oid == kVarchar || oid == kBpchar;
+    case ColumnType::DateTime: return oid == kTimestamp;
+    case ColumnType::Currency: return oid == kNumeric;
+    case ColumnType::Double: return oid == kFloat8;
+    case ColumnType::Boolean: return oid == kBool;
+    }
+    return false;
+}
+
+// Binary values are big-endian.
+template <typename T> T bigEndian(const char* p)
+{
+    using U = std::conditional_t<sizeof(T) == 2, quint16,
+                                 std::conditional_t<sizeof(T) == 4, quint32, quint64>>;
+    U u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        u = U(u << 8) | static_cast<unsigned char>(p[i]);
+    T v;
+    std::memcpy(&v, &u, sizeof(T));
+    return v;
+}
+
+// A binary numeric as its decimal text, as PostgreSQL prints it ("NaN", "Infinity" too).
+QString numericText(const char* p, int n)
+{
+    if (n < 8)
+        return QStringLiteral("NaN");
+    const int digits = bigEndian<qint16>(p), weight = bigEndian<qint16>(p + 2);
+    const quint16 sign = bigEndian<quint16>(p + 4);
+    const int scale = bigEndian<qint16>(p + 6) & 0x3fff;
+    if (sign == 0xC000 || n < 8 + 2 * digits)
+        return QStringLiteral("NaN");
+    if (sign == 0xD000)
+        return QStringLiteral("Infinity");
+    if (sign == 0xF000)
+        return QStringLiteral("-Infinity");
+    const auto group = [&](int i) { return i >= 0 && i < digits ? bigEndian<qint16>(p + 8 + 2 * i) : 0; };
+    QString out = sign == 0x4000 ? QStringLiteral("-") : QString();
+    if (weight < 0)
+        out += '0';
+    for (int k = weight, i = 0; k >= 0; --k, ++i)
+        out += i == 0 ? QString::number(group(i)) : QString::number(group(i)).rightJustified(4, '0');
+    if (scale > 0) {
+        QString fraction;
+        for (int k = -1; int(fraction.size()) < scale; --k)
+            fraction += QString::number(group(weight - k)).rightJustified(4, '0');
+        out += '.' + fraction.left(scale);
+    }
+    return out;
+}
+
+// A binary numeric as ten-thousandths: exact, straight from its base-10000 digits when they
+// fit (below a million million); anything else is read from its text, which also refuses what does not fit.
+qint64 numericUnits(const char* p, int n)
+{
+    if (n >= 8) {
+        const int digits = bigEndian<qint16>(p), weight = bigEndian<qint16>(p + 2);
+        const quint16 sign = bigEndian<quint16>(p + 4);
+        if ((sign == 0 || sign == 0x4000) && n >= 8 + 2 * digits && weight - digits + 2 >= 0
+            && weight < 3) {
+            qint64 units = 0;
+            int i = 0;
+            for (int e = weight + 1; e >= 0; --e, ++i)
+                units = units * 10000 + (i < digits ? bigEndian<qint16>(p + 8 + 2 * i) : 0);
+            return sign == 0x4000 ? -units : units;
+        }
+    }
+    return Money::fromDecimalString(numericText(p, n)).units();
+}
+
+// Microseconds since 2000-01-01 as milliseconds since 1970-01-01; false outside the years
+// 1 to 9999 (and for infinity), which a stored date never holds.
+bool timestampMillis(const char* p, qint64* ms)
+{
+    const qint64 us = bigEndian<qint64>(p);
+    constexpr qint64 kFirst = -63082281600000000LL; // 0001-01-01 from 2000-01-01
+    constexpr qint64 kEnd = 252455616000000000LL;   // 10000-01-01 from 2000-01-01
+    if (us < kFirst || us >= kEnd)
+        return false;
+    *ms = (us >= 0 ? us / 1000 : -((-us + 999) / 1000)) + 946684800000LL;
+    return true;
+}
+
+} // namespace
+
+bool RowStore::readsPostgres(const pg_result* r) const
+{
+    if (PQnfields(r) != width())
+        return false;
+    for (int c = 0; c < width(); ++c)
+        if (PQfformat(r, c) != 1 || !pgTypeFits(m_types[size_t(c)], PQftype(r, c)))
+            return false;
+    return true;
+}
+
+int RowStore::addFromPostgres(const pg_result* r, int row)
+{
+    const int slot = int(m_rows.size());
+    packPostgres(r, row, slot);
+    m_rows.push_back(commit(m_scratch));
+    return slot;
+}
+
+void RowStore::replaceFromPostgres(int slot, const pg_result* r, int row)
+{
+    packPostgres(r, row, slot);
+    store(slot);
+}
+
+void RowStore::packPostgres(const pg_result* r, int row, int slot)
+{
+    m_scratch.assign(bitmapBytes(m_types.size()), 0);
+    const auto setNull = [&](int c) { m_scratch[size_t(c / 8)] |= char(1 << (c % 8)); };
+    for (int c = 0; c < int(m_types.size()); ++c) {
+        const bool null = PQgetisnull(r, row, c);
+        const char* v = null ? nullptr : PQgetvalue(r, row, c);
+        const int n = null ? 0 : PQgetlength(r, row, c);
+        if (c == m_apartColumn) {
+            m_apart.set(slot, null ? QString() : QString::fromUtf8(v, n), null);
+            continue;
+        }
+        if (null) {
+            setNull(c);
+            continue;
+        }
+        switch (m_types[size_t(c)]) {
+        case ColumnType::Text:
+        case ColumnType::Memo:
+            putUtf8(m_scratch, v, n);
+            break;
+        case ColumnType::Counter:
+        case ColumnType::Integer:
+            putRaw<qint32>(m_scratch, bigEndian<qint32>(v));
+            break;
+        case ColumnType::Currency:
+            putRaw<qint64>(m_scratch, numericUnits(v, n));
+            break;
+        case ColumnType::Double:
+            putRaw<double>(m_scratch, bigEndian<double>(v));
+            break;
+        case ColumnType::Boolean:
+            m_scratch.push_back(char(*v ? 1 : 0));
+            break;
+        case ColumnType::DateTime: {
+            qint64 ms = 0;
+            if (timestampMillis(v, &ms))
+                putRaw<qint64>(m_scratch, ms);
             else
                 setNull(c);
             break;

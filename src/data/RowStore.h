@@ -11,6 +11,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct pg_result;
 
 namespace varko {
 
@@ -68,6 +69,14 @@ public:
     int addFromSqlite(sqlite3_stmt* st);
     // Replaces a row's values with the current row of such a statement.
     void replaceFromSqlite(int slot, sqlite3_stmt* st);
+    // Whether a PostgreSQL answer in binary form has our columns, in order, with types the
+    // store reads straight (the five tables as created here all do).
+    bool readsPostgres(const pg_result* r) const;
+    // Adds row `row` of such an answer; returns its slot. Throws DatabaseError for a money
+    // value out of range, as reading it as text would.
+    int addFromPostgres(const pg_result* r, int row);
+    // Replaces a row's values with row `row` of such an answer.
+    void replaceFromPostgres(int slot, const pg_result* r, int row);
     // Replaces a row's values.
     void replace(int slot, const QVariant* values);
 
@@ -78,6 +87,7 @@ private:
     void pack(const QVariant* values);
     const char* commit(const std::vector<char>& bytes);
     void packSqlite(sqlite3_stmt* st, int slot);
+    void packPostgres(const pg_result* r, int row, int slot);
     // Puts the packed values over a slot's row.
     void store(int slot);
     size_t rowBytes(int slot) const;

@@ -13,8 +13,8 @@
 //
 // SQLite's NUMERIC would read money back as a double, so money is a whole number there.
 // Date/time values are the shop's local wall-clock time, as the forms show them; they carry
-// no time zone on either engine and are always read and written as text, so no driver can
-// shift them. AUTOINCREMENT keeps SQLite from reusing the number of a deleted order.
+// no time zone on either engine and are always written as text and read as text (SQLite) or
+// as PostgreSQL's binary count of microseconds, decoded by us, so no driver can shift them. AUTOINCREMENT keeps SQLite from reusing the number of a deleted order.
 #include "data/Schema.h"
 
 namespace varko {

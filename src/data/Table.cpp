@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <climits>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -20,6 +21,13 @@ namespace {
 QString quoted(const QString& name)
 {
     return '"' + name + '"';
+}
+
+// The key (an integer, the first column) of a row of a binary PostgreSQL answer.
+int pgKey(const pg_result* r, int row)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(r, row, 0));
+    return int(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]));
 }
 
 } // namespace
@@ -204,11 +212,13 @@ void Table::masterMoved()
 // ---------------------------------------------------------------------------------------
 // Reading
 
-QString Table::selectList() const
+QString Table::selectList(bool plain) const
 {
     QStringList cols;
-    for (int c : m_readColumns)
-        cols << values::selectExpr(m_def->columns[size_t(c)], m_conn.engine());
+    for (int c : m_readColumns) {
+        const ColumnDef& d = m_def->columns[size_t(c)];
+        cols << (plain ? quoted(d.name) : values::selectExpr(d, m_conn.engine()));
+    }
     return cols.join(", ");
 }
 
@@ -298,16 +308,28 @@ void Table::readRows()
             }
             window = QString(" LIMIT %1").arg(m_windowLimit);
         }
-        const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %4%5")
-                                .arg(selectList(), quoted(m_def->name), where,
-                                     quoted(m_def->key().name), window);
+        // PostgreSQL's rows come in binary form, the columns as they are stored.
+        const auto sqlWith = [&](const QString& columns) {
+            return QString("SELECT %1 FROM %2%3 ORDER BY %4%5")
+                .arg(columns, quoted(m_def->name), where, quoted(m_def->key().name), window);
+        };
+        const QString sql = sqlWith(selectList());
         const Engine e = m_conn.engine();
         if (e == Engine::SQLite) {
             // The snapshot is read straight from SQLite's statement: no value passes
             // through a QVariant on the way.
             m_conn.readSqlite(sql, params,
                               [&](sqlite3_stmt* st) { m_rows.push_back(m_store.addFromSqlite(st)); });
-        } else {
+        } else if (!m_conn.readPostgres(sqlWith(selectList(true)), params, [&](const pg_result* r) {
+                       if (m_rows.empty() && !m_store.readsPostgres(r))
+                           return false;
+                       for (int i = 0, n = PQntuples(r); i < n; ++i)
+                           m_rows.push_back(m_store.addFromPostgres(r, i));
+                       return true;
+                   })) {
+            // Columns of types not read straight (a table altered by hand) go through Qt.
+            m_store.clear();
+            m_rows.clear();
             QSqlQuery q = m_conn.select(sql, params);
             std::vector<const ColumnDef*> defs;
             for (int c : m_readColumns)
@@ -908,7 +930,9 @@ void Table::refresh()
 
     std::vector<char> seen(size_t(m_store.slotCount()), 0);
     // Rows added since the table was opened are left out: shown after Close and Open.
-    const auto take = [&](const QString& sql, const QVariantList& params) {
+    // `from` follows the select list: " FROM ...".
+    const auto take = [&](const QString& from, const QVariantList& params) {
+        const QString sql = "SELECT " + selectList() + from;
         if (e == Engine::SQLite) {
                 dropLookups();
             m_conn.readSqlite(sql, params, [&](sqlite3_stmt* st) {
@@ -920,6 +944,22 @@ void Table::refresh()
             });
             return;
         }
+        dropLookups();
+        bool checked = false;
+        if (m_conn.readPostgres("SELECT " + selectList(true) + from, params, [&](const pg_result* r) {
+                if (!checked && !m_store.readsPostgres(r))
+                    return false;
+                checked = true;
+                for (int i = 0, n = PQntuples(r); i < n; ++i) {
+                    const auto it = slotByKey.find(pgKey(r, i));
+                    if (it == slotByKey.end())
+                        continue;
+                    seen[size_t(it->second)] = 1;
+                    m_store.replaceFromPostgres(it->second, r, i);
+                }
+                return true;
+            }))
+            return;
         QSqlQuery q = m_conn.select(sql, params);
         std::vector<QVariant> row(m_readColumns.size());
         while (q.next()) {
@@ -946,8 +986,7 @@ void Table::refresh()
         }
         if (fetch) {
             buildWhere(where, params);
-            take(QString("SELECT %1 FROM %2%3").arg(selectList(), quoted(m_def->name), where),
-                 params);
+            take(QString(" FROM %1%2").arg(quoted(m_def->name), where), params);
         }
     }
     std::vector<int> missing;
@@ -963,8 +1002,8 @@ void Table::refresh()
             params << values::toDb(k, cell(missing[j], 0), e);
         }
     dropLookups();
-        take(QString("SELECT %1 FROM %2 WHERE %3 IN (%4)")
-                 .arg(selectList(), quoted(m_def->name), quoted(k.name), marks.join(", ")),
+        take(QString(" FROM %1 WHERE %2 IN (%3)")
+                 .arg(quoted(m_def->name), quoted(k.name), marks.join(", ")),
              params);
     }
     // Rows deleted elsewhere are gone.

@@ -138,7 +138,9 @@ private:
     void readRows();
     void masterMoved();
     int columnIndex(const QString& column) const; // index into m_def->columns
-    QString selectList() const;
+    // The read columns for a SELECT: as the engine's Qt driver reads them, or `plain`, as
+    // they are stored (PostgreSQL's binary rows).
+    QString selectList(bool plain = false) const;
     void buildWhere(QString& where, QVariantList& params) const;
     bool linkRestricted() const;
     QVariant masterValue(bool* has) const;

@@ -192,6 +192,96 @@ private slots:
         QVERIFY(t.fieldByName("Valor_Nota").isNull());
     }
 
+    // Values at the edges of each type (money near zero and beyond a million million, dates
+    // before 1970 and 2000 and at the ends of the calendar, extreme integers and doubles)
+    // come back exactly through Open and Refresh. On PostgreSQL the same holds for a table
+    // whose columns were changed by hand to types read another way.
+    void edgeValuesOfEveryTypeComeBack()
+    {
+        Connection& c = m_db->connection();
+        struct Row
+        {
+            qint64 units;
+            double qtd;
+            int produto;
+            QDateTime when;
+            bool sv;
+        };
+        const auto at = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+        };
+        const std::vector<Row> rows = {
+            {0, 0.0, 0, at(2000, 1, 1, 0, 0, 0, 0), false},
+            {1, -0.1, -1, at(2000, 1, 1, 0, 0, 0, 1), true},
+            {-1, 2.5, 2147483647, at(1999, 12, 31, 23, 59, 59, 999), false},
+            {5000, 1e-300, -2147483647 - 1, at(1969, 12, 31, 23, 59, 59, 999), true},
+            {-123456789, 1.7976931348623157e308, 7, at(1900, 3, 1, 12, 30, 0, 5), false},
+            {Q_INT64_C(99999999999999999), 1.0 / 3, 8, at(1, 1, 1, 0, 0, 0, 0), true},
+            {Q_INT64_C(-10000000000000000), -4.25, 9, at(9999, 12, 31, 23, 59, 59, 999), false},
+        };
+        {
+            Table t(c, "TBL_Itens_Ordem_Servico");
+            t.addAllFields();
+            t.open();
+            for (const Row& r : rows) {
+                t.append();
+                t.fieldByName("Val_Unit").setAsMoney(Money::fromUnits(r.units));
+                t.fieldByName("Qtd").setAsFloat(r.qtd);
+                t.fieldByName("Cod_Produto").setAsInteger(r.produto);
+                t.fieldByName("SV").setValue(r.sv);
+                t.post();
+            }
+        }
+        // The items table has no date: the dates go to the orders.
+        {
+            Table t(c, "TBL_Ordem_Servico");
+            t.addAllFields();
+            t.open();
+            for (const Row& r : rows) {
+                t.append();
+                t.fieldByName("Data_Entrada").setAsDateTime(r.when);
+                t.fieldByName("Valor_Nota").setAsMoney(Money::fromUnits(r.units));
+                t.post();
+            }
+        }
+        const auto check = [&](const char* how) {
+            Table items(c, "TBL_Itens_Ordem_Servico");
+            items.addAllFields();
+            Table orders(c, "TBL_Ordem_Servico");
+            orders.addAllFields();
+            items.open();
+            orders.open();
+            for (int pass = 0; pass < 2; ++pass) {
+                QCOMPARE(items.rowCount(), int(rows.size()));
+                QCOMPARE(orders.rowCount(), int(rows.size()));
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    items.moveTo(int(i));
+                    orders.moveTo(int(i));
+                    QVERIFY2(items.fieldByName("Val_Unit").asMoney().units() == rows[i].units, how);
+                    QCOMPARE(items.fieldByName("Qtd").asFloat(), rows[i].qtd);
+                    QCOMPARE(items.fieldByName("Cod_Produto").asInteger(), qint64(rows[i].produto));
+                    QCOMPARE(items.fieldByName("SV").asBoolean(), rows[i].sv);
+                    QCOMPARE(items.fieldByName("P").asBoolean(), false);
+                    QVERIFY(items.fieldByName("Sub_Total").isNull());
+                    QVERIFY(items.fieldByName("Nome").isNull());
+                    QCOMPARE(orders.fieldByName("Data_Entrada").asDateTime(), rows[i].when);
+                    QVERIFY(orders.fieldByName("Data_Retirada").isNull());
+                    QCOMPARE(orders.fieldByName("Valor_Nota").asMoney().units(), rows[i].units);
+                }
+                items.refresh();
+                orders.refresh();
+            }
+        };
+        check("as created");
+        if (m_engine != Engine::PostgreSQL)
+            return;
+        c.exec("ALTER TABLE \"TBL_Itens_Ordem_Servico\" ALTER \"Cod_Produto\" TYPE bigint, "
+               "ALTER \"Nome\" TYPE char(20)");
+        c.exec("ALTER TABLE \"TBL_Ordem_Servico\" ALTER \"Valor_Nota\" TYPE numeric(30,6), "
+               "ALTER \"Data_Entrada\" TYPE timestamp(6)");
+        check("altered");
+    }
+
     void textLongerThanColumnIsRefused()
     {
         auto t = clients(m_db->connection());
