@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QUrl>
 #include <chrono>
+#include <cstdlib>
 #include <libpq-fe.h>
 #include <random>
 #include <sqlite3.h>
@@ -329,6 +330,7 @@ void Connection::open(const QString& url, OpenMode mode)
 void Connection::close()
 {
     m_statements.clear(); // before the database goes: each holds a driver statement
+    m_pgStatements.clear();
     m_sqlite = nullptr;
     m_pg = nullptr;
     m_plain = QSqlQuery();
@@ -582,6 +584,86 @@ bool Connection::readPostgres(const QString& sql, const QVariantList& values,
     }
 }
 
+Connection::Written Connection::write(const QString& sql, const QVariantList& values)
+{
+    reconnectIfLost();
+    if (!m_db.isOpen())
+        throw DatabaseError("Não há conexão com o banco de dados.");
+    Written w;
+    // Without the handle, or while a forward-only query of Qt's is still being read on it,
+    // Qt's driver writes.
+    if (m_engine != Engine::PostgreSQL || !m_pg || PQtransactionStatus(m_pg) == PQTRANS_ACTIVE) {
+        QSqlQuery& q = exec(sql, values);
+        w.affected = q.numRowsAffected();
+        if (q.isSelect() && q.next()) {
+            w.hasReturned = true;
+            w.returned = q.value(0).toString().toUtf8();
+        }
+        q.finish();
+        return w;
+    }
+    const auto failed = [this](const char* what, PGresult* r) {
+        const QString code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        QString error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        if (error.isEmpty())
+            error = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+        PQclear(r);
+        // A statement that met a dropped connection is not sent again: it may have been
+        // carried out.
+        if (connectionLost())
+            failLost(m_depth > 0);
+        throw DatabaseError(
+            QString("Erro no banco de dados ao %1: %2").arg(what, errorText(code, error)));
+    };
+    auto it = m_pgStatements.find(sql);
+    if (it == m_pgStatements.end()) {
+        const QByteArray name = "varko_w" + QByteArray::number(m_pgStatements.size() + 1);
+        PGresult* r = PQprepare(m_pg, name.constData(), numberedMarks(sql).constData(), 0, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            failed("preparar o comando", r);
+        PQclear(r);
+        it = m_pgStatements.insert(sql, name);
+    }
+    std::vector<QByteArray> texts(size_t(values.size()));
+    std::vector<const char*> params(size_t(values.size()), nullptr);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        bool null = false;
+        texts[i] = pgText(values[qsizetype(i)], &null);
+        if (!null)
+            params[i] = texts[i].constData();
+    }
+    PGresult* r = PQexecPrepared(m_pg, it->constData(), int(params.size()), params.data(),
+                                 nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        failed("executar o comando", r);
+    w.affected = std::atoi(PQcmdTuples(r));
+    if (PQntuples(r) > 0 && PQnfields(r) > 0 && !PQgetisnull(r, 0, 0)) {
+        w.hasReturned = true;
+        w.returned = QByteArray(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+    }
+    PQclear(r);
+    return w;
+}
+
+bool Connection::pgCommand(const char* sql, QString* error)
+{
+    *error = QString();
+    if (m_engine != Engine::PostgreSQL || !m_pg || PQtransactionStatus(m_pg) == PQTRANS_ACTIVE)
+        return false;
+    PGresult* r = PQexec(m_pg, sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) {
+        QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        if (text.isEmpty())
+            text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+        *error = errorText(QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)),
+                           text.isEmpty() ? QStringLiteral("?") : text);
+    }
+    PQclear(r);
+    return ok;
+}
+
 void Connection::execControl(const QString& sql)
 {
     QSqlQuery q(m_db);
@@ -605,7 +687,13 @@ void Connection::begin()
         q.finish();
     if (m_engine == Engine::PostgreSQL) {
         for (int attempt = 0;; ++attempt) {
-            {
+            if (QString error; pgCommand("BEGIN", &error)) {
+                m_depth = 1;
+                return;
+            } else if (!error.isNull() && !connectionLost()) {
+                throw DatabaseError(
+                    QString("Erro no banco de dados ao controlar a transação: %1").arg(error));
+            } else if (error.isNull()) {
                 QSqlQuery q(m_db);
                 if (q.exec("BEGIN")) {
                     m_depth = 1;
@@ -652,7 +740,21 @@ void Connection::commit()
         throw DatabaseError("A transação foi desfeita por causa de um erro anterior.");
     }
     // SQLite keeps its COMMIT prepared (a write is one BEGIN, a statement and a COMMIT);
-    // PostgreSQL's goes as plain text, which it takes in any transaction state.
+    // PostgreSQL's goes as plain text, which it takes in any transaction state, on the
+    // handle itself when it is free.
+    QString error;
+    if (m_engine == Engine::PostgreSQL && pgCommand("COMMIT", &error))
+        return;
+    if (!error.isNull()) {
+        if (connectionLost()) {
+            m_lost = true;
+            throw DatabaseError("A conexão com o servidor do banco de dados foi perdida ao "
+                                "gravar.\rConfira se os dados foram gravados e tente novamente.");
+        }
+        QString ignored;
+        pgCommand("ROLLBACK", &ignored);
+        throw DatabaseError(QString("Erro no banco de dados ao gravar: %1").arg(error));
+    }
     QSqlQuery plain(m_db);
     QSqlQuery& q = m_engine == Engine::SQLite ? prepared("COMMIT") : plain;
     if (!(m_engine == Engine::SQLite ? q.exec() : q.exec("COMMIT"))) {

@@ -66,6 +66,16 @@ public:
     // the same statement runs again (a statement without values: until the next one, or the
     // next transaction begins), so read what it answers (RETURNING, rows affected) at once.
     QSqlQuery& exec(const QString& sql, const QVariantList& values = {});
+    // What a write statement answered.
+    struct Written
+    {
+        int affected = 0;     // rows written
+        QByteArray returned;  // the first value of its first row (RETURNING), as text
+        bool hasReturned = false;
+    };
+    // PostgreSQL: runs one write statement with bound values on the connection's own libpq
+    // handle, prepared once and kept for the connection; throws DatabaseError as exec() does.
+    Written write(const QString& sql, const QVariantList& values);
     // SQLite only: runs a SELECT on the connection's own handle and calls `row` for each
     // row while the statement stands on it (the fastest way to read a snapshot).
     void readSqlite(const QString& sql, const QVariantList& values,
@@ -103,6 +113,10 @@ public:
 
 private:
     void execControl(const QString& sql);
+    // PostgreSQL: a command without values run on the handle itself; true when it ran, false
+    // with `error` null when the handle is busy (Qt's driver must run it), false with the
+    // error's text when it failed.
+    bool pgCommand(const char* sql, QString* error);
     void reconnectIfLost();
     bool connectionLost();
     [[noreturn]] void failLost(bool writing);
@@ -113,6 +127,7 @@ private:
     sqlite3* m_sqlite = nullptr; // the driver's handle, for reading snapshots
     pg_conn* m_pg = nullptr;     // the driver's handle, for bulk copies and a lost server
     QHash<QString, QSqlQuery> m_statements;
+    QHash<QString, QByteArray> m_pgStatements; // statement -> its prepared name on the server
     QSqlQuery m_plain; // the last statement run without values
     QString m_baseName;
     QString m_name;

@@ -777,7 +777,12 @@ void Table::postInsert()
     int newKey = 0;
     {
         Transaction tx(m_conn);
-        {
+        if (e == Engine::PostgreSQL) {
+            const Connection::Written w = m_conn.write(sql, params);
+            if (!w.hasReturned)
+                throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
+            newKey = w.returned.toInt();
+        } else {
             QSqlQuery& q = m_conn.exec(sql, params);
             if (!q.next())
                 throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
@@ -834,7 +839,9 @@ void Table::postEdit()
         params << checkParams;
         Transaction tx(m_conn);
         int affected = 0;
-        {
+        if (e == Engine::PostgreSQL) {
+            affected = m_conn.write(sql, params).affected;
+        } else {
             QSqlQuery& q = m_conn.exec(sql, params);
             affected = q.numRowsAffected();
             q.finish();
@@ -901,10 +908,14 @@ void Table::deleteRow()
     const QVariant key = cell(slot, 0);
     {
         Transaction tx(m_conn);
-        m_conn.exec(QString("DELETE FROM %1 WHERE %2 = %3")
-                        .arg(quoted(m_def->name), quoted(k.name),
-                             values::placeholder(k, m_conn.engine())),
-                    {values::toDb(k, key, m_conn.engine())});
+        const QString sql = QString("DELETE FROM %1 WHERE %2 = %3")
+                                .arg(quoted(m_def->name), quoted(k.name),
+                                     values::placeholder(k, m_conn.engine()));
+        const QVariantList params = {values::toDb(k, key, m_conn.engine())};
+        if (m_conn.engine() == Engine::PostgreSQL)
+            m_conn.write(sql, params);
+        else
+            m_conn.exec(sql, params);
         tx.commit();
     }
     eraseShown(m_cur);

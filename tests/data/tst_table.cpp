@@ -282,6 +282,47 @@ private slots:
         check("altered");
     }
 
+    // A row the database refuses is told, stays pending, and the connection goes on: the
+    // same row with another value, an edit and a delete are written after it.
+    void aRefusedWriteLeavesTheRowPending()
+    {
+        Connection& c = m_db->connection();
+        c.exec("CREATE UNIQUE INDEX \"UX_Test_CPF\" ON \"TbCliente\" (\"CPF\")");
+        Table t(c, "TbCliente");
+        t.addAllFields();
+        t.open();
+        for (const char* nome : {"ANA", "BIA"}) {
+            t.append();
+            t.fieldByName("Nome").setText(nome);
+            t.fieldByName("CPF").setText("111");
+            if (QString(nome) == "ANA") {
+                t.post();
+                continue;
+            }
+            const QString e = errorOf([&] { t.post(); });
+            QVERIFY2(e.startsWith("Erro no banco de dados ao executar o comando: "), qPrintable(e));
+            QCOMPARE(t.state(), TableState::Insert);
+            QCOMPARE(t.fieldByName("Nome").asString(), QString("BIA"));
+            t.fieldByName("CPF").setText("222");
+            t.post();
+        }
+        QCOMPARE(countRows(c, "TbCliente"), 2);
+        t.first();
+        t.edit();
+        t.fieldByName("CPF").setText("222");
+        QVERIFY(!errorOf([&] { t.post(); }).isEmpty());
+        t.cancel();
+        t.edit();
+        t.fieldByName("Obs").setText("em dia");
+        t.post();
+        t.deleteRow();
+        t.close();
+        t.open();
+        QCOMPARE(t.rowCount(), 1);
+        QCOMPARE(t.fieldByName("Nome").asString(), QString("BIA"));
+        QCOMPARE(t.fieldByName("CPF").asString(), QString("222"));
+    }
+
     void textLongerThanColumnIsRefused()
     {
         auto t = clients(m_db->connection());
