@@ -178,9 +178,10 @@ QProgressBar {
     border: 1px solid %BLUE%;
     border-radius: 2px;
     background: white;
+    color: %TEXT%;
     text-align: center;
 }
-QProgressBar::chunk { background-color: %NAVY%; }
+QProgressBar::chunk { background-color: %MIDBLUE%; }
 QToolTip { background-color: %INFO%; color: black; border: 1px solid %NAVY%; }
 )");
     s.replace(QStringLiteral("%TEXT%"), kText.name());
@@ -188,6 +189,7 @@ QToolTip { background-color: %INFO%; color: black; border: 1px solid %NAVY%; }
     s.replace(QStringLiteral("%NAVY%"), kNavy.name());
     s.replace(QStringLiteral("%BLUE%"), kBlue.name());
     s.replace(QStringLiteral("%LIGHTBLUE%"), kLightBlue.name());
+    s.replace(QStringLiteral("%MIDBLUE%"), kMidBlue.name());
     s.replace(QStringLiteral("%INFO%"), kInfo.name());
     s.replace(QStringLiteral("%LOGIN%"), kLogin.name());
     s.replace(QStringLiteral("%GREY%"), kGrey.name());

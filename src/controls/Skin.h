@@ -18,6 +18,7 @@ namespace skin {
 inline const QColor kNavy{0x00, 0x00, 0x80};      // accents, captions, selection
 inline const QColor kBlue{0x1F, 0x4E, 0xA8};      // headers, title bars of panels
 inline const QColor kLightBlue{0xDC, 0xE6, 0xF8}; // header grounds, hovered buttons
+inline const QColor kMidBlue{0x9C, 0xB8, 0xEC};   // progress, under dark text
 inline const QColor kWindow{0xF4, 0xF6, 0xFB};    // window ground
 inline const QColor kInfo{0xFF, 0xFF, 0xE1};      // display-only boxes (light yellow)
 inline const QColor kLogin{0xFF, 0xFF, 0x80};     // the login boxes (yellow)
