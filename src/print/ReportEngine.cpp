@@ -55,7 +55,7 @@ struct Measure
     {
         spec.family = font.family();
     }
-    double width(const QString& text) const { return metrics.horizontalAdvance(text) * kMmPerPx; }
+    double width(const QString& text) const { return advance(text) * kMmPerPx; }
     // Where the ink of `text` ends, from its start: a colon or a slanted letter may end
     // short of its advance, an italic one past it.
     double inkWidth(const QString& text) const
@@ -65,9 +65,34 @@ struct Measure
             --n;
         if (n == 0)
             return 0;
-        return (metrics.horizontalAdvance(text.left(n)) - metrics.rightBearing(text[n - 1])) *
+        return (advance(n == text.size() ? text : text.left(n)) -
+                metrics.rightBearing(text[n - 1])) *
                kMmPerPx;
     }
+
+    // The same, given the text's width as measured.
+    double inkWidth(const QString& text, double width) const
+    {
+        if (text.isEmpty() || text.back().isSpace())
+            return inkWidth(text);
+        return width - metrics.rightBearing(text.back()) * kMmPerPx;
+    }
+
+private:
+    // The advance in device units. Texts that come again and again (labels, a column of a
+    // few values) are measured once; a long listing's unique texts only fill the first
+    // places of the cache.
+    double advance(const QString& text) const
+    {
+        if (const auto it = m_advances.constFind(text); it != m_advances.constEnd())
+            return *it;
+        const double a = metrics.horizontalAdvance(text);
+        if (m_advances.size() < kCachedAdvances)
+            m_advances.insert(text, a);
+        return a;
+    }
+    static constexpr qsizetype kCachedAdvances = 4096;
+    mutable QHash<QString, double> m_advances;
 };
 
 Measure& measureFor(const FontSpec& spec)
@@ -79,6 +104,15 @@ Measure& measureFor(const FontSpec& spec)
     if (it == cache.end())
         it = cache.insert(key, std::make_shared<Measure>(spec));
     return **it;
+}
+
+// A text with no line break of any kind.
+bool singleLine(const QString& text)
+{
+    for (QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator)
+            return false;
+    return true;
 }
 
 QString withLineSeparators(QString text)
@@ -494,6 +528,10 @@ private:
             return;
         const Measure& m = *pe.measure;
         if (e.autoSize && e.kind != ElementKind::RichText) {
+            if (singleLine(text)) {
+                addLine(pe, m, x, y, text, m.width(text));
+                return;
+            }
             const QStringList lines = withLineSeparators(text).split(QChar::LineSeparator);
             for (int i = 0; i < lines.size(); ++i)
                 addLine(pe, m, x, y + i * m.spacing, lines[i], m.width(lines[i]));
@@ -552,10 +590,10 @@ private:
     {
         const double room = pe.limit - x;
         double cutAt = 0;
-        if (m.inkWidth(text) > room + kEpsilon) {
+        if (m.inkWidth(text, width) > room + kEpsilon) {
             text = keptBefore(text, room, m);
             width = m.width(text);
-            if (m.inkWidth(text) > room + kEpsilon)
+            if (m.inkWidth(text, width) > room + kEpsilon)
                 cutAt = pe.limit;
         }
         if (text.isEmpty())
