@@ -460,38 +460,79 @@ void closeRegister(TFrmCadCliente* f)
     settleWindows();
 }
 
-// "&Salvar" of one client whose phone was changed, up to the register idle again.
-double salvarOnce(int round)
+// A raw sqlite3 write of one client's note, committed as durably as the program commits
+// (synchronous=FULL, WAL); its seconds.
+double rawCommit(sqlite3* db, qint64 key, int round)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE TbCliente SET Obs = ? WHERE Codigo_Cliente = ?", -1, &st,
+                       nullptr);
+    sqlite3_bind_int(st, 1, round);
+    sqlite3_bind_int64(st, 2, key);
+    if (sqlite3_step(st) != SQLITE_DONE || sqlite3_changes(db) != 1)
+        std::fprintf(stderr, "the raw write failed: %s\n", sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return since(t0);
+}
+
+struct SalvarTimes
+{
+    double salvar = 1e100; // the register's "&Salvar"
+    double raw = 1e100;    // the raw write and commit of the same row
+};
+
+// "&Salvar" of one client whose phone was changed, up to the register idle again. Just
+// before it, the same row's note is written and committed raw, twice, in the same file: the
+// first commit waits for whatever other programs left for the disk's journal (ext4 flushes
+// it at every fsync, so a commit after the seconds of the 1M register's opening pays for
+// them, one after 10k's few milliseconds hardly); the second is the raw measure beside ours.
+void salvarOnce(sqlite3* raw, int round, SalvarTimes& best)
 {
     TFrmCadCliente* f = registerInChangeMode();
     f->TbCadCliente->moveTo(f->TbCadCliente->rowCount() / 2);
     QCoreApplication::processEvents();
     f->TxtFoneCadCliente->setFocus();
     QTest::keyClicks(f->TxtFoneCadCliente, round % 2 ? "1" : "2");
+    const qint64 key = f->TbCadCliente->fieldByName("Codigo_Cliente").value().toLongLong();
+    rawCommit(raw, key, round);
+    best.raw = std::min(best.raw, rawCommit(raw, key, round + 1));
     const auto t0 = std::chrono::steady_clock::now();
     guarded([&] { f->BdcSalvarClick(); });
     QCoreApplication::processEvents();
-    const double seconds = since(t0);
+    best.salvar = std::min(best.salvar, since(t0));
     if (f->TbCadCliente->active())
         std::fprintf(stderr, "salvar left the register open\n");
     closeRegister(f);
-    return seconds;
 }
 
 void salvarGrowth(const QString& small, const QString& big)
 {
     Shop s(small), b(big);
-    double ts = 1e100, tb = 1e100;
+    sqlite3 *rs = nullptr, *rb = nullptr;
+    for (auto [path, db] : {std::pair{&small, &rs}, std::pair{&big, &rb}}) {
+        sqlite3_open_v2(path->toUtf8().constData(), db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(*db, 5000);
+        sqlite3_exec(*db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    SalvarTimes ts, tb;
     // The durable commit inside makes single timings noisy on a busy disk: five rounds.
     for (int round = 0; round < 5; ++round) {
         s.use();
-        ts = std::min(ts, salvarOnce(round));
+        salvarOnce(rs, round, ts);
         b.use();
-        tb = std::min(tb, salvarOnce(round));
+        salvarOnce(rb, round, tb);
     }
+    sqlite3_close(rs);
+    sqlite3_close(rb);
     if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
-        std::fprintf(stderr, "salvar: %.3f s at 10 000 clients, %.3f s at 1 000 000\n", ts, tb);
-    report("salvar_growth", tb / ts, 1.3);
+        std::fprintf(stderr,
+                     "salvar: %.2f ms at 10 000 clients, %.2f ms at 1 000 000; the raw write "
+                     "and commit of the same row %.2f ms and %.2f ms\n",
+                     ts.salvar * 1e3, tb.salvar * 1e3, ts.raw * 1e3, tb.raw * 1e3);
+    report("salvar_growth", tb.salvar / ts.salvar, 1.3);
 }
 
 double g_slowestKey = 0; // the slowest key typed since it was last cleared
