@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace varko {
 
@@ -52,7 +53,8 @@ enum class PreviewIcon
     Save,
     Open,
     Pdf,
-    Close
+    Close,
+    Stop
 };
 
 // A sheet of paper, with its corner folded.
@@ -190,6 +192,20 @@ QIcon previewIcon(PreviewIcon kind)
         p.drawLine(QPointF(8, 8), QPointF(24, 24));
         p.drawLine(QPointF(24, 8), QPointF(8, 24));
         break;
+    case PreviewIcon::Stop: {
+        // A stop sign: an orange octagon with a white bar.
+        QPolygonF octagon;
+        for (int i = 0; i < 8; ++i) {
+            const double a = (22.5 + 45 * i) * M_PI / 180;
+            octagon << QPointF(16 + 13 * std::cos(a), 16 + 13 * std::sin(a));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE0, 0x70, 0x10));
+        p.drawPolygon(octagon);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8, 14, 16, 4));
+        break;
+    }
     }
     p.end();
     return QIcon(pm);
@@ -315,7 +331,7 @@ void ReportPreview::build()
     progressBar->setFormat(QStringLiteral("%p %"));
     m_progressAction = toolBar->addWidget(progressBar);
     m_progressAction->setVisible(false);
-    actCancel = toolBar->addAction(QIcon::fromTheme("process-stop", previewIcon(PreviewIcon::Close)),
+    actCancel = toolBar->addAction(QIcon::fromTheme("process-stop", previewIcon(PreviewIcon::Stop)),
                                    "Interromper");
     actCancel->setToolTip("Interromper a geração do relatório");
     connect(actCancel, &QAction::triggered, this, &ReportPreview::cancelProduction);
