@@ -421,7 +421,10 @@ void workFormGrowth(const QString& small, const QString& big)
 {
     Shop s(small), b(big);
     double ps = 1e100, pb = 1e100, ws = 1e100, wb = 1e100;
-    for (int round = 0; round < 5; ++round) {
+    // The work form takes some 16 ms at either size on a quiet moment and 25-30 ms while
+    // other programs are busy, both sizes alike, in spells of a few rounds; nine rounds let
+    // each size meet a quiet one.
+    for (int round = 0; round < 9; ++round) {
         s.use();
         const auto [p1, w1] = promptThenWorkForm(5000);
         b.use();
