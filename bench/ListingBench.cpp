@@ -3,6 +3,7 @@
 
 #include "data/Connection.h"
 #include "print/PageDrawing.h"
+#include "print/ReportEngine.h"
 #include "print/ReportPreview.h"
 #include "reports/UntQRepPrinCli.h"
 
@@ -91,7 +92,8 @@ void firstPageGrowth(const QString& small, const QString& big)
 }
 
 // The same texts and lines at the same places on QPdfWriter directly, the fonts made as our
-// drawing makes them (the report's font on the writer, set only when it changes).
+// drawing makes them (the report's font on the writer, set only when it changes), a text cut
+// at the next column clipped there, so that the pages look the same.
 double rawPdf(const ProducedReport& r, const QString& pdf)
 {
     QElapsedTimer t;
@@ -119,6 +121,14 @@ double rawPdf(const ProducedReport& r, const QString& pdf)
                 current = t.font;
                 haveFont = true;
             }
+            if (t.cutAt > 0) { // a text cut at the next column shows only up to there
+                p.save();
+                p.setClipRect(QRectF(QPointF(t.box.left() * dots, t.box.top() * dots),
+                                     QPointF(t.cutAt * dots, t.box.bottom() * dots)));
+                p.drawText(QPointF(t.box.left() * dots, t.baseline * dots), t.text);
+                p.restore();
+                continue;
+            }
             p.drawText(QPointF(t.box.left() * dots, t.baseline * dots), t.text);
         }
     }
@@ -141,9 +151,29 @@ void pdf100k(const QString& dir, const QString& path)
         ours = std::min(ours, t.nsecsElapsed() / 1e9);
         raw = std::min(raw, rawPdf(pages, dir + "/listing-raw.pdf"));
     }
-    if (stages())
-        std::fprintf(stderr, "listing to PDF at 100 000 clients (%d pages): ours %.2f s, raw %.2f s\n",
-                     pages.pageCount(), ours, raw);
+    if (stages()) {
+        // Behind ours: the production alone, every page handed to a sink that drops it.
+        QElapsedTimer t;
+        t.start();
+        listing.model().chunks->first();
+        ReportRun run(listing.model(), [](const ProducedPage&) {});
+        while (!run.finished())
+            run.advance(1 << 20);
+        const double producing = t.nsecsElapsed() / 1e9;
+        // And the drawing alone, of pages already made, into our PDF file.
+        t.restart();
+        exportPdf(pages, dir + "/listing-drawn.pdf");
+        int texts = 0, cut = 0;
+        for (const ProducedPage& page : pages.pages)
+            for (const PageText& text : page.texts) {
+                ++texts;
+                cut += text.cutAt > 0;
+            }
+        std::fprintf(stderr, "listing to PDF at 100 000 clients (%d pages, %d texts, %d of them "
+                             "cut): ours %.2f s (%.2f s producing the pages; drawing made pages "
+                             "%.2f s), raw %.2f s\n",
+                     pages.pageCount(), texts, cut, ours, producing, t.nsecsElapsed() / 1e9, raw);
+    }
     ratio("listing_pdf_100k", ours / raw, 1.3);
 }
 

@@ -31,8 +31,11 @@ void drawPage(QPainter& painter, const ProducedPage& page, double dotsPerMm, QPo
     // texts grow and shrink with everything else.
     const double unit = painter.device()->logicalDpiY() / 25.4;
     const double zoom = dotsPerMm / unit;
-    painter.translate(origin);
-    painter.scale(zoom, zoom);
+    // At the device's own size (the printer, a PDF) no transformation is set at all.
+    if (!origin.isNull())
+        painter.translate(origin);
+    if (zoom != 1.0)
+        painter.scale(zoom, zoom);
     auto at = [&](QPointF mm) { return mm * unit; };
     auto rectAt = [&](const QRectF& mm) { return QRectF(at(mm.topLeft()), mm.size() * unit); };
     painter.setRenderHint(QPainter::Antialiasing, true);
