@@ -2,6 +2,9 @@
 #include "print/BandedReport.h"
 
 #include <QScopeGuard>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "data/Table.h"
 #include "print/PageDrawing.h"
@@ -10,6 +13,20 @@
 #include "print/ReportProgress.h"
 
 namespace varko {
+
+namespace {
+
+// The pages of a long report are many small blocks; once they are freed the C library keeps
+// them for itself unless asked: without this, a million-client listing once previewed would
+// leave the program holding a gigabyte it no longer uses.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 BandedReport::BandedReport(QObject* parent) : QObject(parent) {}
 
@@ -39,11 +56,14 @@ void BandedReport::preview(QWidget* parent)
     m_producing = true;
     const auto done = qScopeGuard([this] { m_producing = false; });
     refreshTables();
-    ReportPreview preview(m_model, parent, m_fileName);
-    if (preview.failed())
-        return;
-    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
-    preview.exec();
+    {
+        ReportPreview preview(m_model, parent, m_fileName);
+        if (preview.failed())
+            return;
+        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+        preview.exec();
+    }
+    releaseFreedMemory();
 }
 
 bool BandedReport::exportPdf(const QString& fileName, QWidget* progressParent, QString* error)
