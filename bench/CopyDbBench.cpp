@@ -1,5 +1,6 @@
 #include "CopyDbBench.h"
 
+#include "BenchCommon.h"
 #include "DataGenerator.h"
 
 #include "data/Connection.h"
@@ -19,28 +20,6 @@
 namespace varko::bench {
 
 namespace {
-
-double seconds(const std::function<void()>& fn)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-bool pgServer(const char* verb, const QString& pgDir)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(VARKO_SOURCE_DIR "/scripts/pg-test-server", {verb, pgDir});
-    return p.waitForFinished(120000) && p.exitCode() == 0;
-}
-
-QString databaseUrl(const QString& server, const QString& name)
-{
-    QUrl u(server);
-    u.setPath("/" + name);
-    return u.toString();
-}
 
 // The shop's orders and items, beside the generated clients.
 void addOrders(const QString& path)

@@ -1,6 +1,7 @@
 // listing_first_page_growth, listing_pdf_100k and listing_memory_growth.
 #include "ListingBench.h"
 
+#include "BenchCommon.h"
 #include "data/Connection.h"
 #include "print/PageDrawing.h"
 #include "print/ReportEngine.h"
@@ -21,17 +22,6 @@
 namespace varko::bench {
 
 namespace {
-
-bool stages()
-{
-    return qEnvironmentVariableIsSet("VARKO_BENCH_STAGES");
-}
-
-void ratio(const char* name, double value, double goal)
-{
-    std::printf("RATIO %s %.3f %.3g\n", name, value, goal);
-    std::fflush(stdout);
-}
 
 // Seconds from the listing's command to its preview's first page painted; the preview is
 // closed at that moment (the rest of the listing is not made).
@@ -88,7 +78,7 @@ void firstPageGrowth(const QString& small, const QString& big)
     if (stages())
         std::fprintf(stderr, "listing: first page painted in %.1f ms at 10 000, %.1f ms at 1 000 000\n",
                      s * 1e3, b * 1e3);
-    ratio("listing_first_page_growth", b / s, 1.5);
+    report("listing_first_page_growth", b / s, 1.5);
 }
 
 // The same texts and lines at the same places on QPdfWriter directly, the fonts made as our
@@ -174,7 +164,7 @@ void pdf100k(const QString& dir, const QString& path)
                              "%.2f s), raw %.2f s\n",
                      pages.pageCount(), texts, cut, ours, producing, t.nsecsElapsed() / 1e9, raw);
     }
-    ratio("listing_pdf_100k", ours / raw, 1.3);
+    report("listing_pdf_100k", ours / raw, 1.3);
 }
 
 long childPeakKb(const QString& self, const QString& database, const QString& pdf)
@@ -196,7 +186,7 @@ void memoryGrowth(const QString& dir, const QString& small, const QString& big, 
     if (stages())
         std::fprintf(stderr, "listing to PDF, peak resident memory: %ld kB at 10 000, %ld kB at 1 000 000\n",
                      s, b);
-    ratio("listing_memory_growth", s > 0 ? double(b) / double(s) : 0, 1.5);
+    report("listing_memory_growth", s > 0 ? double(b) / double(s) : 0, 1.5);
 }
 
 long peakKb()

@@ -1,5 +1,6 @@
 #include "PgBench.h"
 
+#include "BenchCommon.h"
 #include "DataGenerator.h"
 
 #include "data/Connection.h"
@@ -22,33 +23,6 @@ namespace varko::bench {
 
 namespace {
 
-bool stages()
-{
-    return qEnvironmentVariableIsSet("VARKO_BENCH_STAGES");
-}
-
-double seconds(const std::function<void()>& fn)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-bool pgServer(const char* verb, const QString& pgDir)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(VARKO_SOURCE_DIR "/scripts/pg-test-server", {verb, pgDir});
-    return p.waitForFinished(120000) && p.exitCode() == 0;
-}
-
-QString databaseUrl(const QString& server, const QString& name)
-{
-    QUrl u(server);
-    u.setPath("/" + name);
-    return u.toString();
-}
-
 // libpq's connection string for one of our addresses (the user's part, host, port, name).
 QByteArray libpqConnInfo(const QString& url)
 {
@@ -58,39 +32,6 @@ QByteArray libpqConnInfo(const QString& url)
         .arg(u.port(5432))
         .arg(u.path().mid(1), u.userName())
         .toUtf8();
-}
-
-void printRatio(const char* name, double value, double goal)
-{
-    std::printf("RATIO %s %.3f %.3g\n", name, value, goal);
-    std::fflush(stdout);
-}
-
-// PostgreSQL's ISO text of a timestamp ("2026-01-13 10:30:00", maybe ".123") as milliseconds
-// since the epoch, from its digits: the same kind of value the table holds.
-qint64 isoMillis(const char* s, int n)
-{
-    if (n < 19)
-        return 0;
-    const auto num = [&](int at, int len) {
-        int v = 0;
-        for (int i = 0; i < len; ++i)
-            v = v * 10 + (s[at + i] - '0');
-        return v;
-    };
-    int y = num(0, 4);
-    const int m = num(5, 2), d = num(8, 2);
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const qint64 days = qint64(era) * 146097 + doe - 719468;
-    int ms = 0;
-    if (n > 20 && s[19] == '.')
-        for (int i = 20; i < 23; ++i)
-            ms = ms * 10 + (i < n ? s[i] - '0' : 0);
-    return (days * 86400 + num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)) * 1000 + ms;
 }
 
 const char* kClientColumns =
@@ -152,7 +93,7 @@ void openClients(const QString& url, int rows)
     PQfinish(pg);
     if (stages())
         std::fprintf(stderr, "pg_open_100k: table open %.3f s, libpq read %.3f s\n", ours, raw);
-    printRatio("pg_open_100k", ours / raw, 1.3);
+    report("pg_open_100k", ours / raw, 1.3);
 }
 
 // Items posted one by one through Table (each its own write transaction, as the work form
@@ -223,7 +164,7 @@ void postItems(const QString& oursUrl, const QString& rawUrl)
     if (stages())
         std::fprintf(stderr, "pg_post_items: %.3f ms a post, libpq %.3f ms\n",
                      ours * 1e3 / (rounds * perRound), raw * 1e3 / (rounds * perRound));
-    printRatio("pg_post_items", ours / raw, 1.5);
+    report("pg_post_items", ours / raw, 1.5);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // VARKO's benchmarks: each measure compares two things timed in the same run and prints
 // `RATIO <name> <value> <goal>`. Run with `make bench`; never part of the tests.
+#include "BenchCommon.h"
 #include "CopyDbBench.h"
 #include "DataGenerator.h"
 #include "ListingBench.h"
@@ -45,6 +46,7 @@
 #include <vector>
 
 using namespace varko;
+using bench::report;
 
 namespace {
 
@@ -61,38 +63,9 @@ double best(int runs, const std::function<void()>& fn)
     return b;
 }
 
-void report(const char* name, double value, double goal)
-{
-    std::printf("RATIO %s %.3f %.3g\n", name, value, goal);
-    std::fflush(stdout);
-}
-
 const char* kClientColumns =
     "Codigo_Cliente, Data_Cad, PF_PJ, Nome, Data_Nascimento, CPF, IE, CGC, Razao_Social, RG, "
     "Fone, Fax, E_Mail, Site, Endereco, Cidade, CEP, UF, Obs";
-
-// A stored date as a number of milliseconds, read from its digits (days from the civil
-// date, as the table's own reading also ends in a number).
-qint64 rawDate(const unsigned char* s, int n)
-{
-    if (n < 19)
-        return 0;
-    const auto num = [&](int at, int len) {
-        int v = 0;
-        for (int i = 0; i < len; ++i)
-            v = v * 10 + (s[at + i] - '0');
-        return v;
-    };
-    int y = num(0, 4);
-    const int m = num(5, 2), d = num(8, 2);
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const qint64 days = qint64(era) * 146097 + doe - 719468;
-    return (days * 86400 + num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)) * 1000;
-}
 
 // Table open of every client, all 19 columns, in name order, against a raw sqlite3 read of
 // the same rows and columns with the same decoding (texts to UTF-16, dates to a time) and
@@ -128,7 +101,7 @@ void openClients(const QString& path, int rows, const char* name)
                         const unsigned char* s = sqlite3_column_text(st, c);
                         const int n = sqlite3_column_bytes(st, c);
                         if (c == 1 || c == 4) {
-                            sum += size_t(rawDate(s, n));
+                            sum += size_t(bench::isoMillis(reinterpret_cast<const char*>(s), n));
                         } else {
                             const QString text =
                                 QString::fromUtf8(reinterpret_cast<const char*>(s), n);

@@ -158,6 +158,29 @@ QByteArray pgText(const QVariant& v, bool* isNull)
     }
 }
 
+// Bound values in PostgreSQL's text form, as libpq takes them: a null value is a null
+// pointer.
+class PgParams
+{
+public:
+    explicit PgParams(const QVariantList& values)
+        : m_texts(size_t(values.size())), m_pointers(size_t(values.size()), nullptr)
+    {
+        for (size_t i = 0; i < m_texts.size(); ++i) {
+            bool null = false;
+            m_texts[i] = pgText(values[qsizetype(i)], &null);
+            if (!null)
+                m_pointers[i] = m_texts[i].constData();
+        }
+    }
+    int count() const { return int(m_pointers.size()); }
+    const char* const* data() const { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_texts;
+    std::vector<const char*> m_pointers;
+};
+
 } // namespace
 
 Connection::Connection()
@@ -518,14 +541,7 @@ bool Connection::readPostgres(const QString& sql, const QVariantList& values,
                               const std::function<bool(const pg_result*)>& rows)
 {
     const QByteArray text = numberedMarks(sql);
-    std::vector<QByteArray> texts(size_t(values.size()));
-    std::vector<const char*> params(size_t(values.size()), nullptr);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        bool null = false;
-        texts[i] = pgText(values[qsizetype(i)], &null);
-        if (!null)
-            params[i] = texts[i].constData();
-    }
+    const PgParams params(values);
     for (int attempt = 0;; ++attempt) {
         reconnectIfLost();
         if (!m_db.isOpen())
@@ -536,7 +552,7 @@ bool Connection::readPostgres(const QString& sql, const QVariantList& values,
         if (PQtransactionStatus(m_pg) == PQTRANS_ACTIVE)
             return false;
         // Rows come one by one: the whole answer is never held at once.
-        bool sent = PQsendQueryParams(m_pg, text.constData(), int(params.size()), nullptr,
+        bool sent = PQsendQueryParams(m_pg, text.constData(), params.count(), nullptr,
                                       params.data(), nullptr, nullptr, 1)
                     == 1;
         if (sent)
@@ -624,15 +640,8 @@ Connection::Written Connection::write(const QString& sql, const QVariantList& va
         PQclear(r);
         it = m_pgStatements.insert(sql, name);
     }
-    std::vector<QByteArray> texts(size_t(values.size()));
-    std::vector<const char*> params(size_t(values.size()), nullptr);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        bool null = false;
-        texts[i] = pgText(values[qsizetype(i)], &null);
-        if (!null)
-            params[i] = texts[i].constData();
-    }
-    PGresult* r = PQexecPrepared(m_pg, it->constData(), int(params.size()), params.data(),
+    const PgParams params(values);
+    PGresult* r = PQexecPrepared(m_pg, it->constData(), params.count(), params.data(),
                                  nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
