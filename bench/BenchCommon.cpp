@@ -1,5 +1,8 @@
 #include "BenchCommon.h"
 
+#include "data/Money.h"
+#include "data/Table.h"
+
 #include <QProcess>
 #include <QUrl>
 #include <chrono>
@@ -63,6 +66,18 @@ qint64 isoMillis(const char* s, int n)
         for (int i = 20; i < 23; ++i)
             ms = ms * 10 + (i < n ? s[i] - '0' : 0);
     return (days * 86400 + num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)) * 1000 + ms;
+}
+
+void appendItem(Table& items, int n)
+{
+    items.append();
+    items.fieldByName("Cod_Ordem").setAsInteger(1 + n / 3);
+    items.fieldByName("Cod_Produto").setAsInteger(1 + n % 10);
+    items.fieldByName("Nome").setText("Formatação com backup");
+    items.fieldByName("Val_Unit").setAsMoney(Money::fromUnits(1234500));
+    items.fieldByName("Qtd").setAsFloat(2.5);
+    items.fieldByName("Sub_Total").setAsMoney(Money::fromUnits(3086250));
+    items.fieldByName("Garantia").setText("3 meses");
 }
 
 } // namespace varko::bench

@@ -5,6 +5,10 @@
 #include <QString>
 #include <functional>
 
+namespace varko {
+class Table;
+}
+
 namespace varko::bench {
 
 // Prints `RATIO <name> <value> <goal>` at once.
@@ -22,5 +26,9 @@ QString databaseUrl(const QString& server, const QString& name);
 // digits (days from the civil date), as a raw reader would take it: the same kind of value
 // the table holds.
 qint64 isoMillis(const char* s, int n);
+
+// The n-th item of the post_items measures, appended and filled on the item table (three
+// items an order, ten products); the caller posts it.
+void appendItem(Table& items, int n);
 
 } // namespace varko::bench

@@ -132,14 +132,7 @@ void postItems(const QString& oursUrl, const QString& rawUrl)
     for (int r = 0; r < rounds; ++r) {
         ours += seconds([&] {
             for (int i = 0; i < perRound; ++i, ++n) {
-                t.append();
-                t.fieldByName("Cod_Ordem").setAsInteger(1 + n / 3);
-                t.fieldByName("Cod_Produto").setAsInteger(1 + n % 10);
-                t.fieldByName("Nome").setText("Formatação com backup");
-                t.fieldByName("Val_Unit").setAsMoney(Money::fromUnits(1234500));
-                t.fieldByName("Qtd").setAsFloat(2.5);
-                t.fieldByName("Sub_Total").setAsMoney(Money::fromUnits(3086250));
-                t.fieldByName("Garantia").setText("3 meses");
+                appendItem(t, n);
                 t.post();
             }
         });

@@ -204,14 +204,7 @@ void postItems10k(const QString& dir)
     for (int r = 0; r < rounds; ++r) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < perRound; ++i, ++n) {
-            t.append();
-            t.fieldByName("Cod_Ordem").setAsInteger(1 + n / 3);
-            t.fieldByName("Cod_Produto").setAsInteger(1 + n % 10);
-            t.fieldByName("Nome").setText("Formatação com backup");
-            t.fieldByName("Val_Unit").setAsMoney(Money::fromUnits(1234500));
-            t.fieldByName("Qtd").setAsFloat(2.5);
-            t.fieldByName("Sub_Total").setAsMoney(Money::fromUnits(3086250));
-            t.fieldByName("Garantia").setText("3 meses");
+            bench::appendItem(t, n);
             t.post();
         }
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

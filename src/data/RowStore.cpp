@@ -184,7 +184,8 @@ bool putLatin1Utf8(std::vector<char>& out, const char* s, int n)
     return true;
 }
 
-// A text given in UTF-8, as packSqlite packs SQLite's.
+// A text given in UTF-8 (SQLite's and PostgreSQL's): ASCII as it is, Latin-1 packed from its
+// bytes, any other through QString.
 void putUtf8(std::vector<char>& out, const char* s, int n)
 {
     bool ascii = true;
@@ -381,16 +382,7 @@ void RowStore::packSqlite(sqlite3_stmt* st, int slot)
         case ColumnType::Text:
         case ColumnType::Memo: {
             const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const int n = sqlite3_column_bytes(st, c);
-            bool ascii = true;
-            for (int i = 0; i < n && ascii; ++i)
-                ascii = static_cast<unsigned char>(s[i]) < 0x80;
-            if (ascii) {
-                putVarint(m_scratch, quint32(n) << 1);
-                m_scratch.insert(m_scratch.end(), s, s + n);
-            } else if (!putLatin1Utf8(m_scratch, s, n)) {
-                putText(m_scratch, QString::fromUtf8(s, n));
-            }
+            putUtf8(m_scratch, s, sqlite3_column_bytes(st, c));
             break;
         }
         case ColumnType::Counter:

@@ -10,6 +10,17 @@ PAYMENT = "...::: VARKO - Formas de Pagamento :::..."
 BOX = "Talvex Software"
 
 
+def leave_payment(d, work, key):
+    """With the payment form showing: something typed, then `key` leaves it without paying."""
+    d.wait(lambda: d.active() == d.find(PAYMENT), "the payment form to take the focus")
+    d.type("A VISTA")
+    d.key(key)
+    d.wait_gone(PAYMENT)
+    d.expect(d.wait_top(WORK) == work, "the same work form back on top after " + key)
+    d.expect(d.sql("SELECT Confirma, OPC_Pagamento FROM TBL_Ordem_Servico WHERE Cod_Ordem = 1")
+             == [(0, None)], "the order still open, nothing of the payment stored after " + key)
+
+
 def road(d):
     d.shop()
     d.execute("INSERT INTO TbCliente (Razao_Social) VALUES ('JOSÉ DA SILVA')")
@@ -55,23 +66,11 @@ def road(d):
     d.wait(lambda: d.find(BOX) not in (None, question), "the information")
     d.key("Return")
     d.wait_window(PAYMENT)
-    d.wait(lambda: d.active() == d.find(PAYMENT), "the payment form to take the focus")
-    d.type("A VISTA")
-    d.key("Escape")
-    d.wait_gone(PAYMENT)
-    d.expect(d.wait_top(WORK) == work, "the same work form back on top")
-    d.expect(d.sql("SELECT Confirma, OPC_Pagamento FROM TBL_Ordem_Servico WHERE Cod_Ordem = 1")
-             == [(0, None)], "the order still open, nothing of the payment stored")
+    leave_payment(d, work, "Escape")
 
     # The window manager's close (Alt+F4 under openbox) leaves it the same way.
     d.key("F6")
-    d.wait(lambda: d.active() == d.find(PAYMENT), "the payment form again, with the focus")
-    d.type("A VISTA")
-    d.key("alt+F4")
-    d.wait_gone(PAYMENT)
-    d.expect(d.wait_top(WORK) == work, "the work form back on top after the close")
-    d.expect(d.sql("SELECT Confirma, OPC_Pagamento FROM TBL_Ordem_Servico WHERE Cod_Ordem = 1")
-             == [(0, None)], "nothing of the payment stored after the close")
+    leave_payment(d, work, "alt+F4")
 
 
 run(road)
