@@ -7,7 +7,6 @@
 #include "data/CopyDb.h"
 #include "data/DatabaseError.h"
 #include "data/Field.h"
-#include "data/Money.h"
 #include "data/Table.h"
 
 #include <QFile>

@@ -8,7 +8,6 @@
 #include "StartupBench.h"
 
 #include "data/Connection.h"
-#include "data/Money.h"
 #include "data/Password.h"
 #include "data/Table.h"
 
