@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QUrl>
 #include <chrono>
 #include <cstdio>
@@ -147,7 +146,7 @@ void copyDb100k(const QString& dir, const QString& pgDir)
             raw = std::min(raw, seconds([&] { rawCopy(path, databaseUrl(server, b)); }));
             Connection check;
             check.open(databaseUrl(server, b));
-            QSqlQuery q = check.select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
+            Rows q = check.select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
             if (!q.next() || q.value(0).toInt() != 300000)
                 std::fprintf(stderr, "copy_db_100k: the raw copy is incomplete\n");
         }

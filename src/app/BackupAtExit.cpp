@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QProgressDialog>
-#include <QSqlDatabase>
 
 #include "app/Backup.h"
 #include "app/Settings.h"
@@ -17,7 +16,7 @@ void backupAtExit(Connection& conn)
 {
     if (!conn.isOpen() || conn.engine() != Engine::SQLite)
         return;
-    const QString path = conn.database().databaseName();
+    const QString path = conn.filePath();
     bool ok = false;
     int keep = Settings::instance().value(Settings::BackupsKept).toInt(&ok);
     if (!ok || keep < 1)

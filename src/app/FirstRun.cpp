@@ -2,7 +2,6 @@
 
 #include <QFormLayout>
 #include <QLabel>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 #include "app/Settings.h"
@@ -16,7 +15,7 @@ namespace varko {
 
 bool hasAnyUser(Connection& connection)
 {
-    QSqlQuery q = connection.select("SELECT count(*) FROM \"TbCadUso\"");
+    Rows q = connection.select("SELECT count(*) FROM \"TbCadUso\"");
     return q.next() && q.value(0).toInt() > 0;
 }
 
@@ -44,8 +43,7 @@ bool addFirstAdministrator(Connection& connection, const QString& name, const QS
     Transaction tx(connection);
     // SQLite's write lock is taken by the transaction; on a server the user table is locked
     // against other writers until the commit.
-    if (connection.engine() == Engine::PostgreSQL)
-        connection.exec("LOCK TABLE \"TbCadUso\" IN EXCLUSIVE MODE");
+    connection.lockTables({"TbCadUso"});
     if (hasAnyUser(connection))
         return false;
     addAdministrator(connection, name, login, password);

@@ -175,8 +175,7 @@ int startUp(const StartOptions& options)
     Connection& c = FrmInicial->Conect;
     try {
         if (!c.hasSchema()) {
-            const bool empty = c.database().tables(QSql::Tables).isEmpty()
-                               && c.database().tables(QSql::Views).isEmpty();
+            const bool empty = c.tableNames().isEmpty() && c.viewNames().isEmpty();
             if (empty && !configured && c.engine() == Engine::SQLite) {
                 // The embedded database with nothing in it: a first run that earlier versions
                 // cut short. Nothing can be lost; the tables are made now.

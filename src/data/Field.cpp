@@ -181,6 +181,9 @@ QString Field::displayTextOf(const QVariant& v) const
 {
     if (!v.isValid() || v.isNull())
         return {};
+    // A stored value that did not fit its column is held as the text it was stored as.
+    if (v.typeId() == QMetaType::QString && type() != T::Text && type() != T::Memo)
+        return v.toString();
     switch (type()) {
     case T::Text:
     case T::Memo:
@@ -205,6 +208,9 @@ QString Field::editTextOf(const QVariant& v) const
 {
     if (!v.isValid() || v.isNull())
         return {};
+    // A stored value that did not fit its column is held as the text it was stored as.
+    if (v.typeId() == QMetaType::QString && type() != T::Text && type() != T::Memo)
+        return v.toString();
     switch (type()) {
     case T::Counter:
     case T::Integer:

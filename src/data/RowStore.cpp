@@ -5,10 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include "data/Money.h"
+#include "data/StoredCell.h"
 #include "data/Values.h"
 
 namespace varko {
@@ -199,41 +198,6 @@ void putUtf8(std::vector<char>& out, const char* s, int n)
     }
 }
 
-// A stored date in its full form "yyyy-MM-ddThh:mm:ss.zzz" as milliseconds since the epoch,
-// as parseStoredDateTime and QDateTime give it; false for any other form or a date that does
-// not exist, which then goes through them.
-bool fullStoredDate(const char* s, int n, qint64& ms)
-{
-    if (n != 23 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':'
-        || s[19] != '.')
-        return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22})
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-    const auto num = [&](int at, int len) {
-        int v = 0;
-        for (int i = 0; i < len; ++i)
-            v = v * 10 + (s[at + i] - '0');
-        return v;
-    };
-    int y = num(0, 4);
-    const int m = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y == 0 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)
-        || h > 23 || mi > 59 || sec > 59)
-        return false;
-    // Days from the civil date (proleptic Gregorian, as QDate counts them).
-    y -= m <= 2;
-    const int era = y / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const qint64 days = qint64(era) * 146097 + doe - 719468;
-    ms = ((days * 86400 + h * 3600 + mi * 60 + sec) * 1000) + num(20, 3);
-    return true;
-}
-
 } // namespace
 
 void RowStore::reset(std::vector<ColumnType> types)
@@ -249,6 +213,8 @@ void RowStore::clear()
     m_blocks.clear();
     m_blockUsed = m_blockSize = 0;
     m_apart.clear();
+    m_misfits.clear();
+    m_lastMisfits.clear();
 }
 
 void RowStore::setApartColumn(int column)
@@ -297,22 +263,29 @@ void RowStore::setApart(int slot, const QVariant& value)
         m_apart.set(slot, value.toString(), false);
 }
 
-void RowStore::pack(const QVariant* values)
+void RowStore::pack(const QVariant* values, int slot)
 {
+    forgetMisfits(slot);
     m_scratch.assign(bitmapBytes(m_types.size()), 0);
     for (size_t c = 0; c < m_types.size(); ++c) {
         if (int(c) == m_apartColumn)
             continue;
         const QVariant& v = values[c];
-        if (!v.isValid() || v.isNull() || !putValue(m_scratch, m_types[c], v))
+        const ColumnType type = m_types[c];
+        // A value that did not fit its column comes back as the text it was stored as.
+        const bool misfit = v.typeId() == QMetaType::QString && type != ColumnType::Text
+                            && type != ColumnType::Memo;
+        if (misfit)
+            m_misfits[quint64(slot) << 16 | quint64(c)] = v.toString();
+        if (misfit || !v.isValid() || v.isNull() || !putValue(m_scratch, type, v))
             m_scratch[c / 8] = char(m_scratch[c / 8] | (1 << (c % 8)));
     }
 }
 
 int RowStore::add(const QVariant* values)
 {
-    pack(values);
     const int slot = int(m_rows.size());
+    pack(values, slot);
     m_rows.push_back(commit(m_scratch));
     if (m_apartColumn >= 0)
         setApart(slot, values[m_apartColumn]);
@@ -321,7 +294,7 @@ int RowStore::add(const QVariant* values)
 
 void RowStore::replace(int slot, const QVariant* values)
 {
-    pack(values);
+    pack(values, slot);
     store(slot);
     if (m_apartColumn >= 0)
         setApart(slot, values[m_apartColumn]);
@@ -347,239 +320,66 @@ void RowStore::store(int slot)
         m_rows[size_t(slot)] = commit(m_scratch);
 }
 
-int RowStore::addFromSqlite(sqlite3_stmt* st)
+int RowStore::add(const EngineRow& row)
 {
     const int slot = int(m_rows.size());
-    packSqlite(st, slot);
+    packEngineRow(row, slot);
     m_rows.push_back(commit(m_scratch));
     return slot;
 }
 
-void RowStore::replaceFromSqlite(int slot, sqlite3_stmt* st)
+void RowStore::replace(int slot, const EngineRow& row)
 {
-    packSqlite(st, slot);
+    packEngineRow(row, slot);
     store(slot);
 }
 
-void RowStore::packSqlite(sqlite3_stmt* st, int slot)
+void RowStore::forgetMisfits(int slot)
 {
-    m_scratch.assign(bitmapBytes(m_types.size()), 0);
-    const auto setNull = [&](int c) { m_scratch[size_t(c / 8)] |= char(1 << (c % 8)); };
-    for (int c = 0; c < int(m_types.size()); ++c) {
-        const bool null = sqlite3_column_type(st, c) == SQLITE_NULL;
-        if (c == m_apartColumn) {
-            const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const QString text =
-                null ? QString() : QString::fromUtf8(s, sqlite3_column_bytes(st, c));
-            m_apart.set(slot, text, null);
-            continue;
-        }
-        if (null) {
-            setNull(c);
-            continue;
-        }
-        switch (m_types[size_t(c)]) {
-        case ColumnType::Text:
-        case ColumnType::Memo: {
-            const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            putUtf8(m_scratch, s, sqlite3_column_bytes(st, c));
-            break;
-        }
-        case ColumnType::Counter:
-        case ColumnType::Integer:
-            putRaw<qint32>(m_scratch, qint32(sqlite3_column_int64(st, c)));
-            break;
-        case ColumnType::Currency:
-            putRaw<qint64>(m_scratch, sqlite3_column_int64(st, c));
-            break;
-        case ColumnType::Double:
-            putRaw<double>(m_scratch, sqlite3_column_double(st, c));
-            break;
-        case ColumnType::Boolean:
-            m_scratch.push_back(char(sqlite3_column_int64(st, c) ? 1 : 0));
-            break;
-        case ColumnType::DateTime: {
-            const auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const int n = sqlite3_column_bytes(st, c);
-            qint64 ms = 0;
-            if (fullStoredDate(s, n, ms)) {
-                putRaw<qint64>(m_scratch, ms);
-                break;
-            }
-            const QDateTime dt = values::parseStoredDateTime(QString::fromLatin1(s, n));
-            if (dt.isValid())
-                putRaw<qint64>(m_scratch, dt.toMSecsSinceEpoch());
-            else
-                setNull(c);
-            break;
-        }
-        }
-    }
-}
-
-namespace {
-
-// PostgreSQL's type numbers (pg_type.oid) of what the tables hold.
-constexpr Oid kBool = 16, kInt4 = 23, kText = 25, kFloat8 = 701, kBpchar = 1042,
-              kVarchar = 1043, kTimestamp = 1114, kNumeric = 1700;
-
-bool pgTypeFits(ColumnType t, Oid oid)
-{
-    switch (t) {
-    case ColumnType::Counter:
-    case ColumnType::Integer: return oid == kInt4;
-    case ColumnType::Text:
-    case ColumnType::Memo: return oid == kText || oid == kVarchar || oid == kBpchar;
-    case ColumnType::DateTime: return oid == kTimestamp;
-    case ColumnType::Currency: return oid == kNumeric;
-    case ColumnType::Double: return oid == kFloat8;
-    case ColumnType::Boolean: return oid == kBool;
-    }
-    return false;
-}
-
-// Binary values are big-endian.
-template <typename T> T bigEndian(const char* p)
-{
-    using U = std::conditional_t<sizeof(T) == 2, quint16,
-                                 std::conditional_t<sizeof(T) == 4, quint32, quint64>>;
-    U u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        u = U(u << 8) | static_cast<unsigned char>(p[i]);
-    T v;
-    std::memcpy(&v, &u, sizeof(T));
-    return v;
-}
-
-// A binary numeric as its decimal text, as PostgreSQL prints it ("NaN", "Infinity" too).
-QString numericText(const char* p, int n)
-{
-    if (n < 8)
-        return QStringLiteral("NaN");
-    const int digits = bigEndian<qint16>(p), weight = bigEndian<qint16>(p + 2);
-    const quint16 sign = bigEndian<quint16>(p + 4);
-    const int scale = bigEndian<qint16>(p + 6) & 0x3fff;
-    if (sign == 0xC000 || n < 8 + 2 * digits)
-        return QStringLiteral("NaN");
-    if (sign == 0xD000)
-        return QStringLiteral("Infinity");
-    if (sign == 0xF000)
-        return QStringLiteral("-Infinity");
-    const auto group = [&](int i) { return i >= 0 && i < digits ? bigEndian<qint16>(p + 8 + 2 * i) : 0; };
-    QString out = sign == 0x4000 ? QStringLiteral("-") : QString();
-    if (weight < 0)
-        out += '0';
-    for (int k = weight, i = 0; k >= 0; --k, ++i)
-        out += i == 0 ? QString::number(group(i)) : QString::number(group(i)).rightJustified(4, '0');
-    if (scale > 0) {
-        QString fraction;
-        for (int k = -1; int(fraction.size()) < scale; --k)
-            fraction += QString::number(group(weight - k)).rightJustified(4, '0');
-        out += '.' + fraction.left(scale);
-    }
-    return out;
-}
-
-// A binary numeric as ten-thousandths: exact, straight from its base-10000 digits when they
-// fit (below a million million); anything else is read from its text, which also refuses what does not fit.
-qint64 numericUnits(const char* p, int n)
-{
-    if (n >= 8) {
-        const int digits = bigEndian<qint16>(p), weight = bigEndian<qint16>(p + 2);
-        const quint16 sign = bigEndian<quint16>(p + 4);
-        if ((sign == 0 || sign == 0x4000) && n >= 8 + 2 * digits && weight - digits + 2 >= 0
-            && weight < 3) {
-            qint64 units = 0;
-            int i = 0;
-            for (int e = weight + 1; e >= 0; --e, ++i)
-                units = units * 10000 + (i < digits ? bigEndian<qint16>(p + 8 + 2 * i) : 0);
-            return sign == 0x4000 ? -units : units;
-        }
-    }
-    return Money::fromDecimalString(numericText(p, n)).units();
-}
-
-// Microseconds since 2000-01-01 as milliseconds since 1970-01-01; false outside the years
-// 1 to 9999 (and for infinity), which a stored date never holds.
-bool timestampMillis(const char* p, qint64* ms)
-{
-    const qint64 us = bigEndian<qint64>(p);
-    constexpr qint64 kFirst = -63082281600000000LL; // 0001-01-01 from 2000-01-01
-    constexpr qint64 kEnd = 252455616000000000LL;   // 10000-01-01 from 2000-01-01
-    if (us < kFirst || us >= kEnd)
-        return false;
-    *ms = (us >= 0 ? us / 1000 : -((-us + 999) / 1000)) + 946684800000LL;
-    return true;
-}
-
-} // namespace
-
-bool RowStore::readsPostgres(const pg_result* r) const
-{
-    if (PQnfields(r) != width())
-        return false;
+    if (m_misfits.empty())
+        return;
     for (int c = 0; c < width(); ++c)
-        if (PQfformat(r, c) != 1 || !pgTypeFits(m_types[size_t(c)], PQftype(r, c)))
-            return false;
-    return true;
+        m_misfits.erase(quint64(slot) << 16 | quint64(c));
 }
 
-int RowStore::addFromPostgres(const pg_result* r, int row)
+void RowStore::packEngineRow(const EngineRow& row, int slot)
 {
-    const int slot = int(m_rows.size());
-    packPostgres(r, row, slot);
-    m_rows.push_back(commit(m_scratch));
-    return slot;
-}
-
-void RowStore::replaceFromPostgres(int slot, const pg_result* r, int row)
-{
-    packPostgres(r, row, slot);
-    store(slot);
-}
-
-void RowStore::packPostgres(const pg_result* r, int row, int slot)
-{
+    m_lastMisfits.clear();
+    forgetMisfits(slot);
     m_scratch.assign(bitmapBytes(m_types.size()), 0);
     const auto setNull = [&](int c) { m_scratch[size_t(c / 8)] |= char(1 << (c % 8)); };
     for (int c = 0; c < int(m_types.size()); ++c) {
-        const bool null = PQgetisnull(r, row, c);
-        const char* v = null ? nullptr : PQgetvalue(r, row, c);
-        const int n = null ? 0 : PQgetlength(r, row, c);
+        const ColumnType type = m_types[size_t(c)];
+        StoredCell v = row.cell(c, type);
+        if (v.kind == StoredCell::Kind::Misfit)
+            m_lastMisfits.emplace_back(c, v.reason);
         if (c == m_apartColumn) {
-            m_apart.set(slot, null ? QString() : QString::fromUtf8(v, n), null);
+            switch (v.kind) {
+            case StoredCell::Kind::Null: m_apart.set(slot, {}, true); break;
+            case StoredCell::Kind::Text:
+                m_apart.set(slot, QString::fromUtf8(v.text, v.size), false);
+                break;
+            default: m_apart.set(slot, cells::toVariant(v, type).toString(), false); break;
+            }
             continue;
         }
-        if (null) {
-            setNull(c);
-            continue;
-        }
-        switch (m_types[size_t(c)]) {
-        case ColumnType::Text:
-        case ColumnType::Memo:
-            putUtf8(m_scratch, v, n);
-            break;
-        case ColumnType::Counter:
-        case ColumnType::Integer:
-            putRaw<qint32>(m_scratch, bigEndian<qint32>(v));
-            break;
-        case ColumnType::Currency:
-            putRaw<qint64>(m_scratch, numericUnits(v, n));
-            break;
-        case ColumnType::Double:
-            putRaw<double>(m_scratch, bigEndian<double>(v));
-            break;
-        case ColumnType::Boolean:
-            m_scratch.push_back(char(*v ? 1 : 0));
-            break;
-        case ColumnType::DateTime: {
-            qint64 ms = 0;
-            if (timestampMillis(v, &ms))
-                putRaw<qint64>(m_scratch, ms);
+        switch (v.kind) {
+        case StoredCell::Kind::Null: setNull(c); break;
+        case StoredCell::Kind::Text: putUtf8(m_scratch, v.text, v.size); break;
+        case StoredCell::Kind::Integer:
+            if (type == ColumnType::Currency)
+                putRaw<qint64>(m_scratch, v.integer);
             else
-                setNull(c);
+                putRaw<qint32>(m_scratch, qint32(v.integer));
             break;
-        }
+        case StoredCell::Kind::Real: putRaw<double>(m_scratch, v.real); break;
+        case StoredCell::Kind::Boolean: m_scratch.push_back(char(v.integer ? 1 : 0)); break;
+        case StoredCell::Kind::DateTime: putRaw<qint64>(m_scratch, v.integer); break;
+        case StoredCell::Kind::Misfit:
+            // Held apart, as stored; the packed row has it null.
+            setNull(c);
+            m_misfits[quint64(slot) << 16 | quint64(c)] = std::move(v.stored);
+            break;
         }
     }
 }
@@ -604,8 +404,13 @@ QVariant RowStore::value(int slot, int column) const
         return m_apart.text(slot).toString();
     }
     const char* p = find(slot, column);
-    if (!p)
+    if (!p) {
+        if (!m_misfits.empty())
+            if (const auto it = m_misfits.find(quint64(slot) << 16 | quint64(column));
+                it != m_misfits.end())
+                return it->second;
         return {};
+    }
     switch (m_types[size_t(column)]) {
     case ColumnType::Text:
     case ColumnType::Memo:

@@ -8,10 +8,10 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
-struct sqlite3_stmt;
-struct pg_result;
+#include "data/EngineSession.h"
 
 namespace varko {
 
@@ -65,29 +65,26 @@ public:
 
     // Adds a row (one value per column, as the table holds them); returns its slot.
     int add(const QVariant* values);
-    // Adds the current row of a SQLite statement whose columns are ours, in order.
-    int addFromSqlite(sqlite3_stmt* st);
-    // Replaces a row's values with the current row of such a statement.
-    void replaceFromSqlite(int slot, sqlite3_stmt* st);
-    // Whether a PostgreSQL answer in binary form has our columns, in order, with types the
-    // store reads straight (the five tables as created here all do).
-    bool readsPostgres(const pg_result* r) const;
-    // Adds row `row` of such an answer; returns its slot. Throws DatabaseError for a money
-    // value out of range, as reading it as text would.
-    int addFromPostgres(const pg_result* r, int row);
-    // Replaces a row's values with row `row` of such an answer.
-    void replaceFromPostgres(int slot, const pg_result* r, int row);
+    // Adds the row an engine stands on, its columns ours, in order, each decoded by the
+    // engine's codec; returns its slot. A value that does not fit its column is kept as the
+    // text it was stored as, and its column is listed in lastMisfits().
+    int add(const EngineRow& row);
+    // Replaces a row's values with the row an engine stands on.
+    void replace(int slot, const EngineRow& row);
     // Replaces a row's values.
     void replace(int slot, const QVariant* values);
+    // The columns of the row last added or replaced from an engine whose values did not fit,
+    // with the reason of each.
+    const std::vector<std::pair<int, const char*>>& lastMisfits() const { return m_lastMisfits; }
 
     QVariant value(int slot, int column) const;
     void clear();
 
 private:
-    void pack(const QVariant* values);
+    void pack(const QVariant* values, int slot);
     const char* commit(const std::vector<char>& bytes);
-    void packSqlite(sqlite3_stmt* st, int slot);
-    void packPostgres(const pg_result* r, int row, int slot);
+    void packEngineRow(const EngineRow& row, int slot);
+    void forgetMisfits(int slot);
     // Puts the packed values over a slot's row.
     void store(int slot);
     size_t rowBytes(int slot) const;
@@ -103,6 +100,10 @@ private:
     size_t m_blockUsed = 0;
     size_t m_blockSize = 0;
     std::vector<char> m_scratch;
+    // Values that did not fit their column, as they were stored, by slot and column (a
+    // misfit is null in the packed row).
+    std::unordered_map<quint64, QString> m_misfits;
+    std::vector<std::pair<int, const char*>> m_lastMisfits;
 };
 
 } // namespace varko

@@ -1,11 +1,8 @@
 #include "data/Table.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <climits>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 #include <unordered_map>
 
 #include "data/Collation.h"
@@ -14,6 +11,8 @@
 #include "data/DatabaseError.h"
 #include "data/Values.h"
 
+Q_LOGGING_CATEGORY(lcTable, "varko.data.table")
+
 namespace varko {
 
 namespace {
@@ -21,13 +20,6 @@ namespace {
 QString quoted(const QString& name)
 {
     return '"' + name + '"';
-}
-
-// The key (an integer, the first column) of a row of a binary PostgreSQL answer.
-int pgKey(const pg_result* r, int row)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(r, row, 0));
-    return int(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]));
 }
 
 } // namespace
@@ -212,14 +204,30 @@ void Table::masterMoved()
 // ---------------------------------------------------------------------------------------
 // Reading
 
-QString Table::selectList(bool plain) const
+QString Table::selectList() const
 {
     QStringList cols;
-    for (int c : m_readColumns) {
-        const ColumnDef& d = m_def->columns[size_t(c)];
-        cols << (plain ? quoted(d.name) : values::selectExpr(d, m_conn.engine()));
-    }
+    for (int c : m_readColumns)
+        cols << quoted(m_def->columns[size_t(c)].name);
     return cols.join(", ");
+}
+
+int Table::storeRead(const EngineRow& row, int replaceSlot)
+{
+    int slot = replaceSlot;
+    if (slot < 0)
+        slot = m_store.add(row);
+    else
+        m_store.replace(slot, row);
+    // A value that does not fit its column is shown as it was stored, and logged.
+    for (const auto& [index, reason] : m_store.lastMisfits())
+        qCWarning(lcTable).noquote()
+            << QString("a tabela %1, registro %2, coluna %3 guarda um valor que não serve para a "
+                       "coluna (%4): \"%5\"")
+                   .arg(m_def->name, cell(slot, 0).toString(),
+                        m_def->columns[size_t(m_readColumns[size_t(index)])].name,
+                        QString::fromUtf8(reason), cell(slot, index).toString());
+    return slot;
 }
 
 void Table::buildWhere(QString& where, QVariantList& params) const
@@ -308,40 +316,15 @@ void Table::readRows()
             }
             window = QString(" LIMIT %1").arg(m_windowLimit);
         }
-        // PostgreSQL's rows come in binary form, the columns as they are stored.
-        const auto sqlWith = [&](const QString& columns) {
-            return QString("SELECT %1 FROM %2%3 ORDER BY %4%5")
-                .arg(columns, quoted(m_def->name), where, quoted(m_def->key().name), window);
-        };
-        const QString sql = sqlWith(selectList());
-        const Engine e = m_conn.engine();
-        if (e == Engine::SQLite) {
-            // The snapshot is read straight from SQLite's statement: no value passes
-            // through a QVariant on the way.
-            m_conn.readSqlite(sql, params,
-                              [&](sqlite3_stmt* st) { m_rows.push_back(m_store.addFromSqlite(st)); });
-        } else if (!m_conn.readPostgres(sqlWith(selectList(true)), params, [&](const pg_result* r) {
-                       if (m_rows.empty() && !m_store.readsPostgres(r))
-                           return false;
-                       for (int i = 0, n = PQntuples(r); i < n; ++i)
-                           m_rows.push_back(m_store.addFromPostgres(r, i));
-                       return true;
-                   })) {
-            // Columns of types not read straight (a table altered by hand) go through Qt.
-            m_store.clear();
-            m_rows.clear();
-            QSqlQuery q = m_conn.select(sql, params);
-            std::vector<const ColumnDef*> defs;
-            for (int c : m_readColumns)
-                defs.push_back(&m_def->columns[size_t(c)]);
-            std::vector<QVariant> row(defs.size());
-            while (q.next()) {
-                for (size_t i = 0; i < defs.size(); ++i)
-                    row[i] = values::fromDb(*defs[i], q.value(int(i)), e);
-                m_rows.push_back(storeSlot(row));
-            }
-            q.finish();
-        }
+        const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %4%5")
+                                .arg(selectList(), quoted(m_def->name), where,
+                                     quoted(m_def->key().name), window);
+        // Each row goes from the engine's own row into the store: no value passes through a
+        // QVariant on the way.
+        m_conn.read(sql, params, [&](const EngineRow& r) {
+            m_rows.push_back(storeRead(r));
+            return true;
+        });
         if (m_orderColumn >= 0 && m_readIndex[size_t(m_orderColumn)] >= 0)
             resortAll();
     }
@@ -777,18 +760,10 @@ void Table::postInsert()
     int newKey = 0;
     {
         Transaction tx(m_conn);
-        if (e == Engine::PostgreSQL) {
-            const Connection::Written w = m_conn.write(sql, params);
-            if (!w.hasReturned)
-                throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
-            newKey = w.returned.toInt();
-        } else {
-            QSqlQuery& q = m_conn.exec(sql, params);
-            if (!q.next())
-                throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
-            newKey = q.value(0).toInt();
-            q.finish();
-        }
+        const Written w = m_conn.write(sql, params);
+        if (!w.hasReturned)
+            throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
+        newKey = w.returned.toInt();
         tx.commit();
     }
     m_pending[0] = newKey;
@@ -838,15 +813,7 @@ void Table::postEdit()
         params << values::toDb(k, m_pending[0], e);
         params << checkParams;
         Transaction tx(m_conn);
-        int affected = 0;
-        if (e == Engine::PostgreSQL) {
-            affected = m_conn.write(sql, params).affected;
-        } else {
-            QSqlQuery& q = m_conn.exec(sql, params);
-            affected = q.numRowsAffected();
-            q.finish();
-        }
-        if (affected != 1)
+        if (m_conn.write(sql, params).affected != 1)
             throw DatabaseError("Este registro foi alterado ou excluído por outro usuário depois "
                                 "de ser lido. As alterações não foram gravadas; feche e abra "
                                 "novamente para ver os dados atuais.");
@@ -912,10 +879,7 @@ void Table::deleteRow()
                                 .arg(quoted(m_def->name), quoted(k.name),
                                      values::placeholder(k, m_conn.engine()));
         const QVariantList params = {values::toDb(k, key, m_conn.engine())};
-        if (m_conn.engine() == Engine::PostgreSQL)
-            m_conn.write(sql, params);
-        else
-            m_conn.exec(sql, params);
+        m_conn.write(sql, params);
         tx.commit();
     }
     eraseShown(m_cur);
@@ -943,47 +907,16 @@ void Table::refresh()
     // Rows added since the table was opened are left out: shown after Close and Open.
     // `from` follows the select list: " FROM ...".
     const auto take = [&](const QString& from, const QVariantList& params) {
-        const QString sql = "SELECT " + selectList() + from;
-        if (e == Engine::SQLite) {
-                dropLookups();
-            m_conn.readSqlite(sql, params, [&](sqlite3_stmt* st) {
-                const auto it = slotByKey.find(int(sqlite3_column_int64(st, 0)));
-                if (it == slotByKey.end())
-                    return;
-                seen[size_t(it->second)] = 1;
-                m_store.replaceFromSqlite(it->second, st);
-            });
-            return;
-        }
         dropLookups();
-        bool checked = false;
-        if (m_conn.readPostgres("SELECT " + selectList(true) + from, params, [&](const pg_result* r) {
-                if (!checked && !m_store.readsPostgres(r))
-                    return false;
-                checked = true;
-                for (int i = 0, n = PQntuples(r); i < n; ++i) {
-                    const auto it = slotByKey.find(pgKey(r, i));
-                    if (it == slotByKey.end())
-                        continue;
-                    seen[size_t(it->second)] = 1;
-                    m_store.replaceFromPostgres(it->second, r, i);
-                }
+        m_conn.read("SELECT " + selectList() + from, params, [&](const EngineRow& r) {
+            const StoredCell key = r.cell(0, ColumnType::Counter);
+            const auto it = slotByKey.find(int(key.integer));
+            if (key.kind != StoredCell::Kind::Integer || it == slotByKey.end())
                 return true;
-            }))
-            return;
-        QSqlQuery q = m_conn.select(sql, params);
-        std::vector<QVariant> row(m_readColumns.size());
-        while (q.next()) {
-            const auto it = slotByKey.find(q.value(0).toInt());
-            if (it == slotByKey.end())
-                continue;
-            const int s = it->second;
-            seen[size_t(s)] = 1;
-            for (size_t i = 0; i < row.size(); ++i)
-                row[i] = values::fromDb(m_def->columns[size_t(m_readColumns[i])], q.value(int(i)), e);
-            storeSlot(row, s);
-        }
-        q.finish();
+            seen[size_t(it->second)] = 1;
+            storeRead(r, it->second);
+            return true;
+        });
     };
     // One pass over what Open would read, then the held rows it no longer reaches, by key.
     {

@@ -23,6 +23,7 @@ namespace varko {
 
 class Connection;
 class DataSource;
+class EngineRow;
 
 enum class TableState { Inactive, Browse, Insert, Edit };
 
@@ -138,9 +139,10 @@ private:
     void readRows();
     void masterMoved();
     int columnIndex(const QString& column) const; // index into m_def->columns
-    // The read columns for a SELECT: as the engine's Qt driver reads them, or `plain`, as
-    // they are stored (PostgreSQL's binary rows).
-    QString selectList(bool plain = false) const;
+    // The read columns for a SELECT, in the order the store holds them.
+    QString selectList() const;
+    // Puts the row an engine stands on into the store (a new slot, or over `replaceSlot`).
+    int storeRead(const EngineRow& row, int replaceSlot = -1);
     void buildWhere(QString& where, QVariantList& params) const;
     bool linkRestricted() const;
     QVariant masterValue(bool* has) const;

@@ -8,18 +8,6 @@ namespace varko::values {
 
 using T = ColumnType;
 
-QString selectExpr(const ColumnDef& c, Engine e)
-{
-    const QString q = '"' + c.name + '"';
-    if (e == Engine::PostgreSQL) {
-        if (c.type == T::Currency)
-            return q + "::text";
-        if (c.type == T::DateTime)
-            return QString("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(q);
-    }
-    return q;
-}
-
 QString placeholder(const ColumnDef& c, Engine e)
 {
     if (e == Engine::PostgreSQL) {
@@ -46,36 +34,6 @@ QString nullSafeEquals(const ColumnDef& c, Engine e)
 {
     const QString q = '"' + c.name + '"';
     return e == Engine::SQLite ? q + " IS ?" : q + " IS NOT DISTINCT FROM " + placeholder(c, e);
-}
-
-QVariant fromDb(const ColumnDef& c, const QVariant& raw, Engine e)
-{
-    if (raw.isNull())
-        return {};
-    switch (c.type) {
-    case T::Counter:
-    case T::Integer:
-        return raw.toInt();
-    case T::Text:
-    case T::Memo:
-        return raw.toString();
-    case T::DateTime:
-        return parseStoredDateTime(raw.toString());
-    case T::Currency:
-        if (e == Engine::SQLite)
-            return raw.toLongLong();
-        return Money::fromDecimalString(raw.toString()).units();
-    case T::Double:
-        return raw.toDouble();
-    case T::Boolean:
-        if (raw.typeId() == QMetaType::QString) {
-            const QString s = raw.toString();
-            return s == "1" || s.compare("t", Qt::CaseInsensitive) == 0
-                   || s.compare("true", Qt::CaseInsensitive) == 0;
-        }
-        return raw.toBool();
-    }
-    return raw;
 }
 
 QVariant toDb(const ColumnDef& c, const QVariant& v, Engine e)

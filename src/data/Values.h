@@ -14,12 +14,8 @@
 
 namespace varko::values {
 
-// The SELECT expression that reads the column on that engine.
-QString selectExpr(const ColumnDef& c, Engine e);
 // The placeholder for a bound value of the column ("?" or a cast around it).
 QString placeholder(const ColumnDef& c, Engine e);
-// The database value read by selectExpr, as held in memory.
-QVariant fromDb(const ColumnDef& c, const QVariant& raw, Engine e);
 // The in-memory value as bound to placeholder().
 QVariant toDb(const ColumnDef& c, const QVariant& v, Engine e);
 // Null-safe equality test usable in a WHERE clause: `"col" IS ?` or its PostgreSQL twin.

@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,6 +24,7 @@
 #include "data/Clock.h"
 #include "data/Connection.h"
 #include "data/Password.h"
+#include "data/StoredCell.h"
 #include "data/Values.h"
 #include "orders/UnIncItenCompra.h"
 #include "orders/UntConclusaoOS.h"
@@ -76,25 +76,24 @@ StoredOrderState lockOrder(Connection& connection, qint64 number)
     const ColumnDef& confirma = column("Confirma");
     const ColumnDef& total = column("Valor_Nota_1");
     const ColumnDef& charge = column("Deslocamento");
-    QString sql =
-        QStringLiteral("SELECT %1, %2, %3 FROM \"%4\" WHERE \"%5\" = %6")
-            .arg(values::selectExpr(confirma, e), values::selectExpr(total, e),
-                 values::selectExpr(charge, e), def.name, key.name, values::placeholder(key, e));
-    if (e == Engine::PostgreSQL)
-        sql += QStringLiteral(" FOR UPDATE");
-    QSqlQuery q = connection.select(sql, {values::toDb(key, number, e)});
+    // The row is locked against other writers until the transaction ends, where the engine
+    // locks rows.
+    const QString sql =
+        QStringLiteral("SELECT \"%1\", \"%2\", \"%3\" FROM \"%4\" WHERE \"%5\" = %6%7")
+            .arg(confirma.name, total.name, charge.name, def.name, key.name,
+                 values::placeholder(key, e), connection.rowLockClause());
     StoredOrderState state;
-    if (q.next()) {
+    connection.read(sql, {values::toDb(key, number, e)}, [&](const EngineRow& r) {
         const auto money = [&](const ColumnDef& c, int at) {
-            const QVariant v = values::fromDb(c, q.value(at), e);
-            return v.isValid() && !v.isNull() ? Money::fromUnits(v.toLongLong()) : Money();
+            const QVariant v = cells::toVariant(r.cell(at, c.type), c.type);
+            return v.isValid() ? Money::fromUnits(v.toLongLong()) : Money();
         };
         state.found = true;
-        state.open = !values::fromDb(confirma, q.value(0), e).toBool();
+        state.open = !cells::toVariant(r.cell(0, confirma.type), confirma.type).toBool();
         state.total = money(total, 1);
         state.charge = money(charge, 2);
-    }
-    q.finish();
+        return false;
+    });
     return state;
 }
 

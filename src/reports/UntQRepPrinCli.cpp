@@ -7,7 +7,6 @@
 #include "data/Table.h"
 #include "reports/ListingLayout.h"
 
-#include <QSqlQuery>
 
 namespace varko {
 
@@ -61,7 +60,7 @@ TQRepPrinCli::TQRepPrinCli(Connection& connection, const BusinessInfo& business,
                              return !TbPrintForn->isEmpty();
                          },
                          [this] {
-                             QSqlQuery q = TbPrintForn->connection().select(
+                             Rows q = TbPrintForn->connection().select(
                                  "SELECT COUNT(*) FROM \"TbCliente\"");
                              return q.next() ? q.value(0).toInt() : 0;
                          }};

@@ -21,7 +21,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -60,7 +59,7 @@ QSet<int> orderCodes(const QString& url)
     Connection c;
     c.open(url);
     QSet<int> codes;
-    QSqlQuery q = c.select("SELECT \"Cod_Ordem\" FROM \"TBL_Ordem_Servico\"");
+    Rows q = c.select("SELECT \"Cod_Ordem\" FROM \"TBL_Ordem_Servico\"");
     while (q.next())
         codes << q.value(0).toInt();
     return codes;
@@ -71,7 +70,7 @@ int brokenTotals(const QString& url)
 {
     Connection c;
     c.open(url);
-    QSqlQuery q =
+    Rows q =
         c.select("SELECT count(*) FROM \"TBL_Ordem_Servico\" o WHERE o.\"Valor_Nota_1\" <> "
                  "coalesce((SELECT sum(i.\"Sub_Total\") FROM \"TBL_Itens_Ordem_Servico\" i "
                  "WHERE i.\"Cod_Ordem\" = o.\"Cod_Ordem\"), 0)");
@@ -163,7 +162,7 @@ private slots:
         Connection c;
         c.open(db.url());
         c.exec("INSERT INTO \"TbCliente\" (\"Razao_Social\") VALUES ('DEPOIS')");
-        QSqlQuery mode = c.select("PRAGMA journal_mode");
+        Rows mode = c.select("PRAGMA journal_mode");
         QVERIFY(mode.next());
         QCOMPARE(mode.value(0).toString(), QString("wal"));
     }

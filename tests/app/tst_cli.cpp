@@ -11,7 +11,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,7 +47,7 @@ void addEngines()
 QStringList users(Connection& c)
 {
     QStringList out;
-    QSqlQuery q = c.select("SELECT \"Login\", \"Nome\", \"Acesso\", \"Senha\", \"ConfSenha\" "
+    Rows q = c.select("SELECT \"Login\", \"Nome\", \"Acesso\", \"Senha\", \"ConfSenha\" "
                            "FROM \"TbCadUso\" ORDER BY \"Codigo\"");
     while (q.next()) {
         QStringList row;
@@ -79,7 +78,7 @@ private slots:
         QCOMPARE(second.code, 1);
         QVERIFY2(second.err.contains("já contém as tabelas"), qPrintable(second.err));
         c.open(url);
-        QSqlQuery q = c.select("SELECT count(*) FROM \"TbCliente\"");
+        Rows q = c.select("SELECT count(*) FROM \"TbCliente\"");
         q.next();
         QCOMPARE(q.value(0).toInt(), 1);
     }
@@ -286,7 +285,7 @@ private slots:
                      progress.contains("TBL_Ordem_Servico: 1 de 1 registros"),
                  qPrintable(progress));
         QVERIFY(!QString::fromUtf8(refused.readAllStandardError()).isEmpty());
-        QSqlQuery q = server.connection().select("SELECT count(*) FROM \"TbCliente\"");
+        Rows q = server.connection().select("SELECT count(*) FROM \"TbCliente\"");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 2);
 

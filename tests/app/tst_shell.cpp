@@ -30,7 +30,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,7 +43,7 @@ namespace {
 
 QString column(Connection& c, const QString& login, const QString& col)
 {
-    QSqlQuery q = c.select(QString("SELECT \"%1\" FROM \"TbCadUso\" WHERE \"Login\" = ?").arg(col),
+    Rows q = c.select(QString("SELECT \"%1\" FROM \"TbCadUso\" WHERE \"Login\" = ?").arg(col),
                            {login});
     return q.next() ? q.value(0).toString() : QString("<no row>");
 }
@@ -470,7 +469,7 @@ private slots:
         QCOMPARE(shown, message);
         QSettings ini(config, QSettings::IniFormat);
         const QString stored = ini.value("Security/RestrictedPasswordHash").toString();
-        QSqlQuery q = empty.connection().select("SELECT count(*) FROM \"TbCadUso\"");
+        Rows q = empty.connection().select("SELECT count(*) FROM \"TbCadUso\"");
         QVERIFY(q.next());
         if (message.isEmpty()) {
             QCOMPARE(rc, -1);
@@ -700,7 +699,7 @@ private slots:
         TFrmPrincipal* w = openMain("RENOMEADO", "AVANÇADO");
         m_db->connection().exec("UPDATE \"TbCadUso\" SET \"Status\" = 'ONLINE'");
         w->markOffline();
-        QSqlQuery q = m_db->connection().select(
+        Rows q = m_db->connection().select(
             "SELECT count(*) FROM \"TbCadUso\" WHERE \"Status\" = 'ONLINE'");
         q.next();
         QCOMPARE(q.value(0).toInt(), 3);
@@ -854,7 +853,7 @@ private:
     }
     int countUsers()
     {
-        QSqlQuery q = m_db->connection().select("SELECT count(*) FROM \"TbCadUso\"");
+        Rows q = m_db->connection().select("SELECT count(*) FROM \"TbCadUso\"");
         q.next();
         return q.value(0).toInt();
     }

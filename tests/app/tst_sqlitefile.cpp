@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -31,7 +30,7 @@ QString firstClient(const QString& path)
 {
     Connection c;
     c.open("sqlite:" + path);
-    QSqlQuery q = c.select("SELECT \"Razao_Social\" FROM \"TbCliente\"");
+    Rows q = c.select("SELECT \"Razao_Social\" FROM \"TbCliente\"");
     return q.next() ? q.value(0).toString() : QString("<none>");
 }
 
@@ -74,10 +73,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath("varko/varko"))); // the empty folder is gone
         Connection c;
         c.open("sqlite:" + newPath);
-        QSqlQuery q = c.select("SELECT count(*) FROM \"TbCliente\"");
+        Rows q = c.select("SELECT count(*) FROM \"TbCliente\"");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 2);
-        QSqlQuery mode = c.select("PRAGMA journal_mode");
+        Rows mode = c.select("PRAGMA journal_mode");
         QVERIFY(mode.next());
         QCOMPARE(mode.value(0).toString(), QString("wal")); // opening sets the log again
     }

@@ -7,7 +7,6 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSqlQuery>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -31,7 +30,7 @@ namespace {
 QVariant stored(Connection& c, const QString& table, const QString& column, int key)
 {
     const TableDef* def = schema::table(table);
-    QSqlQuery q = c.select(QString("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?")
+    Rows q = c.select(QString("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?")
                                .arg(column, table, def->key().name),
                            {key});
     return q.next() ? q.value(0) : QVariant();

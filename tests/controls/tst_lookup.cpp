@@ -4,7 +4,6 @@
 // writing the chosen key into a data column, and a list of 100 000 rows kept in the table.
 #include <QListView>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -26,7 +25,7 @@ const QDateTime kT0(QDate(2026, 12, 22), QTime(10, 0), Qt::UTC);
 
 int countRows(Connection& c, const QString& table)
 {
-    QSqlQuery q = c.select(QString("SELECT count(*) FROM \"%1\"").arg(table));
+    Rows q = c.select(QString("SELECT count(*) FROM \"%1\"").arg(table));
     q.next();
     return q.value(0).toInt();
 }
@@ -351,7 +350,7 @@ private slots:
         l.locator->setFocus();
         l.locator->dropDown();
         QCOMPARE(l.table->state(), TableState::Browse);
-        QSqlQuery q = m_db->connection().select(
+        Rows q = m_db->connection().select(
             "SELECT count(*) FROM \"TbCliente\" WHERE \"Nome\" = 'Karla'");
         q.next();
         QCOMPARE(q.value(0).toInt(), 1);
@@ -435,7 +434,7 @@ private slots:
         QCOMPARE(orders.state(), TableState::Insert);
         QCOMPARE(orders.fieldByName("Cod_Cliente").asString(), "Daniel");
         orders.post();
-        QSqlQuery q = c.select(
+        Rows q = c.select(
             "SELECT \"Cod_Cliente\" FROM \"TBL_Ordem_Servico\" ORDER BY \"Cod_Ordem\"");
         QStringList clients;
         while (q.next())

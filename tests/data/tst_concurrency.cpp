@@ -14,7 +14,6 @@
 #include <QThread>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QTest>
 #include <cstdio>
 
@@ -87,7 +86,7 @@ private slots:
             QCOMPARE(p->exitCode(), 0);
         }
         Connection& c = db.connection();
-        QSqlQuery q = c.select("SELECT \"Cidade\" FROM \"TbCliente\" ORDER BY \"Codigo_Cliente\"");
+        Rows q = c.select("SELECT \"Cidade\" FROM \"TbCliente\" ORDER BY \"Codigo_Cliente\"");
         int a = 0, b = 0, switches = 0;
         QString last;
         while (q.next()) {
@@ -128,7 +127,7 @@ private slots:
             QCOMPARE(p->exitCode(), 0); // no error reached a user
         }
         Connection& c = db.connection();
-        QSqlQuery q = c.select("SELECT count(*) FROM \"TBL_Ordem_Servico\"");
+        Rows q = c.select("SELECT count(*) FROM \"TBL_Ordem_Servico\"");
         q.next();
         QCOMPARE(q.value(0).toInt(), copies * perCopy);
         q = c.select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
@@ -160,7 +159,7 @@ private slots:
             QVERIFY(p.waitForFinished(10000));
             Connection c;
             c.open(db.url());
-            QSqlQuery q = c.select("PRAGMA integrity_check");
+            Rows q = c.select("PRAGMA integrity_check");
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toString(), QString("ok"));
             q = c.select("SELECT count(*) FROM \"TBL_Ordem_Servico\" o WHERE o.\"Valor_Nota_1\" <> "
@@ -169,7 +168,7 @@ private slots:
             QVERIFY(q.next());
             QVERIFY2(q.value(0).toInt() == 0, qPrintable(QString("round %1").arg(round)));
         }
-        QSqlQuery q = db.connection().select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
+        Rows q = db.connection().select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
         QVERIFY(q.next());
         QVERIFY(q.value(0).toInt() > 20); // the writer was killed while writing, not before
     }

@@ -6,12 +6,12 @@
 #include "data/Connection.h"
 #include "data/CopyDb.h"
 #include "data/DatabaseError.h"
+#include "data/StoredCell.h"
 #include "data/Values.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,14 +29,14 @@ QStringList dump(Connection& c, const TableDef& t)
 {
     QStringList cols;
     for (const ColumnDef& d : t.columns)
-        cols << values::selectExpr(d, c.engine());
-    QSqlQuery q = c.select(QString("SELECT %1 FROM %2 ORDER BY %3")
-                               .arg(cols.join(", "), quoted(t.name), quoted(t.key().name)));
+        cols << quoted(d.name);
     QStringList rows;
-    while (q.next()) {
+    c.read(QString("SELECT %1 FROM %2 ORDER BY %3")
+               .arg(cols.join(", "), quoted(t.name), quoted(t.key().name)),
+           {}, [&](const EngineRow& r) {
         QStringList row;
         for (int i = 0; i < int(t.columns.size()); ++i) {
-            const QVariant v = values::fromDb(t.columns[i], q.value(i), c.engine());
+            const QVariant v = cells::toVariant(r.cell(i, t.columns[i].type), t.columns[i].type);
             if (!v.isValid())
                 row << "<null>";
             else if (t.columns[i].type == ColumnType::DateTime)
@@ -47,7 +47,8 @@ QStringList dump(Connection& c, const TableDef& t)
                 row << v.toString();
         }
         rows << row.join('|');
-    }
+        return true;
+    });
     return rows;
 }
 
@@ -66,7 +67,7 @@ QList<qint64> nextNumbers(Connection& c)
     Transaction tx(c);
     for (const TableDef& t : schema::tables()) {
         c.exec(QString("INSERT INTO %1 DEFAULT VALUES").arg(quoted(t.name)));
-        QSqlQuery q =
+        Rows q =
             c.select(QString("SELECT max(%1) FROM %2").arg(quoted(t.key().name), quoted(t.name)));
         q.next();
         out << q.value(0).toLongLong();
@@ -298,7 +299,7 @@ private slots:
         QCOMPARE(nextNumbers(c)[3], 100001);
         // A second copy onto the filled server is refused.
         QVERIFY_THROWS_EXCEPTION(DatabaseError, copyDatabase(a, server.url()));
-        QSqlQuery q =
+        Rows q =
             server.connection().select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 300000);

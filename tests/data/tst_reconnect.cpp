@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -47,7 +46,7 @@ private:
 
 int count(Connection& c)
 {
-    QSqlQuery q = c.select("SELECT count(*) FROM \"TbCliente\"");
+    Rows q = c.select("SELECT count(*) FROM \"TbCliente\"");
     return q.next() ? q.value(0).toInt() : -1;
 }
 
@@ -110,7 +109,7 @@ private slots:
         QVERIFY(m_server->run("resume"));
         t.post();
         QCOMPARE(count(c), before + 3);
-        QSqlQuery q = c.select("SELECT count(*) FROM \"TbCliente\" WHERE \"Nome\" = 'PENDENTE'");
+        Rows q = c.select("SELECT count(*) FROM \"TbCliente\" WHERE \"Nome\" = 'PENDENTE'");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         t.close();

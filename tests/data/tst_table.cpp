@@ -11,7 +11,6 @@
 #include "data/Values.h"
 
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 #include <random>
@@ -52,7 +51,7 @@ void addClient(Connection& c, const QString& nome, const QString& cidade = "Reci
 
 int countRows(Connection& c, const QString& table)
 {
-    QSqlQuery q = c.select(QString("SELECT count(*) FROM \"%1\"").arg(table));
+    Rows q = c.select(QString("SELECT count(*) FROM \"%1\"").arg(table));
     q.next();
     return q.value(0).toInt();
 }
@@ -110,11 +109,11 @@ private slots:
         for (const TableDef& t : schema::tables()) {
             QStringList stored;
             if (m_engine == Engine::SQLite) {
-                QSqlQuery q = c.select(QString("PRAGMA table_info(\"%1\")").arg(t.name));
+                Rows q = c.select(QString("PRAGMA table_info(\"%1\")").arg(t.name));
                 while (q.next())
                     stored << q.value(1).toString();
             } else {
-                QSqlQuery q = c.select("SELECT column_name FROM information_schema.columns "
+                Rows q = c.select("SELECT column_name FROM information_schema.columns "
                                        "WHERE table_name = ? ORDER BY ordinal_position",
                                        {t.name});
                 while (q.next())
@@ -138,11 +137,11 @@ private slots:
         Connection& c = m_db->connection();
         int pages = 0;
         {
-            QSqlQuery q = c.select("PRAGMA page_count");
+            Rows q = c.select("PRAGMA page_count");
             QVERIFY(q.next());
             pages = q.value(0).toInt();
         }
-        c.select(QString("PRAGMA max_page_count = %1").arg(pages)).finish();
+        c.select(QString("PRAGMA max_page_count = %1").arg(pages));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database error 13 .*full"));
         const QString e = errorOf([&] {
             c.exec("INSERT INTO \"TbCliente\" (\"Nome\", \"Obs\") VALUES (?, ?)",
@@ -150,7 +149,7 @@ private slots:
         });
         QVERIFY2(e.contains("o disco está cheio"), qPrintable(e));
         QVERIFY2(!e.contains("disk", Qt::CaseInsensitive), qPrintable(e));
-        QSqlQuery q = c.select("SELECT count(*) FROM \"TbCliente\"");
+        Rows q = c.select("SELECT count(*) FROM \"TbCliente\"");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);
     }
@@ -300,7 +299,11 @@ private slots:
                 continue;
             }
             const QString e = errorOf([&] { t.post(); });
-            QVERIFY2(e.startsWith("Erro no banco de dados ao executar o comando: "), qPrintable(e));
+            QCOMPARE(e, QString(m_db->engine() == Engine::SQLite
+                                    ? "Erro no banco de dados ao gravar os dados: os dados não "
+                                      "respeitam uma regra do banco de dados"
+                                    : "Erro no banco de dados ao gravar os dados: já existe um "
+                                      "registro com este valor"));
             QCOMPARE(t.state(), TableState::Insert);
             QCOMPARE(t.fieldByName("Nome").asString(), QString("BIA"));
             t.fieldByName("CPF").setText("222");
@@ -650,7 +653,7 @@ private slots:
         // The first of two equal names is the one stored first.
         QVERIFY(t->locate("Nome", "ana"));
         const qint64 firstAna = t->fieldByName("Codigo_Cliente").asInteger();
-        QSqlQuery q =
+        Rows q =
             c.select("SELECT min(\"Codigo_Cliente\") FROM \"TbCliente\" WHERE \"Nome\" = 'ana'");
         q.next();
         QCOMPARE(firstAna, q.value(0).toLongLong());
@@ -699,7 +702,7 @@ private slots:
             c.exec("INSERT INTO \"TbCliente\" (\"Nome\") VALUES (?)", {name});
         }
         {
-            QSqlQuery q = c.select(
+            Rows q = c.select(
                 "SELECT \"Codigo_Cliente\", \"Nome\" FROM \"TbCliente\" ORDER BY 1");
             while (q.next())
                 stored.emplace_back(q.value(0).toLongLong(), q.value(1));
@@ -726,7 +729,8 @@ private slots:
     }
 
     // Texts and dates as SQLite holds them, in every form: the table reads each text as
-    // written and each date as the stored form says (a date that does not exist reads null).
+    // written and each date as the stored form says (a date that does not exist is shown as
+    // the text it was stored as, never as an empty value).
     void storedTextsAndDatesReadAsWritten()
     {
         if (m_db->engine() != Engine::SQLite)
@@ -758,10 +762,73 @@ private slots:
             QCOMPARE(t->rowValue(i, t->fieldByName("Cidade").column()).toString(), text);
             const QDateTime want = values::parseStoredDateTime(date);
             const QVariant got = t->rowValue(i, t->fieldByName("Data_Cad").column());
-            QVERIFY2(got.isNull() == !want.isValid(), qPrintable(date));
             if (want.isValid())
                 QVERIFY2(got.toDateTime() == want, qPrintable(date));
+            else
+                QCOMPARE(got.toString(), date);
         }
+    }
+
+    // A stored value that does not fit its column (an old file, a column altered by hand):
+    // the table still opens, the value is shown as it was stored and the fault is logged with
+    // its table, row and column; writing another column of the row keeps it as it was.
+    void aValueThatDoesNotFitItsColumn_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("alter");  // PostgreSQL: the hand-made change of type
+        QTest::addColumn<QString>("stored"); // SQL that stores the value
+        QTest::addColumn<QString>("shown");
+        const bool lite = m_engine == Engine::SQLite;
+        if (lite) {
+            QTest::newRow("text in an integer") << "Imposto" << "" << "'dez'" << "dez";
+            QTest::newRow("integer beyond 32 bits") << "Imposto" << "" << "5000000000"
+                                                    << "5000000000";
+            QTest::newRow("fraction in an integer") << "Imposto" << "" << "2.5" << "2.5";
+            QTest::newRow("text in money") << "Valor" << "" << "'R$ 10'" << "R$ 10";
+            QTest::newRow("broken UTF-8") << "Descricao" << "" << "CAST(X'41C328' AS TEXT)"
+                                          << QString("A\uFFFD(");
+        } else {
+            QTest::newRow("integer beyond 32 bits")
+                << "Imposto" << "ALTER TABLE \"TBL_Servicos_Tipos\" ALTER COLUMN \"Imposto\" "
+                                "TYPE bigint"
+                << "5000000000" << "5000000000";
+            QTest::newRow("text in money")
+                << "Valor" << "ALTER TABLE \"TBL_Servicos_Tipos\" ALTER COLUMN \"Valor\" TYPE text"
+                << "'dez reais'" << "dez reais";
+        }
+    }
+    void aValueThatDoesNotFitItsColumn()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, alter);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        Connection& c = m_db->connection();
+        if (!alter.isEmpty())
+            c.exec(alter);
+        c.exec(QString("INSERT INTO \"TBL_Servicos_Tipos\" (\"Temp_Garantia\", \"%1\") VALUES "
+                       "('3 meses', %2)")
+                   .arg(column, stored));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QString("a tabela TBL_Servicos_Tipos, registro 1, "
+                                                        "coluna %1 guarda um valor que não serve")
+                                                    .arg(column)));
+        Table t(c, "TBL_Servicos_Tipos");
+        t.addAllFields();
+        t.open();
+        QCOMPARE(t.rowCount(), 1);
+        QCOMPARE(t.fieldByName(column).asString(), shown);
+        t.edit();
+        t.fieldByName("Temp_Garantia").setText("6 meses");
+        t.post();
+        QCOMPARE(t.fieldByName(column).asString(), shown);
+        Rows q = c.select(QString("SELECT CAST(\"%1\" AS text), \"Temp_Garantia\" FROM "
+                                  "\"TBL_Servicos_Tipos\"")
+                              .arg(column));
+        QVERIFY(q.next());
+        if (column != "Descricao")
+            QCOMPARE(q.value(0).toString(), shown);
+        QCOMPARE(q.value(1).toString(), QString("6 meses"));
     }
 
     // Names that share their first letters, an order changed while the table is open, and

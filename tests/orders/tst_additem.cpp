@@ -3,7 +3,6 @@
 // (also when another copy of the program changed the total meanwhile).
 #include "WorkFormSupport.h"
 
-#include <QSqlQuery>
 
 using namespace varko;
 using namespace varko::test;

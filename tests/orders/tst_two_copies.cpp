@@ -8,7 +8,6 @@
 
 #include <QRandomGenerator>
 #include <QSet>
-#include <QSqlQuery>
 #include <cstring>
 
 using namespace varko;
@@ -365,7 +364,7 @@ private:
 
     QString userStatus(const QString& login)
     {
-        QSqlQuery q = db->connection().select(
+        Rows q = db->connection().select(
             "SELECT \"Status\" FROM \"TbCadUso\" WHERE \"Login\" = ?", {login});
         return q.next() ? q.value(0).toString() : QString();
     }

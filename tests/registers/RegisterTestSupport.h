@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QListView>
-#include <QSqlQuery>
 #include <QTest>
 
 #include "controls/DbLookupComboBox.h"
@@ -55,7 +54,7 @@ inline QString buttonPattern(const RegisterForm& f)
 
 inline int countRows(Connection& c, const QString& table)
 {
-    QSqlQuery q = c.select(QString("SELECT count(*) FROM \"%1\"").arg(table));
+    Rows q = c.select(QString("SELECT count(*) FROM \"%1\"").arg(table));
     q.next();
     return q.value(0).toInt();
 }
@@ -64,7 +63,7 @@ inline int countRows(Connection& c, const QString& table)
 inline QStringList columnValues(Connection& c, const QString& table, const QString& column)
 {
     const TableDef* def = schema::table(table);
-    QSqlQuery q = c.select(QString("SELECT \"%1\" FROM \"%2\" ORDER BY \"%3\"")
+    Rows q = c.select(QString("SELECT \"%1\" FROM \"%2\" ORDER BY \"%3\"")
                                .arg(column, table, def->key().name));
     QStringList out;
     while (q.next())

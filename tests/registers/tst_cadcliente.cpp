@@ -16,7 +16,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QListView>
-#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -45,21 +44,21 @@ int addClient(Connection& c, const Columns& cols)
     c.exec(QString("INSERT INTO \"TbCliente\" (%1) VALUES (%2)")
                .arg(names.join(", "), marks.join(", ")),
            values);
-    QSqlQuery q = c.select("SELECT max(\"Codigo_Cliente\") FROM \"TbCliente\"");
+    Rows q = c.select("SELECT max(\"Codigo_Cliente\") FROM \"TbCliente\"");
     q.next();
     return q.value(0).toInt();
 }
 
 int clientCount(Connection& c)
 {
-    QSqlQuery q = c.select("SELECT count(*) FROM \"TbCliente\"");
+    Rows q = c.select("SELECT count(*) FROM \"TbCliente\"");
     q.next();
     return q.value(0).toInt();
 }
 
 QVariant stored(Connection& c, int code, const QString& column)
 {
-    QSqlQuery q = c.select(
+    Rows q = c.select(
         QString("SELECT \"%1\" FROM \"TbCliente\" WHERE \"Codigo_Cliente\" = ?").arg(column),
         {code});
     return q.next() ? q.value(0) : QVariant(QString("<no row>"));
@@ -67,7 +66,7 @@ QVariant stored(Connection& c, int code, const QString& column)
 
 QVariant storedByName(Connection& c, const QString& name, const QString& column)
 {
-    QSqlQuery q = c.select(
+    Rows q = c.select(
         QString("SELECT \"%1\" FROM \"TbCliente\" WHERE \"Razao_Social\" = ?").arg(column), {name});
     return q.next() ? q.value(0) : QVariant(QString("<no row>"));
 }

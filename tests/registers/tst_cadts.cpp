@@ -3,7 +3,6 @@
 // warning on the computed box, the consultation grid read again after "&Salvar" and
 // "&Excluir", the warranty list, Enter in the memo, and the logos taking turns.
 #include <QHeaderView>
-#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 

@@ -1,7 +1,6 @@
 // The user register on a real SQLite file: capitals, the two checks of "&Salvar" in their
 // order, the logged-in user who cannot be deleted, and passwords that reach the database
 // only as hashes, whether the row is posted by "&Salvar" or by a move of the locator.
-#include <QSqlQuery>
 #include <QTest>
 #include <memory>
 
@@ -26,7 +25,7 @@ struct StoredUser
 
 StoredUser storedUser(Connection& c, const QString& login)
 {
-    QSqlQuery q = c.select("SELECT \"Nome\", \"Login\", \"Senha\", \"ConfSenha\", \"Acesso\" "
+    Rows q = c.select("SELECT \"Nome\", \"Login\", \"Senha\", \"ConfSenha\", \"Acesso\" "
                            "FROM \"TbCadUso\" WHERE \"Login\" = ?",
                            {login});
     if (!q.next())

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
-#include <QSqlQuery>
 
 #include "../orders/WorkFormSupport.h"
 #include "controls/DbEdit.h"
@@ -24,7 +23,7 @@ const QString kInsufficient = QStringLiteral("Dados Insuficiente para realizar o
 
 int rowCount(Connection& c, const QString& table)
 {
-    QSqlQuery q = c.select(QString("SELECT count(*) FROM \"%1\"").arg(table));
+    Rows q = c.select(QString("SELECT count(*) FROM \"%1\"").arg(table));
     q.next();
     return q.value(0).toInt();
 }
@@ -32,7 +31,7 @@ int rowCount(Connection& c, const QString& table)
 // The one row of `table`, `column` as stored ("<no row>" when there is none).
 QString storedText(Connection& c, const QString& table, const QString& column)
 {
-    QSqlQuery q = c.select(QString("SELECT \"%1\" FROM \"%2\"").arg(column, table));
+    Rows q = c.select(QString("SELECT \"%1\" FROM \"%2\"").arg(column, table));
     return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
 }
 

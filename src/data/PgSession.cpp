@@ -1,0 +1,812 @@
+#include "data/PgSession.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QUrl>
+#include <cstdlib>
+#include <cstring>
+#include <libpq-fe.h>
+#include <type_traits>
+#include <vector>
+
+#include "data/DatabaseError.h"
+#include "data/Money.h"
+#include "data/Values.h"
+
+Q_LOGGING_CATEGORY(lcPostgres, "varko.data.postgresql")
+
+namespace varko {
+
+namespace {
+
+// PostgreSQL's type numbers (pg_type.oid) that the codecs read.
+constexpr Oid kBool = 16, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25,
+              kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+              kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700;
+
+bool isTextType(Oid oid)
+{
+    return oid == kText || oid == kVarchar || oid == kBpchar || oid == kName;
+}
+
+// What the user reads when the server cannot be reached.
+QString unreachableText(const QString& server)
+{
+    return QString("O servidor do banco de dados %1 não está acessível.\rVerifique a rede e se o "
+                   "servidor está ligado, e tente novamente.")
+        .arg(server);
+}
+
+// What a person reads of a server's error, by its SQLSTATE, in Portuguese; the server's own
+// text goes to the log.
+QString errorText(const QByteArray& code)
+{
+    if (code == "53100")
+        return QStringLiteral("o disco do servidor está cheio; libere espaço e tente novamente");
+    if (code.startsWith("53"))
+        return QStringLiteral("faltam recursos ao servidor do banco de dados (disco ou memória)");
+    if (code == "58030")
+        return QStringLiteral("erro de leitura ou gravação no disco do servidor");
+    if (code == "XX001" || code == "XX002")
+        return QStringLiteral("o banco de dados está danificado");
+    if (code == "23505")
+        return QStringLiteral("já existe um registro com este valor");
+    if (code.startsWith("23"))
+        return QStringLiteral("os dados não respeitam uma regra do banco de dados");
+    if (code.startsWith("22"))
+        return QStringLiteral("um valor não serve para a sua coluna");
+    if (code == "25006")
+        return QStringLiteral("o banco de dados está aberto somente para leitura");
+    if (code == "42501")
+        return QStringLiteral("o usuário do banco de dados não tem permissão para esta operação");
+    if (code.startsWith("28"))
+        return QStringLiteral("o servidor recusou o usuário ou a senha do banco de dados");
+    if (code == "3D000")
+        return QStringLiteral("o banco de dados não existe no servidor");
+    if (code == "40001" || code == "40P01")
+        return QStringLiteral("outro usuário gravou os mesmos dados ao mesmo tempo; tente "
+                              "novamente");
+    if (code == "55P03")
+        return QStringLiteral("os dados estão bloqueados por outro usuário; tente novamente");
+    if (code == "42P01")
+        return QStringLiteral("uma tabela do programa não existe no banco de dados");
+    if (code == "57014")
+        return QStringLiteral("o comando foi cancelado");
+    return QStringLiteral("o servidor recusou o comando (código %1; os detalhes estão no "
+                          "registro do programa)")
+        .arg(QString::fromLatin1(code.isEmpty() ? QByteArray("?") : code));
+}
+
+// A statement written with "?" marks with PostgreSQL's numbered ones instead ($1, $2...);
+// marks inside quotes are left alone.
+QByteArray numberedMarks(const QString& sql)
+{
+    const QByteArray in = sql.toUtf8();
+    QByteArray out;
+    out.reserve(in.size() + 16);
+    char quote = 0;
+    int n = 0;
+    for (const char ch : in) {
+        if (quote) {
+            if (ch == quote)
+                quote = 0;
+        } else if (ch == '\'' || ch == '"') {
+            quote = ch;
+        } else if (ch == '?') {
+            out += '$';
+            out += QByteArray::number(++n);
+            continue;
+        }
+        out += ch;
+    }
+    return out;
+}
+
+// Bound values in PostgreSQL's text form, as libpq takes them: a null value is a null
+// pointer.
+class Params
+{
+public:
+    explicit Params(const QVariantList& values)
+        : m_texts(size_t(values.size())), m_pointers(size_t(values.size()), nullptr)
+    {
+        for (size_t i = 0; i < m_texts.size(); ++i) {
+            const QVariant& v = values[qsizetype(i)];
+            if (!v.isValid() || v.isNull())
+                continue;
+            m_texts[i] = text(v);
+            m_pointers[i] = m_texts[i].constData();
+        }
+    }
+    int count() const { return int(m_pointers.size()); }
+    const char* const* data() const { return m_pointers.data(); }
+
+private:
+    static QByteArray text(const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Bool: return v.toBool() ? "true" : "false";
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: return QByteArray::number(v.toLongLong());
+        case QMetaType::Double:
+            return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        case QMetaType::QDateTime: return values::storedDateTime(v.toDateTime()).toUtf8();
+        default: return v.toString().toUtf8();
+        }
+    }
+    std::vector<QByteArray> m_texts;
+    std::vector<const char*> m_pointers;
+};
+
+// Binary values are big-endian.
+template <typename T> T bigEndian(const char* p)
+{
+    using U = std::conditional_t<sizeof(T) == 2, quint16,
+                                 std::conditional_t<sizeof(T) == 4, quint32, quint64>>;
+    U u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        u = U(u << 8) | static_cast<unsigned char>(p[i]);
+    T v;
+    std::memcpy(&v, &u, sizeof(T));
+    return v;
+}
+
+} // namespace
+
+namespace pgcodec {
+
+QString numericText(const char* p, int n)
+{
+    if (n < 8)
+        return QStringLiteral("NaN");
+    const int digits = bigEndian<qint16>(p), weight = bigEndian<qint16>(p + 2);
+    const quint16 sign = bigEndian<quint16>(p + 4);
+    const int scale = bigEndian<qint16>(p + 6) & 0x3fff;
+    if (sign == 0xC000 || digits < 0 || n < 8 + 2 * digits)
+        return QStringLiteral("NaN");
+    if (sign == 0xD000)
+        return QStringLiteral("Infinity");
+    if (sign == 0xF000)
+        return QStringLiteral("-Infinity");
+    const auto group = [&](int i) {
+        return i >= 0 && i < digits ? bigEndian<qint16>(p + 8 + 2 * i) : 0;
+    };
+    QString out = sign == 0x4000 ? QStringLiteral("-") : QString();
+    if (weight < 0)
+        out += '0';
+    for (int k = weight, i = 0; k >= 0; --k, ++i)
+        out += i == 0 ? QString::number(group(i))
+                      : QString::number(group(i)).rightJustified(4, '0');
+    if (scale > 0) {
+        QString fraction;
+        for (int k = -1; int(fraction.size()) < scale; --k)
+            fraction += QString::number(group(weight - k)).rightJustified(4, '0');
+        out += '.' + fraction.left(scale);
+    }
+    return out;
+}
+
+// A binary numeric as ten-thousandths: exact, straight from its base-10000 digits when they
+// fit (below a million million); anything else is read from its text, which refuses what
+// does not fit a money value.
+StoredCell numericUnits(const char* p, int n)
+{
+    if (n >= 8) {
+        const int digits = bigEndian<qint16>(p), weight = bigEndian<qint16>(p + 2);
+        const quint16 sign = bigEndian<quint16>(p + 4);
+        if ((sign == 0 || sign == 0x4000) && digits >= 0 && n >= 8 + 2 * digits
+            && weight - digits + 2 >= 0 && weight < 3) {
+            qint64 units = 0;
+            int i = 0;
+            for (int e = weight + 1; e >= 0; --e, ++i)
+                units = units * 10000 + (i < digits ? bigEndian<qint16>(p + 8 + 2 * i) : 0);
+            return StoredCell::ofInteger(sign == 0x4000 ? -units : units);
+        }
+    }
+    const QString text = numericText(p, n);
+    try {
+        return StoredCell::ofInteger(Money::fromDecimalString(text).units());
+    } catch (const DatabaseError&) {
+        return StoredCell::misfit(text, "valor que não cabe numa coluna de dinheiro");
+    }
+}
+
+// Microseconds since 2000-01-01 as milliseconds since 1970-01-01; false outside the years
+// 1 to 9999 (and for infinity), which a stored date never holds.
+bool timestampMillis(const char* p, qint64* ms)
+{
+    const qint64 us = bigEndian<qint64>(p);
+    constexpr qint64 kFirst = -63082281600000000LL; // 0001-01-01 from 2000-01-01
+    constexpr qint64 kEnd = 252455616000000000LL;   // 10000-01-01 from 2000-01-01
+    if (us < kFirst || us >= kEnd)
+        return false;
+    *ms = (us >= 0 ? us / 1000 : -((-us + 999) / 1000)) + 946684800000LL;
+    return true;
+}
+
+// One binary value as PostgreSQL typed it.
+QVariant binaryValue(Oid oid, const char* v, int n)
+{
+    switch (oid) {
+    case kBool: return n >= 1 && *v != 0;
+    case kInt2: return n == 2 ? QVariant(qlonglong(bigEndian<qint16>(v))) : QVariant();
+    case kInt4: return n == 4 ? QVariant(qlonglong(bigEndian<qint32>(v))) : QVariant();
+    case kInt8: return n == 8 ? QVariant(qlonglong(bigEndian<qint64>(v))) : QVariant();
+    case kFloat4: return n == 4 ? QVariant(double(bigEndian<float>(v))) : QVariant();
+    case kFloat8: return n == 8 ? QVariant(bigEndian<double>(v)) : QVariant();
+    case kNumeric: return numericText(v, n);
+    case kTimestamp:
+    case kTimestampTz: {
+        qint64 ms = 0;
+        if (n == 8 && timestampMillis(v, &ms))
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        return {};
+    }
+    case kDate:
+        if (n == 4)
+            return QDate(2000, 1, 1).addDays(bigEndian<qint32>(v));
+        return {};
+    default:
+        return QString::fromUtf8(v, n);
+    }
+}
+
+// One codec per column type: what each of PostgreSQL's binary types means for the column.
+StoredCell decode(Oid oid, const char* v, int n, ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        if (isTextType(oid))
+            return cells::utf8Text(v, n);
+        break;
+    case ColumnType::Counter:
+    case ColumnType::Integer:
+        if (oid == kInt4 && n == 4)
+            return StoredCell::ofInteger(bigEndian<qint32>(v));
+        if (oid == kInt2 && n == 2)
+            return StoredCell::ofInteger(bigEndian<qint16>(v));
+        if (oid == kInt8 && n == 8)
+            return cells::int32Cell(bigEndian<qint64>(v));
+        break;
+    case ColumnType::Currency:
+        if (oid == kNumeric)
+            return numericUnits(v, n);
+        break;
+    case ColumnType::Double:
+        if (oid == kFloat8 && n == 8)
+            return StoredCell::ofReal(bigEndian<double>(v));
+        if (oid == kFloat4 && n == 4)
+            return StoredCell::ofReal(bigEndian<float>(v));
+        break;
+    case ColumnType::Boolean:
+        if (oid == kBool && n == 1)
+            return StoredCell::ofBoolean(*v != 0);
+        break;
+    case ColumnType::DateTime:
+        if ((oid == kTimestamp || oid == kTimestampTz) && n == 8) {
+            qint64 ms = 0;
+            if (timestampMillis(v, &ms))
+                return StoredCell::ofDateTime(ms);
+            return StoredCell::misfit(QStringLiteral("infinity"), "data fora dos anos 1 a 9999");
+        }
+        if (oid == kDate && n == 4)
+            return StoredCell::ofDateTime((qint64(bigEndian<qint32>(v)) + 10957) * 86400000LL);
+        break;
+    }
+    return StoredCell::misfit(binaryValue(oid, v, n).toString(), "valor de outro tipo que o da coluna");
+}
+
+} // namespace pgcodec
+
+namespace {
+
+// A value of an answer in text form, typed as PostgreSQL typed it.
+QVariant textValue(Oid oid, const char* v, int n)
+{
+    switch (oid) {
+    case kBool: return n >= 1 && *v == 't';
+    case kInt2:
+    case kInt4:
+    case kInt8: return QByteArray(v, n).toLongLong();
+    case kFloat4:
+    case kFloat8: return QByteArray(v, n).toDouble();
+    case kTimestamp:
+    case kTimestampTz: return values::parseStoredDateTime(QString::fromUtf8(v, n));
+    case kDate: return QDate::fromString(QString::fromLatin1(v, n), Qt::ISODate);
+    default: return QString::fromUtf8(v, n);
+    }
+}
+
+class PgRow final : public EngineRow
+{
+public:
+    PgRow(const PGresult* r, int row) : m_r(r), m_row(row) {}
+    int columnCount() const override { return PQnfields(m_r); }
+    StoredCell cell(int c, ColumnType type) const override
+    {
+        if (PQgetisnull(m_r, m_row, c))
+            return StoredCell::null();
+        return pgcodec::decode(PQftype(m_r, c), PQgetvalue(m_r, m_row, c),
+                               PQgetlength(m_r, m_row, c), type);
+    }
+    QVariant value(int c) const override
+    {
+        if (PQgetisnull(m_r, m_row, c))
+            return {};
+        return pgcodec::binaryValue(PQftype(m_r, c), PQgetvalue(m_r, m_row, c),
+                                    PQgetlength(m_r, m_row, c));
+    }
+
+private:
+    const PGresult* m_r;
+    int m_row;
+};
+
+// One value in the text format of COPY.
+void appendCopyValue(QByteArray& out, const ColumnDef& c, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    switch (c.type) {
+    case ColumnType::Counter:
+    case ColumnType::Integer: out += QByteArray::number(v.toInt()); return;
+    case ColumnType::Currency:
+        out += Money::fromUnits(v.toLongLong()).toDecimalString().toLatin1();
+        return;
+    case ColumnType::Double:
+        out += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return;
+    case ColumnType::Boolean: out += v.toBool() ? 't' : 'f'; return;
+    case ColumnType::DateTime: out += values::storedDateTime(v.toDateTime()).toLatin1(); return;
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        for (const char ch : v.toString().toUtf8()) {
+            switch (ch) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += ch;
+            }
+        }
+        return;
+    }
+}
+
+QString quoted(const QString& name)
+{
+    return '"' + name + '"';
+}
+
+} // namespace
+
+PgSession::PgSession(const QString& url, bool readOnly) : m_url(url), m_readOnly(readOnly)
+{
+    connect();
+}
+
+PgSession::~PgSession()
+{
+    disconnect();
+}
+
+void PgSession::disconnect()
+{
+    m_prepared.clear();
+    if (m_pg)
+        PQfinish(m_pg);
+    m_pg = nullptr;
+    m_inTransaction = false;
+    m_reading = false;
+}
+
+void PgSession::connect()
+{
+    disconnect();
+    const QUrl u(m_url);
+    m_display = m_url;
+    if (const qsizetype at = m_url.lastIndexOf('@'), colon = m_url.indexOf(':', m_url.indexOf("://") + 3);
+        at > 0 && colon > 0 && colon < at)
+        m_display = m_url.left(colon + 1) + "****" + m_url.mid(at);
+    if (!u.isValid() || u.host().isEmpty() || u.path().size() < 2)
+        throw DatabaseError(QString("Endereço de banco de dados inválido: %1").arg(m_display));
+    const QByteArray host = u.host().toUtf8(), port = QByteArray::number(u.port(5432)),
+                     dbname = u.path().mid(1).toUtf8(), user = u.userName().toUtf8();
+    // Keepalives and the user timeout tell a dropped network within seconds, instead of
+    // leaving a statement waiting for the system's long TCP timeout.
+    const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", "keepalives",
+                          "keepalives_idle", "keepalives_interval", "keepalives_count",
+                          "tcp_user_timeout", "client_encoding", "application_name", nullptr};
+    const char* vals[] = {host.constData(), port.constData(), dbname.constData(),
+                          user.isEmpty() ? nullptr : user.constData(), "10", "1", "10", "3", "3",
+                          "15000", "UTF8", "varko", nullptr};
+    m_pg = PQconnectdbParams(keys, vals, 0);
+    if (!m_pg || PQstatus(m_pg) != CONNECTION_OK) {
+        const QString why = m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : QString();
+        qCWarning(lcPostgres).noquote() << "connect" << m_display << why;
+        disconnect();
+        QString text = unreachableText(m_display);
+        if (why.contains("password", Qt::CaseInsensitive)
+            || why.contains("authentication", Qt::CaseInsensitive))
+            text = QString("O servidor do banco de dados %1 recusou o usuário ou a senha.\r"
+                           "Confira a senha em PGPASSWORD ou no arquivo ~/.pgpass.")
+                       .arg(m_display);
+        else if (why.contains("does not exist", Qt::CaseInsensitive))
+            text = QString("O banco de dados %1 não existe no servidor ou o usuário não existe.")
+                       .arg(m_display);
+        throw DatabaseError(
+            QString("Não foi possível conectar ao banco de dados %1: %2").arg(m_display, text));
+    }
+    command("SET DateStyle = 'ISO, DMY'", "preparar a conexão");
+    command("SET TimeZone = 'UTC'", "preparar a conexão");
+    command("SET client_min_messages = warning", "preparar a conexão");
+    if (m_readOnly)
+        command("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "preparar a conexão");
+    m_lost = false;
+}
+
+bool PgSession::connectionLost()
+{
+    if (!m_pg)
+        return true;
+    // A server that shut down has said so and closed its end: reading what waits on an idle
+    // connection shows it at once (the second read meets the closed end).
+    for (int i = 0;
+         i < 2 && PQstatus(m_pg) == CONNECTION_OK && PQtransactionStatus(m_pg) == PQTRANS_IDLE; ++i)
+        if (PQconsumeInput(m_pg) == 0)
+            break;
+    return PQstatus(m_pg) != CONNECTION_OK;
+}
+
+void PgSession::reconnectIfLost()
+{
+    if (m_reading)
+        throw DatabaseError("Outro comando ainda está lendo o banco de dados; tente novamente.");
+    if (m_inTransaction)
+        return;
+    if (!m_lost && !connectionLost())
+        return;
+    try {
+        connect();
+    } catch (const DatabaseError&) {
+        m_lost = true;
+        throw DatabaseError(unreachableText(m_display));
+    }
+}
+
+void PgSession::failLost(bool writing)
+{
+    m_lost = true;
+    m_inTransaction = false;
+    qCWarning(lcPostgres).noquote() << "connection lost" << m_display
+                                    << (m_pg ? PQerrorMessage(m_pg) : "");
+    throw DatabaseError(writing ? QString("A conexão com o servidor do banco de dados foi perdida; "
+                                          "nada foi gravado.\rTente novamente.")
+                                : QString("A conexão com o servidor do banco de dados foi "
+                                          "perdida.\rTente novamente."));
+}
+
+void PgSession::fail(PGresult* r, const char* what)
+{
+    const QByteArray code = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+    QByteArray message = r ? QByteArray(PQresultErrorMessage(r)).trimmed() : QByteArray();
+    if (message.isEmpty() && m_pg)
+        message = QByteArray(PQerrorMessage(m_pg)).trimmed();
+    PQclear(r);
+    // A statement that met a dropped connection is not sent again: it may have been
+    // carried out.
+    if (connectionLost())
+        failLost(m_inTransaction);
+    qCWarning(lcPostgres).noquote() << "database error" << code << what << message;
+    throw DatabaseError(QString("Erro no banco de dados ao %1: %2").arg(what, errorText(code)));
+}
+
+void PgSession::command(const char* sql, const char* what)
+{
+    PGresult* r = PQexec(m_pg, sql);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        fail(r, what);
+    PQclear(r);
+}
+
+QByteArray PgSession::prepared(const QString& sql, const char* what)
+{
+    auto it = m_prepared.find(sql);
+    if (it != m_prepared.end())
+        return *it;
+    const QByteArray name = "varko_" + QByteArray::number(m_prepared.size() + 1);
+    PGresult* r = PQprepare(m_pg, name.constData(), numberedMarks(sql).constData(), 0, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        fail(r, what);
+    PQclear(r);
+    m_prepared.insert(sql, name);
+    return name;
+}
+
+PGresult* PgSession::execute(const QString& sql, const QVariantList& values, const char* what)
+{
+    for (int attempt = 0;; ++attempt) {
+        reconnectIfLost();
+        PGresult* r = nullptr;
+        if (values.isEmpty()) {
+            r = PQexec(m_pg, sql.toUtf8().constData());
+        } else {
+            const QByteArray name = prepared(sql, what);
+            const Params params(values);
+            r = PQexecPrepared(m_pg, name.constData(), params.count(), params.data(), nullptr,
+                               nullptr, 0);
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return r;
+        // A read outside a transaction is run once more on a new connection; anything else
+        // that met a lost connection fails (it may have been carried out).
+        const bool reading = sql.startsWith("SELECT", Qt::CaseInsensitive);
+        if (reading && !m_inTransaction && attempt == 0 && connectionLost()) {
+            PQclear(r);
+            m_lost = true;
+            continue;
+        }
+        fail(r, what);
+    }
+}
+
+Rows PgSession::run(const QString& sql, const QVariantList& values)
+{
+    PGresult* r = execute(sql, values, "executar o comando");
+    Rows out;
+    const int rows = PQntuples(r), cols = PQnfields(r);
+    out.setWidth(cols);
+    for (int i = 0; i < rows; ++i)
+        for (int c = 0; c < cols; ++c)
+            out.append(PQgetisnull(r, i, c) ? QVariant()
+                                            : textValue(PQftype(r, c), PQgetvalue(r, i, c),
+                                                        PQgetlength(r, i, c)));
+    out.setAffected(std::atoi(PQcmdTuples(r)));
+    PQclear(r);
+    return out;
+}
+
+Written PgSession::write(const QString& sql, const QVariantList& values)
+{
+    PGresult* r = execute(sql, values, "gravar os dados");
+    Written w;
+    w.affected = std::atoi(PQcmdTuples(r));
+    if (PQntuples(r) > 0 && PQnfields(r) > 0 && !PQgetisnull(r, 0, 0)) {
+        w.hasReturned = true;
+        w.returned = QByteArray(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+    }
+    PQclear(r);
+    return w;
+}
+
+void PgSession::read(const QString& sql, const QVariantList& values, const RowReader& row)
+{
+    const QByteArray text = numberedMarks(sql);
+    const Params params(values);
+    for (int attempt = 0;; ++attempt) {
+        reconnectIfLost();
+        // Rows come one by one: the whole answer is never held at once.
+        const bool sent = PQsendQueryParams(m_pg, text.constData(), params.count(), nullptr,
+                                            params.data(), nullptr, nullptr, 1)
+                          == 1;
+        if (sent)
+            PQsetSingleRowMode(m_pg);
+        m_reading = sent;
+        bool handed = false, stopped = false;
+        PGresult* error = nullptr;
+        std::exception_ptr thrown;
+        while (sent) {
+            PGresult* r = PQgetResult(m_pg);
+            if (!r)
+                break;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+                for (int i = 0, n = PQntuples(r); i < n && !stopped && !thrown && !error; ++i) {
+                    try {
+                        handed = true;
+                        stopped = !row(PgRow(r, i));
+                    } catch (...) {
+                        thrown = std::current_exception();
+                    }
+                }
+                PQclear(r);
+            } else if (!error) {
+                error = r;
+            } else {
+                PQclear(r);
+            }
+        }
+        m_reading = false;
+        if (thrown) {
+            PQclear(error);
+            std::rethrow_exception(thrown);
+        }
+        if (sent && !error)
+            return;
+        if (!handed && !m_inTransaction && attempt == 0 && connectionLost()) {
+            PQclear(error);
+            m_lost = true;
+            continue;
+        }
+        fail(error, "ler os dados");
+    }
+}
+
+void PgSession::begin()
+{
+    for (int attempt = 0;; ++attempt) {
+        reconnectIfLost();
+        PGresult* r = PQexec(m_pg, "BEGIN");
+        if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+            PQclear(r);
+            m_inTransaction = true;
+            return;
+        }
+        // Only BEGIN was sent: the transaction starts again on a new connection.
+        if (attempt == 0 && connectionLost()) {
+            PQclear(r);
+            m_lost = true;
+            continue;
+        }
+        fail(r, "iniciar a transação");
+    }
+}
+
+void PgSession::beginRead()
+{
+    reconnectIfLost();
+    command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", "iniciar a leitura");
+    m_inTransaction = true;
+}
+
+void PgSession::commit()
+{
+    PGresult* r = PQexec(m_pg, "COMMIT");
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    // COMMIT of a transaction that an error ended answers ROLLBACK.
+    const bool undone = ok && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+    if (ok && !undone) {
+        PQclear(r);
+        m_inTransaction = false;
+        return;
+    }
+    m_inTransaction = false;
+    if (undone) {
+        PQclear(r);
+        throw DatabaseError("A transação foi desfeita por causa de um erro anterior.");
+    }
+    if (connectionLost()) {
+        PQclear(r);
+        m_lost = true;
+        qCWarning(lcPostgres).noquote() << "connection lost at commit" << m_display;
+        throw DatabaseError("A conexão com o servidor do banco de dados foi perdida ao "
+                            "gravar.\rConfira se os dados foram gravados e tente novamente.");
+    }
+    PQclear(PQexec(m_pg, "ROLLBACK"));
+    fail(r, "gravar");
+}
+
+void PgSession::rollback()
+{
+    m_inTransaction = false;
+    // The server undoes the transaction of a connection it lost.
+    if (m_lost || connectionLost()) {
+        m_lost = true;
+        return;
+    }
+    PQclear(PQexec(m_pg, "ROLLBACK"));
+}
+
+void PgSession::insertAll(const TableDef& t, const RowProducer& rows)
+{
+    QStringList cols;
+    for (const ColumnDef& d : t.columns)
+        cols << quoted(d.name);
+    const QByteArray sql =
+        QString("COPY %1 (%2) FROM STDIN").arg(quoted(t.name), cols.join(", ")).toUtf8();
+    const auto drain = [this]() -> PGresult* {
+        PGresult* error = nullptr;
+        while (PGresult* r = PQgetResult(m_pg)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && !error)
+                error = r;
+            else
+                PQclear(r);
+        }
+        return error;
+    };
+    PGresult* start = PQexec(m_pg, sql.constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        PQclear(drain());
+        fail(start, "gravar os dados");
+    }
+    PQclear(start);
+    constexpr qsizetype kBlock = 256 * 1024;
+    QByteArray block;
+    block.reserve(kBlock + 4096);
+    const auto send = [&] {
+        if (!block.isEmpty() && PQputCopyData(m_pg, block.constData(), int(block.size())) != 1) {
+            PQputCopyEnd(m_pg, "interrompida");
+            PQclear(drain());
+            fail(nullptr, "gravar os dados");
+        }
+        block.clear();
+    };
+    try {
+        rows([&](const std::vector<QVariant>& r) {
+            for (size_t i = 0; i < r.size(); ++i) {
+                if (i > 0)
+                    block += '\t';
+                appendCopyValue(block, t.columns[i], r[i]);
+            }
+            block += '\n';
+            if (block.size() >= kBlock)
+                send();
+        });
+    } catch (...) {
+        PQputCopyEnd(m_pg, "interrompida");
+        PQclear(drain());
+        if (connectionLost())
+            failLost(true);
+        throw;
+    }
+    send();
+    if (PQputCopyEnd(m_pg, nullptr) != 1) {
+        PQclear(drain());
+        fail(nullptr, "gravar os dados");
+    }
+    if (PGresult* error = drain())
+        fail(error, "gravar os dados");
+}
+
+void PgSession::lockTables(const QStringList& names)
+{
+    QStringList q;
+    for (const QString& n : names)
+        q << quoted(n);
+    run(QString("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(q.join(", ")), {});
+}
+
+qint64 PgSession::counterValue(const TableDef& t)
+{
+    Rows q = run("SELECT pg_sequence_last_value(CAST(pg_get_serial_sequence(?, ?) AS regclass))",
+                 {quoted(t.name), t.key().name});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void PgSession::setCounter(const TableDef& t, qint64 n)
+{
+    run("SELECT setval(CAST(pg_get_serial_sequence(?, ?) AS regclass), CAST(? AS bigint), "
+        "CAST(? AS boolean))",
+        {quoted(t.name), t.key().name, std::max<qint64>(n, 1), QString(n > 0 ? "true" : "false")});
+}
+
+QStringList PgSession::tableNames()
+{
+    QStringList out;
+    Rows q = run("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                 "current_schema() AND table_type = ?",
+                 {QStringLiteral("BASE TABLE")});
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QStringList PgSession::viewNames()
+{
+    QStringList out;
+    Rows q = run("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                 "current_schema() AND table_type = ?",
+                 {QStringLiteral("VIEW")});
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace varko

@@ -1,0 +1,73 @@
+// The engine session of a PostgreSQL server: one libpq connection that the program opens and
+// owns. Rows of tables come in PostgreSQL's binary form, one at a time; writes are prepared
+// once per connection. A connection the server or the network dropped is opened again by
+// the next statement outside a transaction; inside one, the statement fails with a message
+// saying so and the server undoes the transaction.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include "data/EngineSession.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace varko {
+
+class PgSession final : public EngineSession
+{
+public:
+    // "postgresql://user@host:port/dbname"; the password comes from PGPASSWORD or the
+    // user's pgpass file. Throws DatabaseError with the user's message.
+    PgSession(const QString& url, bool readOnly);
+    ~PgSession() override;
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+
+    Engine engine() const override { return Engine::PostgreSQL; }
+
+    Rows run(const QString& sql, const QVariantList& values) override;
+    void read(const QString& sql, const QVariantList& values, const RowReader& row) override;
+    Written write(const QString& sql, const QVariantList& values) override;
+    void begin() override;
+    void beginRead() override;
+    void commit() override;
+    void rollback() override;
+    void insertAll(const TableDef& table, const RowProducer& rows) override;
+    void lockTables(const QStringList& names) override;
+    QString rowLockClause() const override { return QStringLiteral(" FOR UPDATE"); }
+    qint64 counterValue(const TableDef& table) override;
+    void setCounter(const TableDef& table, qint64 n) override;
+    QStringList tableNames() override;
+    QStringList viewNames() override;
+
+    // The server's address with any password masked, for messages.
+    const QString& displayName() const { return m_display; }
+
+private:
+    void connect();
+    void disconnect();
+    // Before a statement outside a transaction: a lost connection is opened again.
+    void reconnectIfLost();
+    bool connectionLost();
+    // A statement that met a dropped connection: the user is told, and the next statement
+    // outside a transaction connects again.
+    [[noreturn]] void failLost(bool writing);
+    // A failed result: lost connection or the server's error, told in Portuguese.
+    [[noreturn]] void fail(pg_result* r, const char* what);
+    pg_result* execute(const QString& sql, const QVariantList& values, const char* what);
+    QByteArray prepared(const QString& sql, const char* what);
+    void command(const char* sql, const char* what);
+
+    QString m_url;
+    QString m_display;
+    bool m_readOnly = false;
+    pg_conn* m_pg = nullptr;
+    QHash<QString, QByteArray> m_prepared; // statement -> its prepared name on the server
+    bool m_lost = false;
+    bool m_inTransaction = false;
+    bool m_reading = false; // a read is standing on the connection
+};
+
+} // namespace varko

@@ -1,0 +1,72 @@
+// The engine session of an embedded database: one SQLite file, opened through SQLite's own C
+// API in write-ahead-log mode, several copies of the program on it at once.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <unordered_map>
+
+#include "data/EngineSession.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace varko {
+
+class SqliteSession final : public EngineSession
+{
+public:
+    enum class Mode { Existing, Create, ReadOnly };
+    // Opens the file (Create may make it); throws DatabaseError with the user's message.
+    SqliteSession(const QString& path, Mode mode);
+    ~SqliteSession() override;
+    SqliteSession(const SqliteSession&) = delete;
+    SqliteSession& operator=(const SqliteSession&) = delete;
+
+    Engine engine() const override { return Engine::SQLite; }
+    const QString& path() const { return m_path; }
+
+    Rows run(const QString& sql, const QVariantList& values) override;
+    void read(const QString& sql, const QVariantList& values, const RowReader& row) override;
+    Written write(const QString& sql, const QVariantList& values) override;
+    void begin() override;
+    void beginRead() override;
+    void commit() override;
+    void rollback() override;
+    void insertAll(const TableDef& table, const RowProducer& rows) override;
+    void lockTables(const QStringList&) override {} // BEGIN IMMEDIATE holds the write lock
+    // The write transaction holds the whole database.
+    QString rowLockClause() const override { return {}; }
+    qint64 counterValue(const TableDef& table) override;
+    void setCounter(const TableDef& table, qint64 n) override;
+    QStringList tableNames() override;
+    QStringList viewNames() override;
+
+private:
+    class Statement;
+    // Runs `sql` and calls `row` for each row; outside a transaction a file that another
+    // copy holds locked is waited for once more. `what` names the work for messages.
+    void step(const QString& sql, const QVariantList& values, const char* what,
+              const std::function<bool(sqlite3_stmt*)>& row, int* changes = nullptr);
+    void control(const char* sql, const char* what);
+    QStringList names(const char* type);
+    void closeHandle();
+    [[noreturn]] void fail(int rc, const char* what) const;
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    struct Cached
+    {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+    struct Hash
+    {
+        size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    // Node-based: a statement in use keeps its place while others are prepared.
+    std::unordered_map<QString, Cached, Hash> m_statements;
+    bool m_inTransaction = false;
+};
+
+} // namespace varko

@@ -1,0 +1,106 @@
+// One stored value as an engine's codec read it for its column's type. Each engine has one
+// codec per column type (SqliteSession.cpp, PgSession.cpp) and they share one rule: a value
+// that does not fit its column is a misfit, kept as it was stored (as a text) with the
+// reason, never read as zero or as an empty value.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include "data/Schema.h"
+
+namespace varko {
+
+struct StoredCell
+{
+    enum class Kind : quint8 {
+        Null,
+        Integer,  // Counter and Integer: `integer` fits 32 bits; Currency: ten-thousandths
+        Real,     // Double
+        Boolean,  // `integer` is 0 or 1
+        Text,     // Text and Memo: `text`, `size` bytes of valid UTF-8
+        DateTime, // `integer`: milliseconds since the epoch, the wall clock taken as UTC
+        Misfit,   // does not fit the column: `stored` as it was stored, `reason` why
+    };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char* text = nullptr; // the engine's bytes, good while its row stands
+    int size = 0;
+    QString stored;
+    const char* reason = nullptr;
+
+    static StoredCell null() { return {}; }
+    static StoredCell ofInteger(qint64 v)
+    {
+        StoredCell c;
+        c.kind = Kind::Integer;
+        c.integer = v;
+        return c;
+    }
+    static StoredCell ofReal(double v)
+    {
+        StoredCell c;
+        c.kind = Kind::Real;
+        c.real = v;
+        return c;
+    }
+    static StoredCell ofBoolean(bool v)
+    {
+        StoredCell c;
+        c.kind = Kind::Boolean;
+        c.integer = v ? 1 : 0;
+        return c;
+    }
+    static StoredCell ofText(const char* utf8, int size)
+    {
+        StoredCell c;
+        c.kind = Kind::Text;
+        c.text = utf8;
+        c.size = size;
+        return c;
+    }
+    static StoredCell ofDateTime(qint64 msecs)
+    {
+        StoredCell c;
+        c.kind = Kind::DateTime;
+        c.integer = msecs;
+        return c;
+    }
+    static StoredCell misfit(QString stored, const char* reason)
+    {
+        StoredCell c;
+        c.kind = Kind::Misfit;
+        c.stored = std::move(stored);
+        c.reason = reason;
+        return c;
+    }
+};
+
+namespace cells {
+
+// The value as the program holds it in memory (see Values.h); a misfit as the text it was
+// stored as.
+QVariant toVariant(const StoredCell& c, ColumnType type);
+
+// Whether `n` bytes are valid UTF-8 (no overlong forms, no surrogates).
+bool validUtf8(const char* s, qsizetype n);
+
+// A text codec's result for a Text or Memo column: the bytes, or a misfit when they are
+// not valid UTF-8 (shown with U+FFFD in place of each broken sequence).
+StoredCell utf8Text(const char* s, int n);
+
+// A stored date/time text ("yyyy-MM-ddThh:mm:ss.zzz", or the shorter forms
+// values::parseStoredDateTime reads) as a DateTime cell, or a misfit.
+StoredCell storedDateText(const char* s, int n);
+
+// The fast exact reader of the full form "yyyy-MM-ddThh:mm:ss.zzz": false for any other
+// form or for a date that does not exist.
+bool fullStoredDate(const char* s, int n, qint64& msecs);
+
+// A 64-bit number read for a Counter or Integer column: an Integer cell when it fits 32
+// bits, a misfit (its digits as stored) when it does not.
+StoredCell int32Cell(qint64 v);
+
+} // namespace cells
+} // namespace varko
