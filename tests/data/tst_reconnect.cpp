@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <chrono>
+#include <thread>
 
 using namespace varko;
 
@@ -48,6 +50,31 @@ int count(Connection& c)
 {
     Rows q = c.select("SELECT count(*) FROM \"TbCliente\"");
     return q.next() ? q.value(0).toInt() : -1;
+}
+
+qint64 backendOf(Connection& c)
+{
+    Rows q = c.select("SELECT pg_backend_pid()");
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// The server ends the session of that backend, as a crash of its process or an
+// administrator would: the connection is cut in the middle of whatever it is doing.
+void cutOff(const QString& url, qint64 backend)
+{
+    Connection admin;
+    admin.open(url);
+    admin.select("SELECT pg_terminate_backend(CAST(? AS integer))", {backend});
+}
+
+template <typename Fn> QString errorOf(Fn fn)
+{
+    try {
+        fn();
+    } catch (const DatabaseError& e) {
+        return e.message();
+    }
+    return QString();
 }
 
 } // namespace
@@ -137,6 +164,82 @@ private slots:
         Transaction tx(c);
         c.exec("INSERT INTO \"TbCliente\" (\"Nome\") VALUES ('INTEIRA')");
         tx.commit();
+        QCOMPARE(count(c), before + 1);
+    }
+
+    // The connection cut off at each point of its work, at the engine boundary: in the middle
+    // of reading rows, in the middle of a statement that runs long, and between a write and
+    // its commit. Each time the person reads that the connection was lost, nothing half done
+    // is kept, and the next operation connects again.
+    void cutOffMidRead()
+    {
+        Connection c;
+        c.open(m_server->url());
+        const qint64 backend = backendOf(c);
+        int rows = 0;
+        const QString e = errorOf([&] {
+            c.read("SELECT repeat('x', 2000) FROM generate_series(1, 200000)", {},
+                   [&](const EngineRow&) {
+                       if (++rows == 10)
+                           cutOff(m_server->url(), backend);
+                       return true;
+                   });
+        });
+        QCOMPARE(e, QString("A conexão com o servidor do banco de dados foi perdida.\rTente "
+                            "novamente."));
+        QVERIFY(rows < 200000);
+        QVERIFY(count(c) >= 0);
+        QVERIFY(backendOf(c) != backend);
+    }
+    // A statement cut off while it runs: a read is run once more on a new connection; a
+    // write is not sent again (it may have been carried out) and says so.
+    void cutOffMidStatement()
+    {
+        Connection c;
+        c.open(m_server->url());
+        const auto cutSoon = [&] {
+            const qint64 backend = backendOf(c);
+            return std::thread([this, backend] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                cutOff(m_server->url(), backend);
+            });
+        };
+        std::thread killer = cutSoon();
+        Rows q = c.select("SELECT 7 FROM pg_sleep(1)");
+        killer.join();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 7);
+
+        const int before = count(c);
+        killer = cutSoon();
+        const QString e = errorOf([&] {
+            c.exec("INSERT INTO \"TbCliente\" (\"Nome\") SELECT 'LENTA' FROM pg_sleep(1)");
+        });
+        killer.join();
+        QCOMPARE(e, QString("A conexão com o servidor do banco de dados foi perdida.\rTente "
+                            "novamente."));
+        QCOMPARE(count(c), before);
+    }
+    void cutOffBeforeCommit()
+    {
+        Connection c;
+        c.open(m_server->url());
+        const int before = count(c);
+        const QString e = errorOf([&] {
+            Transaction tx(c);
+            c.write("INSERT INTO \"TbCliente\" (\"Nome\") VALUES (?)", {QString("CORTADA")});
+            cutOff(m_server->url(), backendOf(c));
+            tx.commit();
+        });
+        QCOMPARE(e, QString("A conexão com o servidor do banco de dados foi perdida ao gravar.\r"
+                            "Confira se os dados foram gravados e tente novamente."));
+        QCOMPARE(count(c), before);
+        Table t(c, "TbCliente");
+        t.addAllFields();
+        t.open();
+        t.append();
+        t.fieldByName("Nome").setText("DEPOIS DO CORTE");
+        t.post();
         QCOMPARE(count(c), before + 1);
     }
 };

@@ -154,6 +154,30 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 0);
     }
 
+    // Another copy holds the file's write lock: the post waits, then says the database is
+    // busy, and the row stays pending until it can be written.
+    void aLockedFileKeepsTheRowPending()
+    {
+        if (m_engine != Engine::SQLite)
+            QSKIP("the server's locks are rows, not the file");
+        auto other = m_db->openAnother();
+        other->begin();
+        other->exec("INSERT INTO \"TbCliente\" (\"Nome\") VALUES ('DO OUTRO')");
+        auto t = clients(m_db->connection());
+        t->open();
+        t->append();
+        t->fieldByName("Nome").setText("ESPERA");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database error 5 "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("database error 5 "));
+        QCOMPARE(errorOf([&] { t->post(); }),
+                 QString("O banco de dados está ocupado por outro usuário. Tente novamente."));
+        QCOMPARE(t->state(), TableState::Insert);
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("ESPERA"));
+        other->commit();
+        t->post();
+        QCOMPARE(countRows(m_db->connection(), "TbCliente"), 2);
+    }
+
     void valuesRoundTripExactly()
     {
         Connection& c = m_db->connection();
