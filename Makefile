@@ -7,7 +7,7 @@ CMAKE_FLAGS += -DVARKO_WERROR=ON
 endif
 
 # The fuzz targets (fuzz/) and how long `make fuzz` runs each.
-FUZZ_TARGETS = money dates quantity filter editmask jpeg reportfile settings
+FUZZ_TARGETS = money dates quantity filter editmask jpeg reportfile settings stored
 SECONDS ?= 60
 # The sanitizers' reports end the program (leaks are not checked: Qt and the font libraries
 # keep allocations for the process's lifetime).

@@ -25,6 +25,12 @@ public:
     virtual int columnCount() const = 0;
     // The value decoded by the engine's codec for a column of type `type`.
     virtual StoredCell cell(int column, ColumnType type) const = 0;
+    // The first `n` columns at once, column i decoded for types[i] (a table's rows).
+    virtual void decode(const ColumnType* types, int n, StoredCell* out) const
+    {
+        for (int c = 0; c < n; ++c)
+            out[c] = cell(c, types[c]);
+    }
     // The value as the engine typed it, for statements that read no table's column
     // (counts, sums, catalogue queries): integers as qlonglong, reals as double, texts as
     // QString, booleans as bool, a null as an invalid QVariant.

@@ -12,6 +12,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/Money.h"
+#include "data/PgCodec.h"
 #include "data/Values.h"
 
 Q_LOGGING_CATEGORY(lcPostgres, "varko.data.postgresql")
@@ -21,9 +22,10 @@ namespace varko {
 namespace {
 
 // PostgreSQL's type numbers (pg_type.oid) that the codecs read.
-constexpr Oid kBool = 16, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25,
-              kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
-              kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700;
+using pgcodec::kBool, pgcodec::kInt8, pgcodec::kInt2, pgcodec::kInt4, pgcodec::kText,
+    pgcodec::kFloat8, pgcodec::kTimestamp, pgcodec::kNumeric;
+constexpr Oid kName = 19, kFloat4 = 700, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+              kTimestampTz = 1184;
 
 bool isTextType(Oid oid)
 {
@@ -192,7 +194,7 @@ QString numericText(const char* p, int n)
 // A binary numeric as ten-thousandths: exact, straight from its base-10000 digits when they
 // fit (below a million million); anything else is read from its text, which refuses what
 // does not fit a money value.
-StoredCell numericUnits(const char* p, int n)
+void numericUnits(StoredCell& out, const char* p, int n)
 {
     if (n >= 8) {
         const int digits = bigEndian<qint16>(p), weight = bigEndian<qint16>(p + 2);
@@ -203,14 +205,15 @@ StoredCell numericUnits(const char* p, int n)
             int i = 0;
             for (int e = weight + 1; e >= 0; --e, ++i)
                 units = units * 10000 + (i < digits ? bigEndian<qint16>(p + 8 + 2 * i) : 0);
-            return StoredCell::ofInteger(sign == 0x4000 ? -units : units);
+            out.setInteger(sign == 0x4000 ? -units : units);
+            return;
         }
     }
     const QString text = numericText(p, n);
     try {
-        return StoredCell::ofInteger(Money::fromDecimalString(text).units());
+        out.setInteger(Money::fromDecimalString(text).units());
     } catch (const DatabaseError&) {
-        return StoredCell::misfit(text, "valor que não cabe numa coluna de dinheiro");
+        out.setMisfit(text, "valor que não cabe numa coluna de dinheiro");
     }
 }
 
@@ -228,7 +231,7 @@ bool timestampMillis(const char* p, qint64* ms)
 }
 
 // One binary value as PostgreSQL typed it.
-QVariant binaryValue(Oid oid, const char* v, int n)
+QVariant binaryValue(unsigned oid, const char* v, int n)
 {
     switch (oid) {
     case kBool: return n >= 1 && *v != 0;
@@ -255,49 +258,69 @@ QVariant binaryValue(Oid oid, const char* v, int n)
 }
 
 // One codec per column type: what each of PostgreSQL's binary types means for the column.
-StoredCell decode(Oid oid, const char* v, int n, ColumnType type)
+void decode(unsigned oid, const char* v, int n, ColumnType type, StoredCell& out)
 {
     switch (type) {
     case ColumnType::Text:
     case ColumnType::Memo:
-        if (isTextType(oid))
-            return cells::utf8Text(v, n);
+        if (isTextType(oid)) {
+            cells::utf8Text(out, v, n);
+            return;
+        }
         break;
     case ColumnType::Counter:
     case ColumnType::Integer:
-        if (oid == kInt4 && n == 4)
-            return StoredCell::ofInteger(bigEndian<qint32>(v));
-        if (oid == kInt2 && n == 2)
-            return StoredCell::ofInteger(bigEndian<qint16>(v));
-        if (oid == kInt8 && n == 8)
-            return cells::int32Cell(bigEndian<qint64>(v));
+        if (oid == kInt4 && n == 4) {
+            out.setInteger(bigEndian<qint32>(v));
+            return;
+        }
+        if (oid == kInt2 && n == 2) {
+            out.setInteger(bigEndian<qint16>(v));
+            return;
+        }
+        if (oid == kInt8 && n == 8) {
+            cells::int32Cell(out, bigEndian<qint64>(v));
+            return;
+        }
         break;
     case ColumnType::Currency:
-        if (oid == kNumeric)
-            return numericUnits(v, n);
+        if (oid == kNumeric) {
+            numericUnits(out, v, n);
+            return;
+        }
         break;
     case ColumnType::Double:
-        if (oid == kFloat8 && n == 8)
-            return StoredCell::ofReal(bigEndian<double>(v));
-        if (oid == kFloat4 && n == 4)
-            return StoredCell::ofReal(bigEndian<float>(v));
+        if (oid == kFloat8 && n == 8) {
+            out.setReal(bigEndian<double>(v));
+            return;
+        }
+        if (oid == kFloat4 && n == 4) {
+            out.setReal(bigEndian<float>(v));
+            return;
+        }
         break;
     case ColumnType::Boolean:
-        if (oid == kBool && n == 1)
-            return StoredCell::ofBoolean(*v != 0);
+        if (oid == kBool && n == 1) {
+            out.setBoolean(*v != 0);
+            return;
+        }
         break;
     case ColumnType::DateTime:
         if ((oid == kTimestamp || oid == kTimestampTz) && n == 8) {
             qint64 ms = 0;
             if (timestampMillis(v, &ms))
-                return StoredCell::ofDateTime(ms);
-            return StoredCell::misfit(QStringLiteral("infinity"), "data fora dos anos 1 a 9999");
+                out.setDateTime(ms);
+            else
+                out.setMisfit(QStringLiteral("infinity"), "data fora dos anos 1 a 9999");
+            return;
         }
-        if (oid == kDate && n == 4)
-            return StoredCell::ofDateTime((qint64(bigEndian<qint32>(v)) + 10957) * 86400000LL);
+        if (oid == kDate && n == 4) {
+            out.setDateTime((qint64(bigEndian<qint32>(v)) + 10957) * 86400000LL);
+            return;
+        }
         break;
     }
-    return StoredCell::misfit(binaryValue(oid, v, n).toString(), "valor de outro tipo que o da coluna");
+    out.setMisfit(binaryValue(oid, v, n).toString(), "valor de outro tipo que o da coluna");
 }
 
 } // namespace pgcodec
@@ -328,10 +351,14 @@ public:
     int columnCount() const override { return PQnfields(m_r); }
     StoredCell cell(int c, ColumnType type) const override
     {
-        if (PQgetisnull(m_r, m_row, c))
-            return StoredCell::null();
-        return pgcodec::decode(PQftype(m_r, c), PQgetvalue(m_r, m_row, c),
-                               PQgetlength(m_r, m_row, c), type);
+        StoredCell out;
+        decodeOne(c, type, out);
+        return out;
+    }
+    void decode(const ColumnType* types, int n, StoredCell* out) const override
+    {
+        for (int c = 0; c < n; ++c)
+            decodeOne(c, types[c], out[c]);
     }
     QVariant value(int c) const override
     {
@@ -342,6 +369,14 @@ public:
     }
 
 private:
+    void decodeOne(int c, ColumnType type, StoredCell& out) const
+    {
+        if (PQgetisnull(m_r, m_row, c))
+            out.setNull();
+        else
+            pgcodec::decode(PQftype(m_r, c), PQgetvalue(m_r, m_row, c),
+                            PQgetlength(m_r, m_row, c), type, out);
+    }
     const PGresult* m_r;
     int m_row;
 };

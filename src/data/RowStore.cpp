@@ -348,9 +348,11 @@ void RowStore::packEngineRow(const EngineRow& row, int slot)
     forgetMisfits(slot);
     m_scratch.assign(bitmapBytes(m_types.size()), 0);
     const auto setNull = [&](int c) { m_scratch[size_t(c / 8)] |= char(1 << (c % 8)); };
+    m_cells.resize(m_types.size());
+    row.decode(m_types.data(), width(), m_cells.data());
     for (int c = 0; c < int(m_types.size()); ++c) {
         const ColumnType type = m_types[size_t(c)];
-        StoredCell v = row.cell(c, type);
+        StoredCell& v = m_cells[size_t(c)];
         if (v.kind == StoredCell::Kind::Misfit)
             m_lastMisfits.emplace_back(c, v.reason);
         if (c == m_apartColumn) {
@@ -365,7 +367,14 @@ void RowStore::packEngineRow(const EngineRow& row, int slot)
         }
         switch (v.kind) {
         case StoredCell::Kind::Null: setNull(c); break;
-        case StoredCell::Kind::Text: putUtf8(m_scratch, v.text, v.size); break;
+        case StoredCell::Kind::Text:
+            if (v.ascii) {
+                putVarint(m_scratch, quint32(v.size) << 1);
+                m_scratch.insert(m_scratch.end(), v.text, v.text + v.size);
+            } else {
+                putUtf8(m_scratch, v.text, v.size);
+            }
+            break;
         case StoredCell::Kind::Integer:
             if (type == ColumnType::Currency)
                 putRaw<qint64>(m_scratch, v.integer);

@@ -104,6 +104,7 @@ private:
     // misfit is null in the packed row).
     std::unordered_map<quint64, QString> m_misfits;
     std::vector<std::pair<int, const char*>> m_lastMisfits;
+    std::vector<StoredCell> m_cells; // the row being packed, as the engine decoded it
 };
 
 } // namespace varko

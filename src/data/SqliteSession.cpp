@@ -71,49 +71,75 @@ QString errorText(int rc)
         .arg(rc);
 }
 
+// A value as a text, read without converting it where it stands: SQLite would otherwise
+// keep the converted value, and the column's storage class would change under the codec.
 QString stored(sqlite3_stmt* st, int c)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                             sqlite3_column_bytes(st, c));
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: return QString::number(sqlite3_column_double(st, c), 'g', 15);
+    case SQLITE_BLOB:
+        return QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                 sqlite3_column_bytes(st, c));
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
+    default: return {};
+    }
 }
 
 // One codec per column type: what each of SQLite's storage classes means for the column.
-StoredCell decode(sqlite3_stmt* st, int c, ColumnType type)
+inline void decode(sqlite3_stmt* st, int c, ColumnType type, StoredCell& out)
 {
     const int storage = sqlite3_column_type(st, c);
-    if (storage == SQLITE_NULL)
-        return StoredCell::null();
+    if (storage == SQLITE_NULL) {
+        out.setNull();
+        return;
+    }
     switch (type) {
     case ColumnType::Text:
     case ColumnType::Memo:
-        if (storage == SQLITE_BLOB)
-            return StoredCell::misfit(stored(st, c), "dados binários numa coluna de texto");
-        return cells::utf8Text(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                               sqlite3_column_bytes(st, c));
+        if (storage == SQLITE_BLOB) {
+            out.setMisfit(stored(st, c), "dados binários numa coluna de texto");
+            return;
+        }
+        cells::utf8Text(out, reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                        sqlite3_column_bytes(st, c));
+        return;
     case ColumnType::Counter:
     case ColumnType::Integer:
-        if (storage == SQLITE_INTEGER)
-            return cells::int32Cell(sqlite3_column_int64(st, c));
+        if (storage == SQLITE_INTEGER) {
+            cells::int32Cell(out, sqlite3_column_int64(st, c));
+            return;
+        }
         break;
     case ColumnType::Currency:
-        if (storage == SQLITE_INTEGER)
-            return StoredCell::ofInteger(sqlite3_column_int64(st, c));
+        if (storage == SQLITE_INTEGER) {
+            out.setInteger(sqlite3_column_int64(st, c));
+            return;
+        }
         break;
     case ColumnType::Double:
-        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)
-            return StoredCell::ofReal(sqlite3_column_double(st, c));
+        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
+            out.setReal(sqlite3_column_double(st, c));
+            return;
+        }
         break;
     case ColumnType::Boolean:
-        if (storage == SQLITE_INTEGER)
-            return StoredCell::ofBoolean(sqlite3_column_int64(st, c) != 0);
+        if (storage == SQLITE_INTEGER) {
+            out.setBoolean(sqlite3_column_int64(st, c) != 0);
+            return;
+        }
         break;
     case ColumnType::DateTime:
-        if (storage == SQLITE_TEXT)
-            return cells::storedDateText(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                         sqlite3_column_bytes(st, c));
+        if (storage == SQLITE_TEXT) {
+            cells::storedDateText(out, reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                  sqlite3_column_bytes(st, c));
+            return;
+        }
         break;
     }
-    return StoredCell::misfit(stored(st, c), "valor de outro tipo que o da coluna");
+    out.setMisfit(stored(st, c), "valor de outro tipo que o da coluna");
 }
 
 QVariant typedValue(sqlite3_stmt* st, int c)
@@ -134,7 +160,17 @@ class SqliteRow final : public EngineRow
 public:
     explicit SqliteRow(sqlite3_stmt* st) : m_st(st) {}
     int columnCount() const override { return sqlite3_column_count(m_st); }
-    StoredCell cell(int column, ColumnType type) const override { return decode(m_st, column, type); }
+    StoredCell cell(int column, ColumnType type) const override
+    {
+        StoredCell out;
+        varko::decode(m_st, column, type, out);
+        return out;
+    }
+    void decode(const ColumnType* types, int n, StoredCell* out) const override
+    {
+        for (int c = 0; c < n; ++c)
+            varko::decode(m_st, c, types[c], out[c]);
+    }
     QVariant value(int column) const override { return typedValue(m_st, column); }
 
 private:

@@ -1,6 +1,7 @@
 #include "data/StoredCell.h"
 
 #include <QDateTime>
+#include <cstring>
 #include <limits>
 
 #include "data/Values.h"
@@ -30,10 +31,25 @@ QVariant toVariant(const StoredCell& c, ColumnType type)
     return {};
 }
 
-bool validUtf8(const char* s, qsizetype n)
+namespace {
+
+// How many bytes from the start are plain ASCII, eight at a time.
+qsizetype asciiPrefix(const unsigned char* p, qsizetype n)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
     qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+bool validUtf8From(const unsigned char* p, qsizetype i, qsizetype n)
+{
     while (i < n) {
         const unsigned char b = p[i];
         if (b < 0x80) {
@@ -71,11 +87,24 @@ bool validUtf8(const char* s, qsizetype n)
     return true;
 }
 
-StoredCell utf8Text(const char* s, int n)
+} // namespace
+
+bool validUtf8(const char* s, qsizetype n)
 {
-    if (validUtf8(s, n))
-        return StoredCell::ofText(s, n);
-    return StoredCell::misfit(QString::fromUtf8(s, n), "texto que não é UTF-8 válido");
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    return validUtf8From(p, asciiPrefix(p, n), n);
+}
+
+void utf8Text(StoredCell& out, const char* s, int n)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    const qsizetype ascii = asciiPrefix(p, n);
+    if (ascii == n)
+        out.setText(s, n, true);
+    else if (validUtf8From(p, ascii, n))
+        out.setText(s, n);
+    else
+        out.setMisfit(QString::fromUtf8(s, n), "texto que não é UTF-8 válido");
 }
 
 bool fullStoredDate(const char* s, int n, qint64& ms)
@@ -110,23 +139,27 @@ bool fullStoredDate(const char* s, int n, qint64& ms)
     return true;
 }
 
-StoredCell storedDateText(const char* s, int n)
+void storedDateText(StoredCell& out, const char* s, int n)
 {
     qint64 ms = 0;
-    if (fullStoredDate(s, n, ms))
-        return StoredCell::ofDateTime(ms);
+    if (fullStoredDate(s, n, ms)) {
+        out.setDateTime(ms);
+        return;
+    }
     const QString text = QString::fromUtf8(s, n);
     const QDateTime dt = values::parseStoredDateTime(text);
     if (dt.isValid())
-        return StoredCell::ofDateTime(dt.toMSecsSinceEpoch());
-    return StoredCell::misfit(text, "texto que não é uma data");
+        out.setDateTime(dt.toMSecsSinceEpoch());
+    else
+        out.setMisfit(text, "texto que não é uma data");
 }
 
-StoredCell int32Cell(qint64 v)
+void int32Cell(StoredCell& out, qint64 v)
 {
     if (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max())
-        return StoredCell::ofInteger(v);
-    return StoredCell::misfit(QString::number(v), "número fora do intervalo da coluna");
+        out.setInteger(v);
+    else
+        out.setMisfit(QString::number(v), "número fora do intervalo da coluna");
 }
 
 } // namespace varko::cells

@@ -27,8 +27,45 @@ struct StoredCell
     double real = 0;
     const char* text = nullptr; // the engine's bytes, good while its row stands
     int size = 0;
+    bool ascii = false; // a Text of plain ASCII only
     QString stored;
     const char* reason = nullptr;
+
+    // Setters that leave `stored` alone: the fast path fills one cell after another in place.
+    void setNull() { kind = Kind::Null; }
+    void setInteger(qint64 v)
+    {
+        kind = Kind::Integer;
+        integer = v;
+    }
+    void setReal(double v)
+    {
+        kind = Kind::Real;
+        real = v;
+    }
+    void setBoolean(bool v)
+    {
+        kind = Kind::Boolean;
+        integer = v ? 1 : 0;
+    }
+    void setText(const char* utf8, int n, bool plainAscii = false)
+    {
+        kind = Kind::Text;
+        text = utf8;
+        size = n;
+        ascii = plainAscii;
+    }
+    void setDateTime(qint64 msecs)
+    {
+        kind = Kind::DateTime;
+        integer = msecs;
+    }
+    void setMisfit(QString as, const char* why)
+    {
+        kind = Kind::Misfit;
+        stored = std::move(as);
+        reason = why;
+    }
 
     static StoredCell null() { return {}; }
     static StoredCell ofInteger(qint64 v)
@@ -88,11 +125,11 @@ bool validUtf8(const char* s, qsizetype n);
 
 // A text codec's result for a Text or Memo column: the bytes, or a misfit when they are
 // not valid UTF-8 (shown with U+FFFD in place of each broken sequence).
-StoredCell utf8Text(const char* s, int n);
+void utf8Text(StoredCell& out, const char* s, int n);
 
 // A stored date/time text ("yyyy-MM-ddThh:mm:ss.zzz", or the shorter forms
 // values::parseStoredDateTime reads) as a DateTime cell, or a misfit.
-StoredCell storedDateText(const char* s, int n);
+void storedDateText(StoredCell& out, const char* s, int n);
 
 // The fast exact reader of the full form "yyyy-MM-ddThh:mm:ss.zzz": false for any other
 // form or for a date that does not exist.
@@ -100,7 +137,7 @@ bool fullStoredDate(const char* s, int n, qint64& msecs);
 
 // A 64-bit number read for a Counter or Integer column: an Integer cell when it fits 32
 // bits, a misfit (its digits as stored) when it does not.
-StoredCell int32Cell(qint64 v);
+void int32Cell(StoredCell& out, qint64 v);
 
 } // namespace cells
 } // namespace varko
