@@ -2,6 +2,7 @@
 // hand-over, the login with its wrong-password limit, the main window's access rule, exit,
 // logoff and clock, and the About box.
 #include "FileSizeLimit.h"
+#include "MessageTable.h"
 #include "TestDatabase.h"
 
 #include "app/DesktopServices.h"
@@ -517,8 +518,7 @@ private slots:
         QCOMPARE(f->TbUsu->state(), TableState::Insert); // the empty row, never posted
         QCOMPARE(f->TxtNome->text(), QString());
         f->BdcEntrar->click();
-        QCOMPARE(m_seam->last().text, QString("O login do usuário deve ser informado!"));
-        QCOMPARE(m_seam->last().kind, Kind::Information);
+        QCOMPARE(m_seam->last(), test::messageBox("TFrmLogin.BdcEntrarClick: no login"));
         QVERIFY(f->TxtLocUsoLogin->isDroppedDown());
         f->TxtLocUsoLogin->closeUp();
         choose(f, "BETO");
@@ -526,15 +526,12 @@ private slots:
         QCOMPARE(f->TxtAcesso->text(), QString("MÉDIO"));
         QCOMPARE(countUsers(), 3);
         f->BdcEntrar->click();
-        QCOMPARE(m_seam->last().text, QString("A senha do usuário deve ser informada..."));
+        QCOMPARE(m_seam->last(), test::messageBox("TFrmLogin.BdcEntrarClick: no password"));
         QCOMPARE(WrongPasswordCount, 0);
         // Case and trailing blanks count.
         QTest::keyClicks(f->EdSenha, "123 ");
         f->BdcEntrar->click();
-        QCOMPARE(m_seam->last().kind, Kind::Error);
-        QCOMPARE(m_seam->last().text,
-                 QString("A senha do usuário esta incorreta...\rRedigite a senha ou entre em "
-                         "contato com o administrador..."));
+        QCOMPARE(m_seam->last(), test::messageBox("TFrmLogin.BdcEntrarClick: wrong password"));
         QCOMPARE(WrongPasswordCount, 1);
         QCOMPARE(f->EdSenha->text(), QString());
         QCOMPARE(column(m_db->connection(), "BETO", "Status"), QString());
@@ -629,12 +626,9 @@ private slots:
         QTest::keyClicks(f->EdSenha, "999");
         f->BdcEntrar->click();
         QTRY_VERIFY(terminationRequested());
-        QCOMPARE(m_seam->shown().size(), 2);
-        QCOMPARE(m_seam->shown()[0].kind, Kind::Error);
-        QCOMPARE(m_seam->shown()[1].kind, Kind::Warning);
-        QCOMPARE(m_seam->shown()[1].text,
-                 QString("Tentativas de acesso excedidas.\rPrecione a tecla Enter ou clique em Ok "
-                         "para encerrar."));
+        QCOMPARE(m_seam->shown(),
+                 QList({test::messageBox("TFrmLogin.BdcEntrarClick: wrong password"),
+                        test::messageBox("TFrmLogin.VerificaTimer: third wrong password")}));
         QVERIFY(!f->Verifica->isActive()); // the warning comes once
         QCOMPARE(column(m_db->connection(), "BETO", "Status"), QString());
     }
@@ -666,14 +660,14 @@ private slots:
     {
         QFETCH(QString, level);
         TFrmPrincipal* w = openMain("BETO", level);
-        const QString refusal = "Você não tem permissão para acessar este formulário!!!";
+        const auto refusal = test::messageBox("TFrmPrincipal.CadUsuExecute: not AVANÇADO");
         w->CadUsu->trigger();
-        QCOMPARE(m_seam->last().text, refusal);
+        QCOMPARE(m_seam->last(), refusal);
         w->SBCadUsu->click();
         QCOMPARE(m_seam->count(), 2);
         QTest::keyClick(w, Qt::Key_F12);
         QCOMPARE(m_seam->count(), 3);
-        QCOMPARE(m_seam->last().text, refusal);
+        QCOMPARE(m_seam->last(), refusal);
     }
 
     void exitAsksAndMarksOffline()
@@ -682,8 +676,7 @@ private slots:
         m_db->connection().exec("UPDATE \"TbCadUso\" SET \"Status\" = 'ONLINE' WHERE \"Login\" = 'ANA'");
         m_seam->queueAnswer(false);
         w->close(); // the title-bar button
-        QCOMPARE(m_seam->last().text,
-                 QString("A T E N Ç Ã O ! ! !\rRealmente deseja encerrar o sistema ? ? ?"));
+        QCOMPARE(m_seam->last(), test::messageBox("TFrmPrincipal.EncerrarSistemaExecute"));
         QVERIFY(w->isVisible());
         QVERIFY(!terminationRequested());
         QCOMPARE(column(m_db->connection(), "ANA", "Status"), QString("ONLINE"));
@@ -742,9 +735,7 @@ private slots:
         }
         QVERIFY(!w->Ajuda->isEnabled());
         w->Enviar->trigger();
-        QCOMPARE(m_seam->last().text,
-                 QString("Formulário não liberado para este sistema!!!\rSe desejar incluir Contas "
-                         "a Receber neste sistema,\rfavor entrar em contato com Talvex Software."));
+        QCOMPARE(m_seam->last(), test::messageBox("TFrmPrincipal.EnviarExecute"));
     }
 
     void systemProgramsStartWithoutAShell()

@@ -358,7 +358,7 @@ private slots:
         f.other->setFocus();
         QCOMPARE(m_seam->count(), 1);
         QCOMPARE(m_seam->last().kind, msg::Kind::Error);
-        QCOMPARE(m_seam->last().title, msg::kDefaultTitle);
+        QCOMPARE(m_seam->last().title, QString("Talvex Software"));
         QVERIFY2(m_seam->last().text.contains("31/02/2026"), qPrintable(m_seam->last().text));
         QTRY_VERIFY(f.data->hasFocus());
         QCOMPARE(f.data->text(), "31/02/2026");

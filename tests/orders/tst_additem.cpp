@@ -3,6 +3,7 @@
 // (also when another copy of the program changed the total meanwhile).
 #include "WorkFormSupport.h"
 
+#include "MessageTable.h"
 
 using namespace varko;
 using namespace varko::test;
@@ -106,8 +107,7 @@ private slots:
         const QList<StoredItem> items = storedItems(fx->db->connection(), order);
         if (!accepted) {
             QCOMPARE(fx->seam->count(), 1);
-            QCOMPARE(fx->seam->last().kind, msg::Kind::Information);
-            QCOMPARE(fx->seam->last().text, TFrmIncluirItenComp::kQuantityMissing);
+            QCOMPARE(fx->seam->last(), messageBox("TFrmIncluirItenComp.BdcOkClick: no quantity"));
             QCOMPARE(f->TbItemOS->state(), TableState::Insert);
             QVERIFY(dlg->BdcOk->isEnabled());
             QCOMPARE(items.size(), 0);

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "MessageTable.h"
 #include "OpeningSupport.h"
 #include "controls/FormRef.h"
 #include "orders/UntAbertOS.h"
@@ -126,7 +127,7 @@ private slots:
         }
         if (trySave) {
             QTest::mouseClick(f->BdcSalvar, Qt::LeftButton);
-            QCOMPARE(m_fx->seam->last().text, TFrmAbrtOS::kInsufficientData);
+            QCOMPARE(m_fx->seam->last(), messageBox("TFrmAbrtOS.BdcSalvarClick: missing data"));
         }
         QTest::keyClick(f->TxtDescEquip, Qt::Key_Escape);
         QTRY_VERIFY(!FrmAbrtOS);
@@ -158,9 +159,7 @@ private slots:
         f->TxtDescProb->setFocus();
         QTest::mouseClick(f->BdcSalvar, Qt::LeftButton);
         QCOMPARE(m_fx->seam->count(), 1);
-        QCOMPARE(m_fx->seam->last().kind, Kind::Information);
-        QCOMPARE(m_fx->seam->last().title, QString("Talvex Software"));
-        QCOMPARE(m_fx->seam->last().text, QString("Dados Insuficiente para realizar o cadastro!"));
+        QCOMPARE(m_fx->seam->last(), messageBox("TFrmAbrtOS.BdcSalvarClick: missing data"));
         QCOMPARE(QApplication::focusWidget(), f->TxtDescEquip);
         QCOMPARE(f->TbAbrtOS->state(), TableState::Insert);
         QCOMPARE(buttons(), QString(".S."));

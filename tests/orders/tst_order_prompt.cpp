@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "MessageTable.h"
 #include "OpeningSupport.h"
 #include "controls/FormRef.h"
 #include "orders/UntConclusaoOS.h"
@@ -11,7 +12,6 @@
 
 using namespace varko;
 using namespace varko::test;
-using msg::Kind;
 
 class TstOrderPrompt : public QObject
 {
@@ -52,11 +52,11 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("leave");   // tab, enter, click
-        QTest::addColumn<QString>("message"); // empty: none
+        QTest::addColumn<QString>("message"); // the row of the message table; empty: none
         QTest::addColumn<QString>("boxAfter");
 
-        const QString empty = TFrmConclusaoOS::kEmptyNumber;
-        const QString invalid = TFrmConclusaoOS::kInvalidNumber;
+        const QString empty = "TFrmConclusaoOS.TxtNOSExit: empty";
+        const QString invalid = "TFrmConclusaoOS.TxtNOSExit: no open order";
         QTest::newRow("empty box, tab") << ""
                                         << "tab" << empty << "";
         QTest::newRow("empty box, enter") << ""
@@ -106,9 +106,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), p->BdcConf);
         } else {
             QCOMPARE(m_fx->seam->count(), 1);
-            QCOMPARE(m_fx->seam->last().kind, Kind::Information);
-            QCOMPARE(m_fx->seam->last().title, QString("Talvex Software"));
-            QCOMPARE(m_fx->seam->last().text, message);
+            QCOMPARE(m_fx->seam->last(), messageBox(message));
             QCOMPARE(QApplication::focusWidget(), p->TxtNOS);
         }
         QCOMPARE(p->TxtNOS->text(), boxAfter);
@@ -128,7 +126,7 @@ private slots:
         TFrmConclusaoOS* p = openPrompt();
         QTest::mouseClick(p->BdcFechar, Qt::LeftButton);
         QCOMPARE(m_fx->seam->count(), 1);
-        QCOMPARE(m_fx->seam->last().text, TFrmConclusaoOS::kEmptyNumber);
+        QCOMPARE(m_fx->seam->last(), messageBox("TFrmConclusaoOS.TxtNOSExit: empty"));
         QVERIFY(FrmConclusaoOS && FrmConclusaoOS->isVisible());
         QCOMPARE(QApplication::focusWidget(), p->TxtNOS);
         // Once the focus is on it, "&Fechar" closes.
@@ -161,9 +159,11 @@ private slots:
     void confirmaByItsAcceleratorChecksTheTypedText_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << TFrmConclusaoOS::kEmptyNumber;
-        QTest::newRow("not a number") << "1X" << TFrmConclusaoOS::kInvalidNumber;
+        QTest::addColumn<QString>("message"); // the row of the message table
+        QTest::newRow("empty") << ""
+                               << "TFrmConclusaoOS.TxtNOSExit: empty";
+        QTest::newRow("not a number") << "1X"
+                                      << "TFrmConclusaoOS.TxtNOSExit: no open order";
     }
     void confirmaByItsAcceleratorChecksTheTypedText()
     {
@@ -175,7 +175,7 @@ private slots:
         QTRY_COMPARE(m_fx->seam->count(), 1);
         QTest::qWait(200); // the accelerator's click has run by now
         QCOMPARE(m_fx->seam->count(), 1);
-        QCOMPARE(m_fx->seam->last().text, message);
+        QCOMPARE(m_fx->seam->last(), messageBox(message));
         QVERIFY(!FrmOS);
         QTRY_COMPARE(QApplication::focusWidget(), p->TxtNOS);
     }
@@ -232,8 +232,7 @@ private slots:
         QTest::keyClicks(p->TxtNOS, "2");
         QTest::keyClick(p->TxtNOS, Qt::Key_C, Qt::AltModifier);
         QTRY_COMPARE(m_fx->seam->count(), 1);
-        QCOMPARE(m_fx->seam->last().kind, Kind::Error);
-        QCOMPARE(m_fx->seam->last().text, TFrmOS::kNotFound);
+        QCOMPARE(m_fx->seam->last(), messageBox("TFrmOS.FormShow: no open order"));
         QTRY_VERIFY(!FrmOS);
     }
 

@@ -1,6 +1,7 @@
 // The payment form: its boxes, the change, the travel charge counted once, the checks of
 // "Confirma", and the confirmed payment that closes the order, prints its receipt and closes
 // both forms.
+#include "MessageTable.h"
 #include "WorkFormSupport.h"
 
 #include "orders/UntFormaPgto.h"
@@ -199,8 +200,7 @@ private slots:
         typeInto(p->TxtOpPgto, "A PRAZO");
         leave(p->TxtOpPgto);
         QCOMPARE(fx->seam->count(), 1);
-        QCOMPARE(fx->seam->last().kind, msg::Kind::Warning);
-        QCOMPARE(fx->seam->last().text, QString("OS a prazo não esta disponível no momento..."));
+        QCOMPARE(fx->seam->last(), messageBox("TFrmFormaPgto.TxtOpPgtoExit: A PRAZO"));
         // The list is open again and has the focus; the text stays.
         QCOMPARE(p->TxtOpPgto->text(), QString("A PRAZO"));
         QCOMPARE(p->focusWidget(), p->TxtOpPgto);
@@ -232,9 +232,7 @@ private slots:
         if (!received.isEmpty())
             typeInto(p->TxtVlrRec, received);
         press(p->TxtVlrRec, Qt::Key_F2);
-        QCOMPARE(fx->seam->last().kind, msg::Kind::Warning);
-        QCOMPARE(fx->seam->last().text,
-                 QString("Dados insuficiente para confirmar a forma de pagamento!"));
+        QCOMPARE(fx->seam->last(), messageBox("TFrmFormaPgto.ConfirmaClick: missing data"));
         QVERIFY(p->isVisible());
         QVERIFY(!storedPayment(fx->db->connection(), order).confirmed);
     }

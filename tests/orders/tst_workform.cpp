@@ -3,6 +3,8 @@
 // shortcut help.
 #include "WorkFormSupport.h"
 
+#include "MessageTable.h"
+
 #include "app/Settings.h"
 #include "app/UntPrincipal.h"
 #include "data/Password.h"
@@ -60,15 +62,6 @@ void unlock(TFrmOS* f)
     QVERIFY(f->ExcluirServio->isEnabled());
 }
 
-QStringList warningsOf(const msg::testing::Seam& seam)
-{
-    QStringList out;
-    for (const auto& s : seam.shown())
-        if (s.kind == msg::Kind::Warning)
-            out << s.text;
-    return out;
-}
-
 } // namespace
 
 class TstWorkForm : public QObject
@@ -123,8 +116,7 @@ private slots:
         const int n = confirmed ? addOrder(fx->db->connection(), "Ana", true) : 999;
         QPointer<TFrmOS> f = openWorkForm(n);
         QCOMPARE(fx->seam->count(), 1);
-        QCOMPARE(fx->seam->last().kind, msg::Kind::Error);
-        QCOMPARE(fx->seam->last().text, TFrmOS::kNotFound);
+        QCOMPARE(fx->seam->last(), messageBox("TFrmOS.FormShow: no open order"));
         QTRY_VERIFY(f.isNull());
         QVERIFY(FrmOS.isNull());
     }
@@ -242,10 +234,8 @@ private slots:
         press(f->DBGItemOS, Qt::Key_F3);
         QVERIFY(modal);
         QCOMPARE(filter, QString("Cod_Ordem='%1'").arg(order, 5, 10, QChar('0')));
-        QCOMPARE(fx->seam->shown().size(), 2);
-        QCOMPARE(fx->seam->shown()[0].kind, msg::Kind::Question);
-        QCOMPARE(fx->seam->shown()[0].text, TFrmOS::kConfirmQuestion);
-        QCOMPARE(fx->seam->shown()[1].text, TFrmOS::kConfirmed);
+        QCOMPARE(fx->seam->shown(), QList({messageBox("TFrmOS.SalvarClick: question"),
+                                           messageBox("TFrmOS.SalvarClick: confirmed")}));
         const StoredOrder o = storedOrders(fx->db->connection()).first();
         QVERIFY(!o.confirmed); // closed only by the payment
         Table t(fx->db->connection(), "TBL_Ordem_Servico");
@@ -281,27 +271,26 @@ private slots:
     {
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<int>("prompts");
-        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("boxes"); // the message boxes shown, in order
         QTest::addColumn<bool>("unlocked");
         const QString null;
+        const QString first = "TFrmOS.ExcluirServio1Click: first wrong password";
+        const QString second = "TFrmOS.ExcluirServio1Click: second wrong password";
         QTest::newRow("three cancels")
-            << QStringList{null, null, null} << 3
-            << QStringList{TFrmOS::kWrongPassword1, TFrmOS::kWrongPassword2} << false;
+            << QStringList{null, null, null} << 3 << QStringList{first, second} << false;
         QTest::newRow("three wrong")
-            << QStringList{"x", "tx9!", "TX9!"} << 3
-            << QStringList{TFrmOS::kWrongPassword1, TFrmOS::kWrongPassword2} << false;
+            << QStringList{"x", "tx9!", "TX9!"} << 3 << QStringList{first, second} << false;
         QTest::newRow("right at once") << QStringList{"Tx9!"} << 1 << QStringList{} << true;
         QTest::newRow("right at the second")
-            << QStringList{"a", "Tx9!"} << 2 << QStringList{TFrmOS::kWrongPassword1} << true;
+            << QStringList{"a", "Tx9!"} << 2 << QStringList{first} << true;
         QTest::newRow("right at the third")
-            << QStringList{null, "b", "Tx9!"} << 3
-            << QStringList{TFrmOS::kWrongPassword1, TFrmOS::kWrongPassword2} << true;
+            << QStringList{null, "b", "Tx9!"} << 3 << QStringList{first, second} << true;
     }
     void passwordAttempts()
     {
         QFETCH(QStringList, answers);
         QFETCH(int, prompts);
-        QFETCH(QStringList, warnings);
+        QFETCH(QStringList, boxes);
         QFETCH(bool, unlocked);
         TFrmOS* f = openWorkForm(order);
         PromptAnswers answer(answers);
@@ -309,7 +298,10 @@ private slots:
         QCOMPARE(answer.prompts, prompts);
         for (const QString& c : answer.captions)
             QCOMPARE(c, QString("Área restrita|Digite sua senha:"));
-        QCOMPARE(warningsOf(*fx->seam), warnings);
+        QList<msg::testing::Shown> expected;
+        for (const QString& b : boxes)
+            expected << messageBox(b);
+        QCOMPARE(fx->seam->shown(), expected);
         QCOMPARE(f->ExcluirServio->isVisible(), unlocked);
         QCOMPARE(f->ExcluirServio->isEnabled(), unlocked);
         QVERIFY(!f->ExcluirServio1->isVisible());
@@ -418,8 +410,7 @@ private slots:
         f->TbItemOS->first();
         fx->seam->queueAnswer(true);
         f->ExcluirServio->trigger();
-        QCOMPARE(fx->seam->last().title, TFrmOS::kRemoveTitle);
-        QCOMPARE(fx->seam->last().text, TFrmOS::kRemoveQuestion);
+        QCOMPARE(fx->seam->last(), messageBox("TFrmOS.ExcluirServioClick"));
         const QList<StoredItem> items = storedItems(fx->db->connection(), order);
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0].name, QString("LIMPEZA"));
@@ -462,7 +453,9 @@ private slots:
     {
         const int second = addOrder(fx->db->connection(), "Ana Luiza");
         TFrmOS* f = openWorkForm(order);
-        const QString already = TFrmOS::kAlreadyOpen.arg(orderNumberText(order));
+        const QString already = QString("A Ordem de Serviço %1 já está aberta.\rConclua ou feche "
+                                        "essa OS antes de abrir outra.")
+                                    .arg(orderNumberText(order));
         TFrmPrincipal* w = createForm(FrmPrincipal);
         QTimer unblock; // a prompt opened anyway must not block the test
         unblock.setSingleShot(true);
@@ -536,30 +529,7 @@ private slots:
         TFrmOS* f = openWorkForm(order);
         QTest::mouseClick(f->Image1, Qt::LeftButton);
         QCOMPARE(fx->seam->count(), 1);
-        QCOMPARE(fx->seam->last().kind, msg::Kind::Information);
-        QCOMPARE(fx->seam->last().title, QString("Software"));
-        const QStringList lines = fx->seam->last().text.split('\r');
-        QCOMPARE(lines.size(), 18);
-        const QString rule(56, '-');
-        QCOMPARE(lines[0], rule);
-        QCOMPARE(lines[1], "                 TECLAS DE ATALHO                       ");
-        QCOMPARE(lines[1].size(), 56);
-        QCOMPARE(lines[2], rule);
-        QCOMPARE(lines[3], QString(" F2 - Incluir serviços"));
-        QCOMPARE(lines[4], QString(" F3 - Confirma Ordem de Serviço"));
-        QCOMPARE(lines[5], QString(" F4 - Cancela e fecha o formulário de OS"));
-        QCOMPARE(lines[6], QString("F11 - Excluir serviços"));
-        QCOMPARE(lines[7], QString());
-        QCOMPARE(lines[8], QString(" F6 - Opções de Pagamento"));
-        QCOMPARE(lines[9], QString(" F8 - Gerar Parcelas"));
-        QCOMPARE(lines[10], QString());
-        QCOMPARE(lines[11], rule);
-        QCOMPARE(lines[12], QString());
-        QCOMPARE(lines[13], QString("Talvex Software"));
-        QCOMPARE(lines[14], QString("contato@talvex.com.br"));
-        QCOMPARE(lines[15], QString("www.talvex.com.br"));
-        QCOMPARE(lines[16], QString());
-        QCOMPARE(lines[17], rule);
+        QCOMPARE(fx->seam->last(), messageBox("TFrmOS.Image1Click"));
     }
 
 private:

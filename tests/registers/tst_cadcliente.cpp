@@ -1,6 +1,7 @@
 // The client register as real widgets on a real SQLite file: its pages, cases, keys and
 // tab order, the person/company layout and its triggers, the masks, the presets of
 // "&Novo", the locator, the mail and site buttons, and the editing cycle step by step.
+#include "MessageTable.h"
 #include "RegisterTestSupport.h"
 #include "TestDatabase.h"
 
@@ -27,7 +28,6 @@ using Mode = RegisterForm::Mode;
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 22), QTime(15, 30), Qt::UTC);
-const QString kInsufficient = "Dados Insuficiente para realizar o cadastro!";
 const QString kNotEditing = "Dataset not in edit or insert mode";
 
 using Columns = std::map<QString, QString>;
@@ -661,8 +661,7 @@ private slots:
         f->TxtFoneCadCliente->setFocus();
         f->BdcEMail->click();
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().kind, Kind::Information);
-        QCOMPARE(m_seam->last().text, "O sistema não pode encontrar nenhum endereço de e-mail!!!");
+        QCOMPARE(m_seam->last(), test::messageBox("TFrmCadCliente.BdcEMailClick: no address"));
         QVERIFY(f->TxtEMailCadCliente->hasFocus());
         QVERIFY(m_desktop.urls.isEmpty());
     }
@@ -865,8 +864,7 @@ private slots:
         f->TxtOBSCadCliente->setFocus();
         f->BdcSalvar->click();
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().kind, Kind::Information);
-        QCOMPARE(m_seam->last().text, kInsufficient);
+        QCOMPARE(m_seam->last(), test::messageBox("TFrmCadCliente.BdcSalvarClick: missing data"));
         QVERIFY(f->TxtOBSCadCliente->hasFocus());
         QCOMPARE(f->mode(), Mode::New);
         QCOMPARE(test::buttonPattern(*f), QString(".S..C-."));
@@ -963,9 +961,7 @@ private slots:
         f->TxtLocCliente->closeUp();
         f->BdcExcluir->click();
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().kind, Kind::Information);
-        QCOMPARE(m_seam->last().text, "Não existe cadastro selecionado para ser excluido...\r"
-                                      "Volte e selecione o cadastro que deseja exluir...");
+        QCOMPARE(m_seam->last(), test::messageBox("RegisterForm.BdcExcluirClick: no row shown"));
         QVERIFY(f->TxtLocCliente->isDroppedDown());
         QCOMPARE(f->mode(), Mode::Change);
         f->TxtLocCliente->closeUp();
@@ -997,13 +993,11 @@ private slots:
         clickEntry(f->TxtLocCliente, 1);
         m_seam->queueAnswer(yes);
         f->BdcExcluir->click();
-        QCOMPARE(m_seam->shown().first().kind, Kind::Question);
-        QCOMPARE(m_seam->shown().first().text,
-                 QString("A T E N Ç Ã O...\rDeseja realmente excluir este registro?"));
+        QCOMPARE(m_seam->shown().first(),
+                 test::messageBox("RegisterForm.BdcExcluirClick: question"));
         if (yes) {
             QCOMPARE(m_seam->count(), 2);
-            QCOMPARE(m_seam->last().kind, Kind::Information);
-            QCOMPARE(m_seam->last().text, "Registro excluido com sucesso...");
+            QCOMPARE(m_seam->last(), test::messageBox("RegisterForm.BdcExcluirClick: deleted"));
             QCOMPARE(stored(c, beto, "Razao_Social").toString(), "<no row>");
             QCOMPARE(f->mode(), Mode::Idle);
             QCOMPARE(test::buttonPattern(*f), QString("N.A..-."));

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "MessageTable.h"
 #include "RegisterTestSupport.h"
 #include "TestDatabase.h"
 #include "app/UntPrincipal.h"
@@ -194,7 +195,7 @@ private slots:
             QVERIFY(f->TbCadTS->fieldByName("Valor_S_Imp").isNull());
         f->BdcSalvar->click();
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().text, QString("Dados Insuficiente para realizar o cadastro!"));
+        QCOMPARE(m_seam->last(), messageBox("TFrmCadTS.BdcSalvarClick: missing data"));
         QCOMPARE(QApplication::focusWidget(), f->TxtDescricao);
         QCOMPARE(f->TbCadTS->state(), TableState::Insert);
         QCOMPARE(countRows(m_db->connection(), "TBL_Servicos_Tipos"), 3);
@@ -264,10 +265,7 @@ private slots:
         type(f->TxtImposto, "15");
         QTest::mouseClick(f->TxtSI, Qt::LeftButton);
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().kind, msg::Kind::Information);
-        QCOMPARE(m_seam->last().text,
-                 QString("Esse  campo não pode ser alterado!\rVocê pode alterar somente os "
-                         "campos Vlr. sem Margem e a Margem de lucro (se existir)."));
+        QCOMPARE(m_seam->last(), messageBox("TFrmCadTS.TxtSIClick"));
         QCOMPARE(QApplication::focusWidget(), f->TxtVlr);
         QCOMPARE(f->TbCadTS->fieldByName("Valor_S_Imp").asMoney(), Money::fromUnits(115000));
         QVERIFY(!f->TxtSI->isReadOnly());
@@ -326,7 +324,7 @@ private slots:
         QVERIFY(choose(f->TxtLocCliente, "LIMPEZA INTERNA"));
         m_seam->queueAnswer(true);
         f->BdcExcluir->click();
-        QCOMPARE(m_seam->last().text, QString("Registro excluido com sucesso..."));
+        QCOMPARE(m_seam->last(), messageBox("RegisterForm.BdcExcluirClick: deleted"));
         QCOMPARE(gridDescriptions(f->DBGrid1),
                  QStringList({"FORMATAÇÃO", "INSTALAÇÃO DE REDE", "TROCA DE FONTE"}));
     }

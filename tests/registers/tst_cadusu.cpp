@@ -4,6 +4,7 @@
 #include <QTest>
 #include <memory>
 
+#include "MessageTable.h"
 #include "RegisterTestSupport.h"
 #include "TestDatabase.h"
 #include "app/UntPrincipal.h"
@@ -152,10 +153,10 @@ private slots:
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("conf");
         QTest::addColumn<QString>("acesso");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // the row of the message table
 
-        const QString insufficient = TFrmUsuario::kInsufficientData;
-        const QString mismatch = TFrmUsuario::kPasswordMismatch;
+        const QString insufficient = "TFrmUsuario.BdcSalvarClick: missing data";
+        const QString mismatch = "TFrmUsuario.BdcSalvarClick: passwords differ";
         QTest::newRow("no name") << "" << "ZE" << "X1" << "X1" << "MÉDIO" << insufficient;
         QTest::newRow("no login") << "JOSÉ" << "" << "X1" << "X1" << "MÉDIO" << insufficient;
         QTest::newRow("no password") << "JOSÉ" << "ZE" << "" << "X1" << "MÉDIO" << insufficient;
@@ -184,13 +185,11 @@ private slots:
         f->BdcSalvar->click();
 
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().kind, msg::Kind::Information);
-        QCOMPARE(m_seam->last().title, QString("Talvex Software"));
-        QCOMPARE(m_seam->last().text, message);
+        QCOMPARE(m_seam->last(), messageBox(message));
         QCOMPARE(f->mode(), RegisterForm::Mode::New);
         QCOMPARE(f->TbUsu->state(), TableState::Insert);
         QCOMPARE(countRows(m_db->connection(), "TbCadUso"), 3);
-        if (message == TFrmUsuario::kInsufficientData) {
+        if (message == "TFrmUsuario.BdcSalvarClick: missing data") {
             QCOMPARE(QApplication::focusWidget(), f->TxtNomUsu);
             QCOMPARE(f->TxtSenha->text(), senha); // nothing else changes
         } else {
@@ -235,7 +234,7 @@ private slots:
         QVERIFY(choose(f->TxtLocUsu, "CARLOS"));
         retype(f->TxtLogin, "carlos");
         f->BdcSalvar->click();
-        QCOMPARE(m_seam->last().text, TFrmUsuario::kPasswordMismatch);
+        QCOMPARE(m_seam->last(), messageBox("TFrmUsuario.BdcSalvarClick: passwords differ"));
         QCOMPARE(f->mode(), RegisterForm::Mode::Change);
         type(f->TxtSenha, "cal2");
         type(f->TxtConf, "cal2");
@@ -256,7 +255,7 @@ private slots:
         QVERIFY(!f->TbUsu->isEditing());
         f->BdcSalvar->click();
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().text, TFrmUsuario::kPasswordMismatch);
+        QCOMPARE(m_seam->last(), messageBox("TFrmUsuario.BdcSalvarClick: passwords differ"));
         QVERIFY(f->TbUsu->isEditing());
         QCOMPARE(f->TbUsu->fieldByName("Senha").asString(), QString());
         QCOMPARE(f->TbUsu->fieldByName("ConfSenha").asString(), QString());
@@ -326,8 +325,7 @@ private slots:
         m_seam->queueAnswer(true);
         f->BdcExcluir->click();
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().kind, msg::Kind::Information);
-        QCOMPARE(m_seam->last().text, TFrmUsuario::kLoggedIn);
+        QCOMPARE(m_seam->last(), messageBox("TFrmUsuario.BdcExcluirClick: logged-in user"));
         QVERIFY(f->TxtLocUsu->isDroppedDown());
         QCOMPARE(f->focusWidget(), f->TxtLocUsu);
         QCOMPARE(f->mode(), RegisterForm::Mode::Change);
@@ -336,9 +334,8 @@ private slots:
         QVERIFY(choose(f->TxtLocUsu, "BEATRIZ"));
         f->BdcExcluir->click();
         QCOMPARE(m_seam->count(), 3);
-        QCOMPARE(m_seam->shown().at(1).kind, msg::Kind::Question);
-        QCOMPARE(m_seam->shown().at(1).text, RegisterForm::kDeleteQuestion);
-        QCOMPARE(m_seam->last().text, QString("Usuário excluido com sucesso..."));
+        QCOMPARE(m_seam->shown().at(1), messageBox("RegisterForm.BdcExcluirClick: question"));
+        QCOMPARE(m_seam->last(), messageBox("TFrmUsuario.BdcExcluirClick: deleted"));
         QCOMPARE(columnValues(m_db->connection(), "TbCadUso", "Login"),
                  QStringList({"ADMIN", "CAL"}));
         QCOMPARE(f->mode(), RegisterForm::Mode::Idle);
@@ -351,8 +348,7 @@ private slots:
         QTRY_VERIFY(!FrmUsuario);
         FrmPrincipal->StatusBar->setPanelText(3, QString("MÉDIO"));
         FrmPrincipal->CadUsuExecute();
-        QCOMPARE(m_seam->last().text,
-                 QString("Você não tem permissão para acessar este formulário!!!"));
+        QCOMPARE(m_seam->last(), messageBox("TFrmPrincipal.CadUsuExecute: not AVANÇADO"));
         QVERIFY(!FrmUsuario);
 
         FrmPrincipal->StatusBar->setPanelText(3, QString("AVANÇADO"));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "MessageTable.h"
 #include "RegisterTestSupport.h"
 #include "TestDatabase.h"
 #include "app/UntQuirn.h"
@@ -241,8 +242,7 @@ private slots:
         QCOMPARE(buttonPattern(*f), QString(".S.EC-L"));
         m_seam->queueAnswer(true);
         f->BdcCancelar->click();
-        QCOMPARE(m_seam->last().kind, msg::Kind::Question);
-        QCOMPARE(m_seam->last().text, RegisterForm::kCancelQuestion);
+        QCOMPARE(m_seam->last(), messageBox("RegisterForm.BdcCancelarClick"));
         QCOMPARE(f->mode(), RegisterForm::Mode::Idle);
         QCOMPARE(buttonPattern(*f), QString("N.A..-."));
     }
@@ -256,16 +256,14 @@ private slots:
         m_seam->queueAnswer(false);
         f->BdcExcluir->click();
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().kind, msg::Kind::Question);
-        QCOMPARE(m_seam->last().text, RegisterForm::kDeleteQuestion);
+        QCOMPARE(m_seam->last(), messageBox("RegisterForm.BdcExcluirClick: question"));
         QCOMPARE(f->TxtDesc->text(), QString("FORMATAÇÃO"));
         QCOMPARE(countRows(m_db->connection(), "TBL_Servicos_Tipos"), 3);
 
         m_seam->queueAnswer(true);
         f->BdcExcluir->click();
         QCOMPARE(m_seam->count(), 3);
-        QCOMPARE(m_seam->last().kind, msg::Kind::Information);
-        QCOMPARE(m_seam->last().text, QString("Registro excluido com sucesso..."));
+        QCOMPARE(m_seam->last(), messageBox("RegisterForm.BdcExcluirClick: deleted"));
         QCOMPARE(columnValues(m_db->connection(), "TBL_Servicos_Tipos", "Descricao"),
                  QStringList({"LIMPEZA", "BACKUP"}));
         QCOMPARE(f->mode(), RegisterForm::Mode::Idle);
@@ -283,10 +281,7 @@ private slots:
         f->Locator->closeUp();
         f->BdcExcluir->click();
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(m_seam->last().kind, msg::Kind::Information);
-        QCOMPARE(m_seam->last().text,
-                 QString("Não existe cadastro selecionado para ser excluido...\r"
-                         "Volte e selecione o cadastro que deseja exluir..."));
+        QCOMPARE(m_seam->last(), messageBox("RegisterForm.BdcExcluirClick: no row shown"));
         QVERIFY(f->Locator->isDroppedDown());
         QCOMPARE(f->mode(), RegisterForm::Mode::Change);
         f->Locator->closeUp();

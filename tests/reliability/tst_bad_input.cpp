@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 
 #include "../orders/WorkFormSupport.h"
+#include "MessageTable.h"
 #include "controls/DbEdit.h"
 #include "controls/DbMemo.h"
 #include "orders/UntConclusaoOS.h"
@@ -18,8 +19,6 @@ using namespace varko;
 using namespace varko::test;
 
 namespace {
-
-const QString kInsufficient = QStringLiteral("Dados Insuficiente para realizar o cadastro!");
 
 int rowCount(Connection& c, const QString& table)
 {
@@ -166,7 +165,8 @@ private slots:
             date("22/DEZ/2026", "Data_Cad"));
         row("date: time of day out of range", "client", cad, "type", "22/12/2026 25:00",
             date("22/12/2026 25:00", "Data_Cad"));
-        row("date: erased", "client", cad, "type", "", kInsufficient);
+        row("date: erased", "client", cad, "type", "",
+            messageBox("TFrmCadCliente.BdcSalvarClick: missing data").text);
         row("birth: 31 February", "client", birth, "type", "310226",
             date("31/02/26", "Data_Nascimento"));
         row("birth: 29 February of a common year", "client", birth, "type", "290225",
@@ -192,7 +192,7 @@ private slots:
         row("margin: a percent sign", "service", "TxtImposto", "type", "10%", integer("10%"));
 
         // Quantities in the add-item dialog.
-        const QString noQuantity = TFrmIncluirItenComp::kQuantityMissing;
+        const QString noQuantity = messageBox("TFrmIncluirItenComp.BdcOkClick: no quantity").text;
         row("quantity: letters", "item", "EdQutCompra", "set", "abc", number("abc"));
         row("quantity: beyond a double", "item", "EdQutCompra", "set", "1e400", number("1e400"));
         row("quantity: a subtotal past the money range", "item", "EdQutCompra", "set", "1e300",
@@ -250,7 +250,7 @@ private slots:
             repeated("N", 100));
 
         // Order numbers in the order-number prompt.
-        const QString invalid = TFrmConclusaoOS::kInvalidNumber;
+        const QString invalid = messageBox("TFrmConclusaoOS.TxtNOSExit: no open order").text;
         row("order: zeros", "prompt", "TxtNOS", "type", "00000", invalid);
         row("order: no such number", "prompt", "TxtNOS", "type", "99999", invalid);
         row("order: a paid order", "prompt", "TxtNOS", "type", "2", invalid);
@@ -260,7 +260,8 @@ private slots:
         row("order: minus one", "prompt", "TxtNOS", "type", "-1", invalid);
         row("order: a plus sign", "prompt", "TxtNOS", "type", "+1", invalid);
         row("order: a decimal", "prompt", "TxtNOS", "type", "1,0", invalid);
-        row("order: empty", "prompt", "TxtNOS", "type", "", TFrmConclusaoOS::kEmptyNumber);
+        row("order: empty", "prompt", "TxtNOS", "type", "",
+            messageBox("TFrmConclusaoOS.TxtNOSExit: empty").text);
         row("order: pasted past the box", "prompt", "TxtNOS", "set", "0000000001", invalid);
     }
     void badInput()

@@ -1,0 +1,165 @@
+// The message boxes a person meets, word for word: where each is shown, its kind, its title
+// and its text ("\r" is the line break, doubled blanks and accents as written). The form
+// tests drive a form until it shows the box and compare what the seam of
+// controls/MessageBox.h recorded with the row here, never with the program's own constants,
+// so a reworded text, another kind or another title fails them.
+#pragma once
+
+#include "controls/MessageBox.h"
+
+#include <QString>
+#include <QTest>
+
+namespace varko::msg::testing {
+
+inline bool operator==(const Shown& a, const Shown& b)
+{
+    return a.kind == b.kind && a.title == b.title && a.text == b.text;
+}
+
+// How QCOMPARE prints a box: kind, title and text.
+inline char* toString(const Shown& s)
+{
+    static const char* const kinds[] = {"information", "warning", "error", "question"};
+    return QTest::toString(QString("%1 | %2 | %3").arg(kinds[int(s.kind)], s.title, s.text));
+}
+
+} // namespace varko::msg::testing
+
+namespace varko::test {
+
+struct MessageRow
+{
+    const char* where; // form and handler, and the case when the handler shows several
+    msg::Kind kind;
+    const char* title;
+    const char* text;
+};
+
+inline constexpr const char* kUsualTitle = "Talvex Software";
+
+inline const MessageRow kMessageTable[] = {
+    // The login form.
+    {"TFrmLogin.BdcEntrarClick: no login", msg::Kind::Information, kUsualTitle,
+     "O login do usuário deve ser informado!"},
+    {"TFrmLogin.BdcEntrarClick: no password", msg::Kind::Information, kUsualTitle,
+     "A senha do usuário deve ser informada..."},
+    {"TFrmLogin.BdcEntrarClick: wrong password", msg::Kind::Error, kUsualTitle,
+     "A senha do usuário esta incorreta...\rRedigite a senha ou entre em contato com o "
+     "administrador..."},
+    {"TFrmLogin.VerificaTimer: third wrong password", msg::Kind::Warning, kUsualTitle,
+     "Tentativas de acesso excedidas.\rPrecione a tecla Enter ou clique em Ok para encerrar."},
+
+    // The main window.
+    {"TFrmPrincipal.EnviarExecute", msg::Kind::Information, kUsualTitle,
+     "Formulário não liberado para este sistema!!!\rSe desejar incluir Contas a Receber neste "
+     "sistema,\rfavor entrar em contato com Talvex Software."},
+    {"TFrmPrincipal.CadUsuExecute: not AVANÇADO", msg::Kind::Information, kUsualTitle,
+     "Você não tem permissão para acessar este formulário!!!"},
+    {"TFrmPrincipal.EncerrarSistemaExecute", msg::Kind::Question, kUsualTitle,
+     "A T E N Ç Ã O ! ! !\rRealmente deseja encerrar o sistema ? ? ?"},
+
+    // The editing cycle of the three registers.
+    {"RegisterForm.BdcExcluirClick: no row shown", msg::Kind::Information, kUsualTitle,
+     "Não existe cadastro selecionado para ser excluido...\rVolte e selecione o cadastro que "
+     "deseja exluir..."},
+    {"RegisterForm.BdcExcluirClick: question", msg::Kind::Question, kUsualTitle,
+     "A T E N Ç Ã O...\rDeseja realmente excluir este registro?"},
+    {"RegisterForm.BdcExcluirClick: deleted", msg::Kind::Information, kUsualTitle,
+     "Registro excluido com sucesso..."},
+    {"RegisterForm.BdcCancelarClick", msg::Kind::Question, kUsualTitle,
+     "A T E N Ç Ã O ! ! !\rRealmente deseja cancelar esta ação???"},
+
+    // The client register.
+    {"TFrmCadCliente.BdcSalvarClick: missing data", msg::Kind::Information, kUsualTitle,
+     "Dados Insuficiente para realizar o cadastro!"},
+    {"TFrmCadCliente.BdcEMailClick: no address", msg::Kind::Information, kUsualTitle,
+     "O sistema não pode encontrar nenhum endereço de e-mail!!!"},
+
+    // The user register.
+    {"TFrmUsuario.BdcSalvarClick: missing data", msg::Kind::Information, kUsualTitle,
+     "Dados insuficiente para salvar o cadastro...\rVolte e preencha os campos pendentes..."},
+    {"TFrmUsuario.BdcSalvarClick: passwords differ", msg::Kind::Information, kUsualTitle,
+     "A senha do usuário não confere\rVolte e rediguite as senhas"},
+    {"TFrmUsuario.BdcExcluirClick: logged-in user", msg::Kind::Information, kUsualTitle,
+     "Este usuário não pode ser excluído neste momento,\rporque se encontra logado no "
+     "sistema!!!\rVolte e entre com outra conta do nível administrador para poder executar "
+     "esta ação..."},
+    {"TFrmUsuario.BdcExcluirClick: deleted", msg::Kind::Information, kUsualTitle,
+     "Usuário excluido com sucesso..."},
+
+    // The service-type register.
+    {"TFrmCadTS.BdcSalvarClick: missing data", msg::Kind::Information, kUsualTitle,
+     "Dados Insuficiente para realizar o cadastro!"},
+    {"TFrmCadTS.TxtSIClick", msg::Kind::Information, kUsualTitle,
+     "Esse  campo não pode ser alterado!\rVocê pode alterar somente os campos Vlr. sem Margem "
+     "e a Margem de lucro (se existir)."},
+
+    // The service-order opening.
+    {"TFrmAbrtOS.BdcSalvarClick: missing data", msg::Kind::Information, kUsualTitle,
+     "Dados Insuficiente para realizar o cadastro!"},
+
+    // The order-number prompt.
+    {"TFrmConclusaoOS.TxtNOSExit: empty", msg::Kind::Information, kUsualTitle,
+     "Informe o número da OS!!!"},
+    {"TFrmConclusaoOS.TxtNOSExit: no open order", msg::Kind::Information, kUsualTitle,
+     "O número da OS que você\rdigitou não é válido ou não existe!"},
+
+    // The work form.
+    {"TFrmOS.FormShow: no open order", msg::Kind::Error, kUsualTitle,
+     "Ordem de Serviço não encontrada!!!\rTente novamente mais tarde"},
+    {"TFrmOS.SalvarClick: question", msg::Kind::Question, kUsualTitle,
+     "Você confirma esta Ordem de Serviço ???\r\rObs. Uma vez confirmada a OS, você não poderá "
+     "cancelar ou incluir novos serviços.\rSó clique em \"SIM\" se tiver ceteza que não "
+     "necessitará alterar os serviços !!!"},
+    {"TFrmOS.SalvarClick: confirmed", msg::Kind::Information, kUsualTitle,
+     "Ordem de Serviço confirmada.\rCadastre agora as condições de pagamento."},
+    {"TFrmOS.ExcluirServio1Click: first wrong password", msg::Kind::Warning, kUsualTitle,
+     "Senha inválida!\rVocê tem mais 2 tentativas!"},
+    {"TFrmOS.ExcluirServio1Click: second wrong password", msg::Kind::Warning, kUsualTitle,
+     "Senha inválida!\rÚltima tentativa!"},
+    {"TFrmOS.ExcluirServioClick", msg::Kind::Question, "Talvex Informática",
+     "A T E N Ç Ã O ! ! !\rDeseja excluir o serviço da OS ??"},
+    // With the maker's e-mail and web addresses that the work form's tests set.
+    {"TFrmOS.Image1Click", msg::Kind::Information, "Software",
+     "--------------------------------------------------------\r"
+     "                 TECLAS DE ATALHO                       \r"
+     "--------------------------------------------------------\r"
+     " F2 - Incluir serviços\r"
+     " F3 - Confirma Ordem de Serviço\r"
+     " F4 - Cancela e fecha o formulário de OS\r"
+     "F11 - Excluir serviços\r"
+     "\r"
+     " F6 - Opções de Pagamento\r"
+     " F8 - Gerar Parcelas\r"
+     "\r"
+     "--------------------------------------------------------\r"
+     "\r"
+     "Talvex Software\r"
+     "contato@talvex.com.br\r"
+     "www.talvex.com.br\r"
+     "\r"
+     "--------------------------------------------------------"},
+
+    // The add-item dialog.
+    {"TFrmIncluirItenComp.BdcOkClick: no quantity", msg::Kind::Information, kUsualTitle,
+     "A quantidade de serviço deve ser informada."},
+
+    // The payment form.
+    {"TFrmFormaPgto.TxtOpPgtoExit: A PRAZO", msg::Kind::Warning, kUsualTitle,
+     "OS a prazo não esta disponível no momento..."},
+    {"TFrmFormaPgto.ConfirmaClick: missing data", msg::Kind::Warning, kUsualTitle,
+     "Dados insuficiente para confirmar a forma de pagamento!"},
+};
+
+// The box of the row shown at `where`, to compare with what the seam recorded.
+inline msg::testing::Shown messageBox(const QString& where)
+{
+    for (const MessageRow& row : kMessageTable)
+        if (QString::fromUtf8(row.where) == where)
+            return {row.kind, QString::fromUtf8(row.title), QString::fromUtf8(row.text)};
+    qFatal("no message box \"%s\" in the table", qUtf8Printable(where));
+    return {};
+}
+
+} // namespace varko::test
