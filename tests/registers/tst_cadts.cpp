@@ -1,6 +1,6 @@
 // The service-type register on a real SQLite file: the price with margin computed when the
 // margin box is left (exact, halves to even), the box passed through in browse state, the
-// warning on the computed box, the consultation grid read again after "&Salvar" and
+// message on the computed box, the consultation grid read again after "&Salvar" and
 // "&Excluir", the warranty list, Enter in the memo, and the logos taking turns.
 #include <QHeaderView>
 #include <QTest>
@@ -145,7 +145,7 @@ private slots:
         type(f->TxtVlr, value);
         QTest::keyClick(f->TxtVlr, Qt::Key_Return);
         type(f->TxtImposto, margin);
-        // Enter lands in the computed box, without the warning.
+        // Enter lands in the computed box, without the message.
         QTest::keyClick(f->TxtImposto, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), f->TxtSI);
         QCOMPARE(m_seam->count(), 0);
