@@ -39,7 +39,7 @@ QString nullSafeEquals(const ColumnDef& c, Engine e)
 QVariant toDb(const ColumnDef& c, const QVariant& v, Engine e)
 {
     if (!v.isValid() || v.isNull()) {
-        // A typed null keeps both drivers from guessing.
+        // A null stays null (of the column's type); a boolean has none and is stored false.
         switch (c.type) {
         case T::Counter:
         case T::Integer:
