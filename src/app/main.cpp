@@ -10,6 +10,7 @@
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Password.h"
+#include "data/Waiting.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,6 +26,9 @@
 using namespace varko;
 
 namespace {
+
+// How long a server may send nothing while a statement runs before the person is told.
+constexpr int kServerAnswerMs = 5000;
 
 // varko set-restricted-password: reads the new password from standard input and stores
 // only its hash.
@@ -187,9 +191,16 @@ int main(int argc, char** argv)
                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTexts);
 
+    // While a database keeps the program waiting, the windows are painted and the clock
+    // ticks; what the person types waits until the answer came.
+    waiting::setHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     const int early = startUp({parser.value(config), parser.value(database)});
     if (early >= 0)
         return early;
+    // A server that stops answering (a dropped network, a frozen server) is told within
+    // seconds, not after the network's own timeout.
+    if (FrmInicial)
+        FrmInicial->Conect.setAnswerDeadline(kServerAnswerMs);
     const int rc = QApplication::exec();
     if (rc == 0 && FrmInicial)
         backupAtExit(FrmInicial->Conect);

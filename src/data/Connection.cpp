@@ -77,11 +77,18 @@ void Connection::open(const QString& url, OpenMode mode)
         m_engine = Engine::PostgreSQL;
         m_display = maskedAddress(url);
         refusePassword(url);
-        m_session = std::make_unique<PgSession>(url, mode == OpenMode::ReadOnly);
+        m_session = std::make_unique<PgSession>(url, mode == OpenMode::ReadOnly, m_deadlineMs);
         return;
     }
     throw DatabaseError(
         QString("Endereço de banco de dados não reconhecido: %1").arg(maskedAddress(url)));
+}
+
+void Connection::setAnswerDeadline(int ms)
+{
+    m_deadlineMs = ms;
+    if (m_session)
+        m_session->setAnswerDeadline(ms);
 }
 
 void Connection::close()

@@ -96,6 +96,11 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
+    // A server that sends nothing for `ms` while a statement runs counts as lost: the person
+    // is told within that time instead of waiting for the network's own timeout. Kept across
+    // openings; 0 (the default, for the terminal's long commands) waits as long as it takes.
+    void setAnswerDeadline(int ms);
+
     static QString defaultConnectionString(const QString& sqlitePath);
 
 private:
@@ -107,6 +112,7 @@ private:
     Engine m_engine = Engine::SQLite;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    int m_deadlineMs = 0;
 };
 
 // RAII write transaction: commits on commit(), rolls back if left without it.

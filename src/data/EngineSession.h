@@ -122,6 +122,10 @@ public:
     // Makes the table's counter give n + 1 next.
     virtual void setCounter(const TableDef& table, qint64 n) = 0;
 
+    // How long a statement may go without any answer from a server before the connection is
+    // taken as lost (0: as long as it takes). Only a server's session has one.
+    virtual void setAnswerDeadline(int) {}
+
     // The names of the database's own tables and views (not the engine's catalogue).
     virtual QStringList tableNames() = 0;
     virtual QStringList viewNames() = 0;

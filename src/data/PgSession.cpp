@@ -4,6 +4,9 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QUrl>
+#include <chrono>
+#include <poll.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
@@ -14,6 +17,7 @@
 #include "data/Money.h"
 #include "data/PgCodec.h"
 #include "data/Values.h"
+#include "data/Waiting.h"
 
 Q_LOGGING_CATEGORY(lcPostgres, "varko.data.postgresql")
 
@@ -421,7 +425,8 @@ QString quoted(const QString& name)
 
 } // namespace
 
-PgSession::PgSession(const QString& url, bool readOnly) : m_url(url), m_readOnly(readOnly)
+PgSession::PgSession(const QString& url, bool readOnly, int answerDeadlineMs)
+    : m_url(url), m_readOnly(readOnly), m_deadlineMs(answerDeadlineMs)
 {
     connect();
 }
@@ -461,7 +466,28 @@ void PgSession::connect()
     const char* vals[] = {host.constData(), port.constData(), dbname.constData(),
                           user.isEmpty() ? nullptr : user.constData(), "10", "1", "10", "3", "3",
                           "15000", "UTF8", "varko", nullptr};
-    m_pg = PQconnectdbParams(keys, vals, 0);
+    m_pg = PQconnectStartParams(keys, vals, 0);
+    if (m_pg && PQstatus(m_pg) != CONNECTION_BAD) {
+        // The handshake goes on while the windows are kept alive; a server that does not
+        // answer within the deadline counts as unreachable.
+        const auto start = std::chrono::steady_clock::now();
+        for (PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+             st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED;) {
+            pollfd fd{PQsocket(m_pg), short(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+            if (::poll(&fd, 1, 100) == 0) {
+                waiting::tick();
+                const auto waited = std::chrono::steady_clock::now() - start;
+                if ((m_deadlineMs > 0 && waited > std::chrono::milliseconds(m_deadlineMs))
+                    || waited > std::chrono::seconds(10)) {
+                    PQfinish(m_pg);
+                    m_pg = nullptr;
+                    break;
+                }
+                continue;
+            }
+            st = PQconnectPoll(m_pg);
+        }
+    }
     if (!m_pg || PQstatus(m_pg) != CONNECTION_OK) {
         const QString why = m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : QString();
         qCWarning(lcPostgres).noquote() << "connect" << m_display << why;
@@ -499,10 +525,17 @@ bool PgSession::connectionLost()
     return PQstatus(m_pg) != CONNECTION_OK;
 }
 
+void PgSession::enter()
+{
+    if (m_reading || m_waiting)
+        throw DatabaseError("O banco de dados ainda está respondendo a outro comando; tente "
+                            "novamente.");
+}
+
 void PgSession::reconnectIfLost()
 {
-    if (m_reading)
-        throw DatabaseError("Outro comando ainda está lendo o banco de dados; tente novamente.");
+    enter();
+    m_timedOut = false;
     if (m_inTransaction)
         return;
     if (!m_lost && !connectionLost())
@@ -542,9 +575,82 @@ void PgSession::fail(PGresult* r, const char* what)
     throw DatabaseError(QString("Erro no banco de dados ao %1: %2").arg(what, errorText(code)));
 }
 
+bool PgSession::awaitResult()
+{
+    auto last = std::chrono::steady_clock::now();
+    while (m_pg && PQisBusy(m_pg)) {
+        pollfd fd{PQsocket(m_pg), POLLIN, 0};
+        const int ready = ::poll(&fd, 1, 100);
+        if (ready > 0) {
+            if (PQconsumeInput(m_pg) == 0)
+                return true; // the connection broke: PQgetResult tells
+            last = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (ready < 0 && errno != EINTR)
+            return true;
+        m_waiting = true;
+        waiting::tick();
+        m_waiting = false;
+        if (m_deadlineMs > 0
+            && std::chrono::steady_clock::now() - last > std::chrono::milliseconds(m_deadlineMs)) {
+            // Nothing came from the server for the whole deadline: a dropped network or a
+            // server that stopped answering. The connection is given up; the server undoes
+            // its open transaction when it notices.
+            qCWarning(lcPostgres).noquote() << "no answer within" << m_deadlineMs << "ms" << m_display;
+            PQfinish(m_pg);
+            m_pg = nullptr;
+            m_prepared.clear();
+            m_lost = true;
+            m_timedOut = true;
+            return false;
+        }
+    }
+    return m_pg != nullptr;
+}
+
+PGresult* PgSession::nextResult()
+{
+    if (!awaitResult())
+        return nullptr;
+    return PQgetResult(m_pg);
+}
+
+PGresult* PgSession::collect()
+{
+    // As PQexec answers: the first error, else the last result; a COPY's start at once.
+    PGresult* kept = nullptr;
+    while (PGresult* r = nextResult()) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT) {
+            PQclear(kept);
+            return r;
+        }
+        const ExecStatusType was = kept ? PQresultStatus(kept) : PGRES_COMMAND_OK;
+        if (was != PGRES_COMMAND_OK && was != PGRES_TUPLES_OK) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(kept);
+        kept = r;
+    }
+    if (m_timedOut) {
+        PQclear(kept);
+        return nullptr;
+    }
+    return kept;
+}
+
+PGresult* PgSession::exec(const char* sql)
+{
+    if (!m_pg || PQsendQuery(m_pg, sql) != 1)
+        return nullptr;
+    return collect();
+}
+
 void PgSession::command(const char* sql, const char* what)
 {
-    PGresult* r = PQexec(m_pg, sql);
+    PGresult* r = exec(sql);
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         fail(r, what);
     PQclear(r);
@@ -556,7 +662,9 @@ QByteArray PgSession::prepared(const QString& sql, const char* what)
     if (it != m_prepared.end())
         return *it;
     const QByteArray name = "varko_" + QByteArray::number(m_prepared.size() + 1);
-    PGresult* r = PQprepare(m_pg, name.constData(), numberedMarks(sql).constData(), 0, nullptr);
+    PGresult* r = PQsendPrepare(m_pg, name.constData(), numberedMarks(sql).constData(), 0, nullptr) == 1
+                      ? collect()
+                      : nullptr;
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         fail(r, what);
     PQclear(r);
@@ -570,12 +678,14 @@ PGresult* PgSession::execute(const QString& sql, const QVariantList& values, con
         reconnectIfLost();
         PGresult* r = nullptr;
         if (values.isEmpty()) {
-            r = PQexec(m_pg, sql.toUtf8().constData());
+            r = exec(sql.toUtf8().constData());
         } else {
             const QByteArray name = prepared(sql, what);
             const Params params(values);
-            r = PQexecPrepared(m_pg, name.constData(), params.count(), params.data(), nullptr,
-                               nullptr, 0);
+            if (PQsendQueryPrepared(m_pg, name.constData(), params.count(), params.data(),
+                                    nullptr, nullptr, 0)
+                == 1)
+                r = collect();
         }
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
@@ -583,7 +693,7 @@ PGresult* PgSession::execute(const QString& sql, const QVariantList& values, con
         // A read outside a transaction is run once more on a new connection; anything else
         // that met a lost connection fails (it may have been carried out).
         const bool reading = sql.startsWith("SELECT", Qt::CaseInsensitive);
-        if (reading && !m_inTransaction && attempt == 0 && connectionLost()) {
+        if (reading && !m_inTransaction && attempt == 0 && !m_timedOut && connectionLost()) {
             PQclear(r);
             m_lost = true;
             continue;
@@ -638,7 +748,7 @@ void PgSession::read(const QString& sql, const QVariantList& values, const RowRe
         PGresult* error = nullptr;
         std::exception_ptr thrown;
         while (sent) {
-            PGresult* r = PQgetResult(m_pg);
+            PGresult* r = nextResult();
             if (!r)
                 break;
             const ExecStatusType status = PQresultStatus(r);
@@ -659,13 +769,17 @@ void PgSession::read(const QString& sql, const QVariantList& values, const RowRe
             }
         }
         m_reading = false;
+        if (m_timedOut) {
+            PQclear(error);
+            failLost(m_inTransaction);
+        }
         if (thrown) {
             PQclear(error);
             std::rethrow_exception(thrown);
         }
         if (sent && !error)
             return;
-        if (!handed && !m_inTransaction && attempt == 0 && connectionLost()) {
+        if (!handed && !m_inTransaction && attempt == 0 && !m_timedOut && connectionLost()) {
             PQclear(error);
             m_lost = true;
             continue;
@@ -678,14 +792,14 @@ void PgSession::begin()
 {
     for (int attempt = 0;; ++attempt) {
         reconnectIfLost();
-        PGresult* r = PQexec(m_pg, "BEGIN");
+        PGresult* r = exec("BEGIN");
         if (PQresultStatus(r) == PGRES_COMMAND_OK) {
             PQclear(r);
             m_inTransaction = true;
             return;
         }
         // Only BEGIN was sent: the transaction starts again on a new connection.
-        if (attempt == 0 && connectionLost()) {
+        if (attempt == 0 && !m_timedOut && connectionLost()) {
             PQclear(r);
             m_lost = true;
             continue;
@@ -703,7 +817,8 @@ void PgSession::beginRead()
 
 void PgSession::commit()
 {
-    PGresult* r = PQexec(m_pg, "COMMIT");
+    enter();
+    PGresult* r = exec("COMMIT");
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     // COMMIT of a transaction that an error ended answers ROLLBACK.
     const bool undone = ok && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
@@ -724,7 +839,7 @@ void PgSession::commit()
         throw DatabaseError("A conexão com o servidor do banco de dados foi perdida ao "
                             "gravar.\rConfira se os dados foram gravados e tente novamente.");
     }
-    PQclear(PQexec(m_pg, "ROLLBACK"));
+    PQclear(exec("ROLLBACK"));
     fail(r, "gravar");
 }
 
@@ -732,11 +847,11 @@ void PgSession::rollback()
 {
     m_inTransaction = false;
     // The server undoes the transaction of a connection it lost.
-    if (m_lost || connectionLost()) {
-        m_lost = true;
+    if (m_waiting || m_lost || connectionLost()) {
+        m_lost = m_lost || !m_waiting;
         return;
     }
-    PQclear(PQexec(m_pg, "ROLLBACK"));
+    PQclear(exec("ROLLBACK"));
 }
 
 void PgSession::insertAll(const TableDef& t, const RowProducer& rows)
@@ -748,7 +863,7 @@ void PgSession::insertAll(const TableDef& t, const RowProducer& rows)
         QString("COPY %1 (%2) FROM STDIN").arg(quoted(t.name), cols.join(", ")).toUtf8();
     const auto drain = [this]() -> PGresult* {
         PGresult* error = nullptr;
-        while (PGresult* r = PQgetResult(m_pg)) {
+        while (PGresult* r = nextResult()) {
             if (PQresultStatus(r) != PGRES_COMMAND_OK && !error)
                 error = r;
             else
@@ -756,7 +871,8 @@ void PgSession::insertAll(const TableDef& t, const RowProducer& rows)
         }
         return error;
     };
-    PGresult* start = PQexec(m_pg, sql.constData());
+    enter();
+    PGresult* start = exec(sql.constData());
     if (PQresultStatus(start) != PGRES_COPY_IN) {
         PQclear(drain());
         fail(start, "gravar os dados");
@@ -796,7 +912,12 @@ void PgSession::insertAll(const TableDef& t, const RowProducer& rows)
         PQclear(drain());
         fail(nullptr, "gravar os dados");
     }
-    if (PGresult* error = drain())
+    PGresult* error = drain();
+    if (m_timedOut) {
+        PQclear(error);
+        failLost(true);
+    }
+    if (error)
         fail(error, "gravar os dados");
 }
 

@@ -12,6 +12,7 @@
 
 struct pg_conn;
 struct pg_result;
+typedef struct pg_result PGresult;
 
 namespace varko {
 
@@ -20,7 +21,7 @@ class PgSession final : public EngineSession
 public:
     // "postgresql://user@host:port/dbname"; the password comes from PGPASSWORD or the
     // user's pgpass file. Throws DatabaseError with the user's message.
-    PgSession(const QString& url, bool readOnly);
+    PgSession(const QString& url, bool readOnly, int answerDeadlineMs = 0);
     ~PgSession() override;
     PgSession(const PgSession&) = delete;
     PgSession& operator=(const PgSession&) = delete;
@@ -42,6 +43,8 @@ public:
     QStringList tableNames() override;
     QStringList viewNames() override;
 
+    void setAnswerDeadline(int ms) override { m_deadlineMs = ms; }
+
     // The server's address with any password masked, for messages.
     const QString& displayName() const { return m_display; }
 
@@ -59,6 +62,15 @@ private:
     pg_result* execute(const QString& sql, const QVariantList& values, const char* what);
     QByteArray prepared(const QString& sql, const char* what);
     void command(const char* sql, const char* what);
+    // Refuses a statement while another one is being read or waited for.
+    void enter();
+    // Waits, the windows kept alive, until a result can be taken; false when the server
+    // sent nothing for the deadline (the connection is then given up).
+    bool awaitResult();
+    PGresult* nextResult();
+    // Every result of the command sent, as PQexec answers them.
+    PGresult* collect();
+    PGresult* exec(const char* sql);
 
     QString m_url;
     QString m_display;
@@ -68,6 +80,9 @@ private:
     bool m_lost = false;
     bool m_inTransaction = false;
     bool m_reading = false; // a read is standing on the connection
+    bool m_waiting = false; // waiting for the server, the windows kept alive meanwhile
+    bool m_timedOut = false; // the last statement got no answer within the deadline
+    int m_deadlineMs = 0;   // 0: wait as long as the server takes
 };
 
 } // namespace varko

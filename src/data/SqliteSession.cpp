@@ -12,6 +12,7 @@
 #include "data/DatabaseError.h"
 #include "data/PrivateFiles.h"
 #include "data/Values.h"
+#include "data/Waiting.h"
 
 Q_LOGGING_CATEGORY(lcSqlite, "varko.data.sqlite")
 
@@ -28,15 +29,23 @@ constexpr int kBusyAttempts = 2; // so nobody waits more than ten seconds withou
 // Short, jittered naps keep several waiting copies taking turns; SQLite's own busy
 // timeout backs off to long sleeps, so a copy that writes row after row keeps the lock
 // for itself while the others sleep.
-int busyHandler(void*, int count)
+// While it waits, the windows are kept alive every tenth of a second.
+int busyHandler(void* waitingFlag, int count)
 {
-    thread_local std::chrono::steady_clock::time_point start;
+    thread_local std::chrono::steady_clock::time_point start, ticked;
     thread_local std::minstd_rand jitter(std::random_device{}());
     const auto now = std::chrono::steady_clock::now();
     if (count == 0)
-        start = now;
+        start = ticked = now;
     if (now - start > std::chrono::milliseconds(kBusyTimeoutMs))
         return 0;
+    if (now - ticked > std::chrono::milliseconds(100)) {
+        ticked = now;
+        bool& flag = *static_cast<bool*>(waitingFlag);
+        flag = true;
+        waiting::tick();
+        flag = false;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(100 + jitter() % 400));
     return 1;
 }
@@ -293,7 +302,7 @@ SqliteSession::SqliteSession(const QString& path, Mode mode) : m_path(path)
                                 .arg(path, errorText(rc)));
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_handler(m_db, busyHandler, nullptr);
+    sqlite3_busy_handler(m_db, busyHandler, &m_waiting);
     try {
         // A file that is not a database fails here, on its first read.
         run("SELECT count(*) FROM sqlite_master", {});
@@ -343,6 +352,9 @@ void SqliteSession::fail(int rc, const char* what) const
 void SqliteSession::step(const QString& sql, const QVariantList& values, const char* what,
                          const std::function<bool(sqlite3_stmt*)>& row, int* changes)
 {
+    if (m_waiting)
+        throw DatabaseError("O banco de dados ainda está respondendo a outro comando; tente "
+                            "novamente.");
     for (int attempt = 0;; ++attempt) {
         Statement st(*this, sql, what);
         for (int i = 0; i < values.size(); ++i)

@@ -67,6 +67,7 @@ private:
     // Node-based: a statement in use keeps its place while others are prepared.
     std::unordered_map<QString, Cached, Hash> m_statements;
     bool m_inTransaction = false;
+    bool m_waiting = false; // waiting for another copy's lock, the windows kept alive
 };
 
 } // namespace varko

@@ -4,10 +4,12 @@
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Table.h"
+#include "data/Waiting.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -241,6 +243,32 @@ private slots:
         t.fieldByName("Nome").setText("DEPOIS DO CORTE");
         t.post();
         QCOMPARE(count(c), before + 1);
+    }
+
+    // A server that stops answering with the connection alive (here: a lock it waits on
+    // forever): with a deadline the statement is given up and the person told, the windows
+    // kept alive meanwhile; the next statement connects again.
+    void aServerThatStopsAnsweringIsToldAndLeft()
+    {
+        Connection c;
+        c.setAnswerDeadline(1000);
+        c.open(m_server->url());
+        const int before = count(c);
+        int ticks = 0;
+        waiting::setHook([&] { ++ticks; });
+        Connection locker;
+        locker.open(m_server->url());
+        locker.begin();
+        locker.exec("LOCK TABLE \"TbCliente\" IN ACCESS EXCLUSIVE MODE");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no answer within 1000 ms"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("connection lost"));
+        const QString e = errorOf([&] { count(c); });
+        waiting::setHook({});
+        QCOMPARE(e, QString("A conexão com o servidor do banco de dados foi perdida.\rTente "
+                            "novamente."));
+        QVERIFY(ticks > 0);
+        locker.rollback();
+        QCOMPARE(count(c), before);
     }
 };
 
