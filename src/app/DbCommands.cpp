@@ -120,7 +120,7 @@ int initDbCommand(const QString& url, const QString& adminLogin)
     }
 }
 
-int copyDbCommand(const QString& fromUrl, const QString& toUrl)
+int copyDbCommand(const QString& fromUrl, const QString& toUrl, bool replaceInvalidText)
 {
     if (fromUrl.isEmpty() || toUrl.isEmpty()) {
         printLine(stderr, "Informe a origem e o destino: copy-db --from URL --to URL.");
@@ -140,7 +140,9 @@ int copyDbCommand(const QString& fromUrl, const QString& toUrl)
         }
     };
     try {
-        const CopyReport r = copyDatabase(fromUrl, toUrl, progress);
+        CopyOptions options;
+        options.replaceInvalidText = replaceInvalidText;
+        const CopyReport r = copyDatabase(fromUrl, toUrl, progress, options);
         qint64 rows = 0;
         for (const CopiedTable& t : r.tables)
             rows += t.rows;
@@ -148,6 +150,11 @@ int copyDbCommand(const QString& fromUrl, const QString& toUrl)
                                   "de %2 ordens conferem.")
                               .arg(rows)
                               .arg(r.ordersChecked));
+        if (!r.replacedTexts.isEmpty())
+            printLine(stdout, QString("%1 textos com bytes inválidos foram copiados com \"\uFFFD\" "
+                                      "no lugar desses bytes: %2.")
+                                  .arg(r.replacedTexts.size())
+                                  .arg(r.replacedTexts.join("; ")));
         return 0;
     } catch (const DatabaseError& e) {
         if (terminal)

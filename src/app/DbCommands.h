@@ -12,7 +12,7 @@ namespace varko {
 int initDbCommand(const QString& url, const QString& adminLogin);
 
 // Copies every row from one database to another, showing its progress on the terminal.
-int copyDbCommand(const QString& fromUrl, const QString& toUrl);
+int copyDbCommand(const QString& fromUrl, const QString& toUrl, bool replaceInvalidText = false);
 
 // One line of standard input; typed without echo, and asked twice, at a terminal. Empty when
 // nothing was given or the two typings differ (`error` then says why).

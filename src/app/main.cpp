@@ -63,6 +63,9 @@ QList<QCommandLineOption> programOptions()
         {"admin", "init-db: cria também o administrador (senha lida da entrada padrão).",
          "login"},
         {"from", "copy-db: banco de dados de origem (o destino em --to).", "url"},
+        {"replace-invalid-text",
+         "copy-db: copia os textos com bytes que não são UTF-8 válido trocando esses bytes por "
+         "\"\uFFFD\" (sem esta opção a cópia para e diz onde estão)."},
     };
 }
 
@@ -160,7 +163,8 @@ int main(int argc, char** argv)
                                      : settings.value(Settings::ConnectionString),
                                  parser.isSet(admin) ? parser.value(admin) : QString());
         if (args.first() == "copy-db")
-            return copyDbCommand(parser.value(from), parser.value("to"));
+            return copyDbCommand(parser.value(from), parser.value("to"),
+                                 parser.isSet("replace-invalid-text"));
         if (args.first() == "set-restricted-password")
             return setRestrictedPassword();
         if (isBackupCommand(args.first()))

@@ -38,7 +38,8 @@ qint64 countRows(Connection& c, const TableDef& t)
 
 // Calls `row` for every row of the table, in the order of its numbers. A value that does
 // not suit its column (a copy must not turn it into an empty one) stops the copy.
-void readRows(Connection& c, const TableDef& t, const std::function<void(const Row&)>& row)
+void readRows(Connection& c, const TableDef& t, const CopyOptions& options, CopyReport& report,
+              const std::function<void(const Row&)>& row)
 {
     QStringList cols;
     for (const ColumnDef& d : t.columns)
@@ -49,12 +50,26 @@ void readRows(Connection& c, const TableDef& t, const std::function<void(const R
     c.read(sql, {}, [&](const EngineRow& r) {
         for (size_t i = 0; i < v.size(); ++i) {
             const StoredCell cell = r.cell(int(i), t.columns[i].type);
-            if (cell.kind == StoredCell::Kind::Misfit)
+            if (cell.kind == StoredCell::Kind::Misfit) {
+                const bool text = cell.reason == cells::kInvalidUtf8
+                                  || cell.reason == cells::kBinaryInText;
+                const QString where = QString("%1, registro %2, coluna %3")
+                                          .arg(t.name, r.value(0).toString(), t.columns[i].name);
+                if (text && options.replaceInvalidText) {
+                    report.replacedTexts << where;
+                    v[i] = cell.stored;
+                    continue;
+                }
                 throw DatabaseError(notCopied(
                     QString("A coluna %1 do registro %2 da tabela %3 guarda um valor que não "
-                            "serve para ela (%4): \"%5\".")
+                            "serve para ela (%4): \"%5\".%6")
                         .arg(t.columns[i].name, r.value(0).toString(), t.name,
-                             QString::fromUtf8(cell.reason), cell.stored.left(60))));
+                             QString::fromUtf8(cell.reason), cell.stored.left(60),
+                             text ? QString("\rCom --replace-invalid-text, esses textos são "
+                                            "copiados com \"\uFFFD\" no lugar dos bytes "
+                                            "inválidos.")
+                                  : QString())));
+            }
             v[i] = cells::toVariant(cell, t.columns[i].type);
         }
         row(v);
@@ -171,7 +186,8 @@ bool sameDatabase(const QString& a, const QString& b)
     return file(a) == file(b);
 }
 
-CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& progress)
+CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& progress,
+                    const CopyOptions& options)
 {
     // One view of the source for the whole copy, however the shop goes on working on it.
     source.beginRead();
@@ -213,7 +229,7 @@ CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& 
         if (progress)
             progress(t.name, 0, total);
         target.insertAll(t, [&](const RowSink& put) {
-            readRows(source, t, [&](const Row& r) {
+            readRows(source, t, options, report, [&](const Row& r) {
                 put(r);
                 sourceFigures.see(t, r);
                 if (++done % 5000 == 0 && progress && done < total)
@@ -233,7 +249,8 @@ CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& 
 
 } // namespace
 
-CopyReport copyDatabase(const QString& fromUrl, const QString& toUrl, const CopyProgress& progress)
+CopyReport copyDatabase(const QString& fromUrl, const QString& toUrl, const CopyProgress& progress,
+                        const CopyOptions& options)
 {
     if (sameDatabase(fromUrl, toUrl))
         throw DatabaseError(notCopied("A origem e o destino da cópia são o mesmo banco de dados."));
@@ -254,7 +271,7 @@ CopyReport copyDatabase(const QString& fromUrl, const QString& toUrl, const Copy
         // A file that is there already is opened as it is: one that is not ours stays untouched.
         target.open(toUrl, newFile || !toFile ? Connection::OpenMode::Create
                                               : Connection::OpenMode::Existing);
-        return copyInto(source, target, progress);
+        return copyInto(source, target, progress, options);
     } catch (...) {
         target.close();
         if (newFile)

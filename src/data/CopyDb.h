@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -18,6 +19,16 @@ struct CopyReport
 {
     std::vector<CopiedTable> tables; // the five, in schema order
     qint64 ordersChecked = 0;        // orders whose total and items agree on both sides
+    // Texts carried with U+FFFD in place of bytes that were not valid UTF-8 (only when told
+    // to): "table, registro N, coluna C".
+    QStringList replacedTexts;
+};
+
+struct CopyOptions
+{
+    // A text whose bytes are not valid UTF-8 stops the copy unless this is set; then it is
+    // carried with U+FFFD in place of each broken sequence, and the report lists it.
+    bool replaceInvalidText = false;
 };
 
 // Told as rows are written: the table, the rows written so far and its rows in all.
@@ -29,6 +40,6 @@ using CopyProgress = std::function<void(const QString& table, qint64 done, qint6
 // in one transaction, which commits only once every table's row count and every order's
 // total and items agree with the source. Throws DatabaseError, and then nothing is written.
 CopyReport copyDatabase(const QString& fromUrl, const QString& toUrl,
-                        const CopyProgress& progress = {});
+                        const CopyProgress& progress = {}, const CopyOptions& options = {});
 
 } // namespace varko

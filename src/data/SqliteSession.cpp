@@ -109,7 +109,7 @@ inline void decode(sqlite3_stmt* st, int c, ColumnType type, StoredCell& out)
     case ColumnType::Text:
     case ColumnType::Memo:
         if (storage == SQLITE_BLOB) {
-            out.setMisfit(stored(st, c), "dados binários numa coluna de texto");
+            out.setMisfit(stored(st, c), cells::kBinaryInText);
             return;
         }
         cells::utf8Text(out, reinterpret_cast<const char*>(sqlite3_column_text(st, c)),

@@ -8,6 +8,9 @@
 
 namespace varko::cells {
 
+const char* const kInvalidUtf8 = "texto que não é UTF-8 válido";
+const char* const kBinaryInText = "dados binários numa coluna de texto";
+
 QVariant toVariant(const StoredCell& c, ColumnType type)
 {
     switch (c.kind) {
@@ -104,7 +107,7 @@ void utf8Text(StoredCell& out, const char* s, int n)
     else if (validUtf8From(p, ascii, n))
         out.setText(s, n);
     else
-        out.setMisfit(QString::fromUtf8(s, n), "texto que não é UTF-8 válido");
+        out.setMisfit(QString::fromUtf8(s, n), kInvalidUtf8);
 }
 
 bool fullStoredDate(const char* s, int n, qint64& ms)

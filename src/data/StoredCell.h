@@ -116,6 +116,11 @@ struct StoredCell
 
 namespace cells {
 
+// The reasons of the misfits that are texts whose bytes are not valid UTF-8 (compared by
+// address): a copy may be told to carry them with U+FFFD in place of each broken sequence.
+extern const char* const kInvalidUtf8;
+extern const char* const kBinaryInText;
+
 // The value as the program holds it in memory (see Values.h); a misfit as the text it was
 // stored as.
 QVariant toVariant(const StoredCell& c, ColumnType type);

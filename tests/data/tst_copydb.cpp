@@ -240,6 +240,43 @@ private slots:
         }
     }
 
+    // Bytes of an old file that are not valid UTF-8: the copy stops and says where, unless it
+    // is told to carry them with U+FFFD in their place; then the report lists each one.
+    void invalidTextStopsTheCopyUnlessToldToReplaceIt()
+    {
+        QTemporaryDir dir;
+        const QString from = "sqlite:" + dir.filePath("loja.db");
+        {
+            Connection c;
+            c.open(from, Connection::OpenMode::Create);
+            c.createSchema();
+            seedAwkwardShop(c);
+            c.exec("UPDATE \"TbCliente\" SET \"Cidade\" = CAST(X'5265636966C3' AS TEXT) WHERE "
+                   "\"Codigo_Cliente\" = 3");
+        }
+        const QString to = "sqlite:" + dir.filePath("novo.db");
+        try {
+            copyDatabase(from, to);
+            QFAIL("the copy was made");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().startsWith("A coluna Cidade do registro 3 da tabela TbCliente "
+                                            "guarda um valor que não serve para ela (texto que "
+                                            "não é UTF-8 válido)"),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains("--replace-invalid-text"), qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath("novo.db")));
+        CopyOptions replace;
+        replace.replaceInvalidText = true;
+        const CopyReport r = copyDatabase(from, to, {}, replace);
+        QCOMPARE(r.replacedTexts, QStringList({"TbCliente, registro 3, coluna Cidade"}));
+        Connection back;
+        back.open(to);
+        Rows q = back.select("SELECT \"Cidade\" FROM \"TbCliente\" WHERE \"Codigo_Cliente\" = 3");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("Recif\uFFFD"));
+    }
+
     // A failed copy onto a server leaves it without the tables it made.
     void failedCopyOntoAServerLeavesNoTables()
     {
