@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "controls/ControlEvents.h"
 #include "controls/HandlerGuard.h"
 #include "data/Field.h"
 
@@ -99,9 +100,7 @@ void DbComboBox::focusInEvent(QFocusEvent* e)
 
 void DbComboBox::focusOutEvent(QFocusEvent* e)
 {
-    const bool leaving =
-        e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
-    if (leaving) {
+    if (movesFocusInWindow(e)) {
         if (m_link.modified()) {
             if (!m_link.writeOnLeave(e->reason())) {
                 QPointer<DbComboBox> self(this);

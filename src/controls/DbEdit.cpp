@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "controls/ControlEvents.h"
 #include "data/EditMask.h"
 #include "data/Field.h"
 
@@ -77,7 +78,7 @@ void DbEdit::focusInEvent(QFocusEvent* e)
     m_entered = true;
     // The edit text while the box has the focus; coming back from a popup (its context
     // menu) or another window is not entering it, and keeps the selection.
-    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+    if (movesFocusInWindow(e))
         m_link.refreshIfUnchanged();
     QLineEdit::focusInEvent(e);
 }
@@ -85,7 +86,7 @@ void DbEdit::focusInEvent(QFocusEvent* e)
 void DbEdit::focusOutEvent(QFocusEvent* e)
 {
     // Another window or a popup taking the focus is not leaving the box.
-    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+    if (movesFocusInWindow(e))
         leave(e->reason());
     QLineEdit::focusOutEvent(e);
 }

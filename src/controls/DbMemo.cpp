@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 
+#include "controls/ControlEvents.h"
 #include "data/Field.h"
 
 namespace varko {
@@ -112,16 +113,14 @@ void DbMemo::contextMenuEvent(QContextMenuEvent* e)
 
 void DbMemo::focusInEvent(QFocusEvent* e)
 {
-    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+    if (movesFocusInWindow(e))
         m_link.refreshIfUnchanged();
     QPlainTextEdit::focusInEvent(e);
 }
 
 void DbMemo::focusOutEvent(QFocusEvent* e)
 {
-    const bool leaving =
-        e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
-    if (leaving) {
+    if (movesFocusInWindow(e)) {
         if (m_link.modified()) {
             if (!m_link.writeOnLeave(e->reason())) {
                 QPointer<DbMemo> self(this);

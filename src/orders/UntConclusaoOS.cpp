@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/UntQuirn.h"
+#include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
@@ -204,11 +205,11 @@ void TFrmConclusaoOS::showEvent(QShowEvent* event)
 bool TFrmConclusaoOS::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == TxtNOS && event->type() == QEvent::FocusOut && !m_inExit) {
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-        // Another window, a popup or a button's accelerator taking the focus is not
-        // leaving the box to be checked.
-        if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason ||
-            r == Qt::ShortcutFocusReason)
+        const auto* focus = static_cast<QFocusEvent*>(event);
+        const Qt::FocusReason r = focus->reason();
+        // A button's accelerator taking the focus is not leaving the box to be checked
+        // either.
+        if (!movesFocusInWindow(focus) || r == Qt::ShortcutFocusReason)
             return Form::eventFilter(watched, event);
         // The box finishes leaving first; then the check.
         m_inExit = true;

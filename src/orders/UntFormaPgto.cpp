@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/UntQuirn.h"
+#include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
@@ -18,7 +19,6 @@
 #include "data/Connection.h"
 #include "orders/UntOS.h"
 #include "orders/UntQrepAbertOS.h"
-#include "registers/RegisterForm.h"
 
 namespace varko {
 

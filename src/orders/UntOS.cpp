@@ -17,6 +17,7 @@
 
 #include "app/Settings.h"
 #include "app/UntQuirn.h"
+#include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
@@ -29,7 +30,6 @@
 #include "orders/UnIncItenCompra.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
-#include "registers/RegisterForm.h"
 
 namespace varko {
 

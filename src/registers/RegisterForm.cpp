@@ -2,16 +2,13 @@
 #include "registers/RegisterForm.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "controls/ControlEvents.h"
 #include "controls/MessageBox.h"
 
 namespace varko {
@@ -24,78 +21,6 @@ const QString RegisterForm::kDeleteQuestion =
 const QString RegisterForm::kDeleted = QStringLiteral("Registro excluido com sucesso...");
 const QString RegisterForm::kCancelQuestion =
     QStringLiteral("A T E N Ç Ã O ! ! !\rRealmente deseja cancelar esta ação???");
-
-namespace {
-
-// Lets the control take the event first, then runs the handler: a bound box writes what
-// was typed on leaving, and the form's Exit handler reads the row after that.
-class AfterEventFilter : public QObject
-{
-public:
-    using Test = bool (*)(QObject*, QEvent*, bool& armed);
-
-    AfterEventFilter(QWidget* control, Test test, std::function<void()> handler)
-        : QObject(control), m_test(test), m_handler(std::move(handler))
-    {
-        control->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_inside || !m_test(watched, event, m_armed))
-            return false;
-        m_inside = true;
-        QPointer<QObject> alive(watched);
-        QCoreApplication::sendEvent(watched, event);
-        m_inside = false;
-        if (alive)
-            m_handler();
-        return true;
-    }
-
-private:
-    Test m_test;
-    std::function<void()> m_handler;
-    bool m_inside = false;
-    bool m_armed = false;
-};
-
-bool isExit(QObject*, QEvent* event, bool&)
-{
-    if (event->type() != QEvent::FocusOut)
-        return false;
-    // Another window or a popup taking the focus is not leaving the control.
-    const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
-    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
-}
-
-bool isClick(QObject* watched, QEvent* event, bool& pressed)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        pressed = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-        return false;
-    }
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    const auto* m = static_cast<QMouseEvent*>(event);
-    const bool click = pressed && m->button() == Qt::LeftButton &&
-                       static_cast<QWidget*>(watched)->rect().contains(m->position().toPoint());
-    pressed = false;
-    return click;
-}
-
-} // namespace
-
-void onExit(QWidget* control, std::function<void()> handler)
-{
-    new AfterEventFilter(control, &isExit, std::move(handler));
-}
-
-void onClick(QWidget* control, std::function<void()> handler)
-{
-    new AfterEventFilter(control, &isClick, std::move(handler));
-}
 
 RegisterForm::RegisterForm(QWidget* parent)
     : Form(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)

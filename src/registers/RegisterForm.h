@@ -7,7 +7,6 @@
 #include <QList>
 #include <QPushButton>
 #include <QString>
-#include <functional>
 
 #include "controls/DbEdit.h"
 #include "controls/DbLookupComboBox.h"
@@ -131,32 +130,5 @@ private:
     DbEdit* m_codeBox = nullptr;
     QWidget* m_body;
 };
-
-// Runs `handler` each time the focus leaves `control` to another control of its window,
-// after the control has finished leaving (a bound box has written what was typed). Inside
-// the handler guard, like every handler of a form. Not while the form is being destroyed.
-void onExit(QWidget* control, std::function<void()> handler);
-
-template <typename Form, typename Handler>
-void connectExit(QWidget* control, Form* form, Handler handler)
-{
-    onExit(control, [alive = form->liveness(), form, handler] {
-        if (*alive)
-            guarded([&] { std::invoke(handler, form); });
-    });
-}
-
-// Runs `handler` on a click (left button pressed and released inside) on a control that is
-// not a button, inside the handler guard.
-void onClick(QWidget* control, std::function<void()> handler);
-
-template <typename Form, typename Handler>
-void connectClick(QWidget* control, Form* form, Handler handler)
-{
-    onClick(control, [alive = form->liveness(), form, handler] {
-        if (*alive)
-            guarded([&] { std::invoke(handler, form); });
-    });
-}
 
 } // namespace varko

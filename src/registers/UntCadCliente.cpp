@@ -5,6 +5,7 @@
 
 #include "app/DesktopServices.h"
 #include "app/UntQuirn.h"
+#include "controls/ControlEvents.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"

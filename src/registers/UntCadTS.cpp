@@ -10,6 +10,7 @@
 #include <QStackedLayout>
 
 #include "app/UntQuirn.h"
+#include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
