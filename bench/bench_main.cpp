@@ -9,6 +9,7 @@
 
 #include "data/Connection.h"
 #include "data/Password.h"
+#include "data/ProcessConnection.h"
 #include "data/Table.h"
 
 #include "app/UntLogin.h"
@@ -340,7 +341,11 @@ struct Shop
 {
     explicit Shop(const QString& path) : splash(new TFrmInicial("sqlite:" + path)) {}
     ~Shop() { delete splash; }
-    void use() { FrmInicial = splash; }
+    void use()
+    {
+        FrmInicial = splash;
+        handOverConect(splash->Conect);
+    }
     TFrmInicial* splash;
 };
 

@@ -20,6 +20,7 @@
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/PrivateFiles.h"
+#include "data/ProcessConnection.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UnIncItenCompra.h"
 #include "orders/UntConclusaoOS.h"

@@ -22,6 +22,7 @@
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "data/Password.h"
+#include "data/ProcessConnection.h"
 
 namespace varko {
 

@@ -17,6 +17,7 @@
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
 #include "data/Formats.h"
+#include "data/ProcessConnection.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntOS.h"

@@ -6,18 +6,11 @@
 #include "app/UntLogin.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
-#include "data/DatabaseError.h"
+#include "data/ProcessConnection.h"
 
 namespace varko {
 
 QPointer<TFrmInicial> FrmInicial;
-
-Connection& Conect()
-{
-    if (!FrmInicial)
-        throw DatabaseError("Não há conexão com o banco de dados.");
-    return FrmInicial->Conect;
-}
 
 TFrmInicial::TFrmInicial(const QString& connectionString, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::SplashScreen)
@@ -31,6 +24,7 @@ TFrmInicial::TFrmInicial(const QString& connectionString, QWidget* parent)
     setPalette(pal);
 
     Conect.open(connectionString);
+    handOverConect(Conect);
 
     // The product name twice: a white copy a little to the right and higher, behind a red one.
     QFont big("Arial", 54, QFont::Bold);
@@ -92,6 +86,11 @@ TFrmInicial::TFrmInicial(const QString& connectionString, QWidget* parent)
     connectHandler(Timer1, &QTimer::timeout, this, &TFrmInicial::Timer1Timer);
 
     centreOnScreen(this);
+}
+
+TFrmInicial::~TFrmInicial()
+{
+    takeBackConect(Conect);
 }
 
 void TFrmInicial::showEvent(QShowEvent* e)

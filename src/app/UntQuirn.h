@@ -18,7 +18,9 @@ class TFrmInicial : public QWidget
     Q_OBJECT
 public:
     // Opens `Conect` on the database; throws DatabaseError when it cannot be opened.
+    // The open connection is handed over to the forms (Conect()) until the form goes.
     explicit TFrmInicial(const QString& connectionString, QWidget* parent = nullptr);
+    ~TFrmInicial() override;
 
     Connection Conect;
 
@@ -48,8 +50,5 @@ private:
 };
 
 extern QPointer<TFrmInicial> FrmInicial;
-
-// The connection of the splash form, to which every table object is bound.
-Connection& Conect();
 
 } // namespace varko

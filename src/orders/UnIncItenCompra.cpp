@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/UntQuirn.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
 #include "data/Money.h"
+#include "data/ProcessConnection.h"
 #include "orders/UntOS.h"
 
 namespace varko {

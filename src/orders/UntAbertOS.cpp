@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/UntQuirn.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
 #include "data/Clock.h"
+#include "data/ProcessConnection.h"
 #include "orders/UntListCliente.h"
 #include "orders/UntQrepAbertOS.h"
 

@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/UntQuirn.h"
 #include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
+#include "data/ProcessConnection.h"
 #include "orders/UntOS.h"
 
 namespace varko {

@@ -8,7 +8,6 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "app/UntQuirn.h"
 #include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
@@ -17,6 +16,7 @@
 #include "controls/Skin.h"
 #include "controls/TitleBar.h"
 #include "data/Connection.h"
+#include "data/ProcessConnection.h"
 #include "orders/UntOS.h"
 #include "orders/UntQrepAbertOS.h"
 

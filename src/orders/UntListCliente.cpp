@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/UntQuirn.h"
 #include "controls/FieldDataLink.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
+#include "data/ProcessConnection.h"
 #include "orders/UntAbertOS.h"
 
 namespace varko {

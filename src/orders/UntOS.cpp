@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "app/Settings.h"
-#include "app/UntQuirn.h"
 #include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
@@ -25,6 +24,7 @@
 #include "data/Clock.h"
 #include "data/Connection.h"
 #include "data/Password.h"
+#include "data/ProcessConnection.h"
 #include "data/StoredCell.h"
 #include "data/Values.h"
 #include "orders/UnIncItenCompra.h"

@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "app/DesktopServices.h"
-#include "app/UntQuirn.h"
 #include "controls/ControlEvents.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
 #include "data/Clock.h"
+#include "data/ProcessConnection.h"
 
 namespace varko {
 

@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QStackedLayout>
 
-#include "app/UntQuirn.h"
 #include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
 #include "controls/Keys.h"
@@ -17,6 +16,7 @@
 #include "controls/Skin.h"
 #include "data/Field.h"
 #include "data/Money.h"
+#include "data/ProcessConnection.h"
 
 namespace varko {
 

@@ -5,11 +5,11 @@
 #include <QLabel>
 
 #include "app/UntPrincipal.h"
-#include "app/UntQuirn.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "data/Field.h"
 #include "data/Password.h"
+#include "data/ProcessConnection.h"
 
 namespace varko {
 

@@ -10,6 +10,7 @@
 #include "app/UntQuirn.h"
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
+#include "data/ProcessConnection.h"
 #include "data/Table.h"
 #include "orders/UntQrepAbertOS.h"
 

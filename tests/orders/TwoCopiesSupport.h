@@ -21,6 +21,7 @@
 #include "app/UntPrincipal.h"
 #include "controls/DbComboBox.h"
 #include "data/Password.h"
+#include "data/ProcessConnection.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
 

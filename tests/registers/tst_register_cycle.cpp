@@ -14,6 +14,7 @@
 #include "controls/DbEdit.h"
 #include "controls/FormRef.h"
 #include "controls/MessageBox.h"
+#include "data/ProcessConnection.h"
 #include "registers/RegisterForm.h"
 
 using namespace varko;
