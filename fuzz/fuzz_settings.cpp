@@ -1,6 +1,6 @@
 // Settings files: loaded or refused with a message, never a crash.
 #include "FuzzInput.h"
-#include "app/Settings.h"
+#include "data/Settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

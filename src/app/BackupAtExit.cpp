@@ -4,11 +4,11 @@
 #include <QProgressDialog>
 
 #include "app/Backup.h"
-#include "app/Settings.h"
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "data/Settings.h"
 
 namespace varko {
 

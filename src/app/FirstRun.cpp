@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/Settings.h"
 #include "controls/FieldDataLink.h"
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "data/Password.h"
+#include "data/Settings.h"
 #include "data/Table.h"
 
 namespace varko {

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "app/FirstRun.h"
-#include "app/Settings.h"
 #include "app/SqliteFile.h"
 #include "app/UntLogin.h"
 #include "app/UntPrincipal.h"
@@ -21,6 +20,7 @@
 #include "data/DatabaseError.h"
 #include "data/PrivateFiles.h"
 #include "data/ProcessConnection.h"
+#include "data/Settings.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UnIncItenCompra.h"
 #include "orders/UntConclusaoOS.h"

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "app/DesktopServices.h"
-#include "app/Settings.h"
 #include "app/UntLogin.h"
 #include "app/Termination.h"
 #include "app/UntQuirn.h"
@@ -18,6 +17,7 @@
 #include "data/Clock.h"
 #include "data/Formats.h"
 #include "data/ProcessConnection.h"
+#include "data/Settings.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntOS.h"

@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "app/DesktopServices.h"
-#include "app/Settings.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Skin.h"
+#include "data/Settings.h"
 
 namespace varko {
 

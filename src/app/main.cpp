@@ -2,7 +2,6 @@
 #include "app/BackupAtExit.h"
 #include "app/BackupCommands.h"
 #include "app/DbCommands.h"
-#include "app/Settings.h"
 #include "app/StartUp.h"
 #include "app/UntQuirn.h"
 #include "controls/Skin.h"
@@ -10,6 +9,7 @@
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Password.h"
+#include "data/Settings.h"
 #include "data/Waiting.h"
 
 #include <QApplication>

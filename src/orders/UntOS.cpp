@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Settings.h"
 #include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
@@ -25,6 +24,7 @@
 #include "data/Connection.h"
 #include "data/Password.h"
 #include "data/ProcessConnection.h"
+#include "data/Settings.h"
 #include "data/StoredCell.h"
 #include "data/Values.h"
 #include "orders/UnIncItenCompra.h"

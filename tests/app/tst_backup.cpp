@@ -7,9 +7,9 @@
 
 #include "app/Backup.h"
 #include "app/BackupAtExit.h"
-#include "app/Settings.h"
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
+#include "data/Settings.h"
 #include "data/Table.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 
 #include "MessageTable.h"
 
-#include "app/Settings.h"
 #include "app/UntPrincipal.h"
 #include "data/Password.h"
+#include "data/Settings.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
 

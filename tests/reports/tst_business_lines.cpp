@@ -4,8 +4,8 @@
 #include "PageTexts.h"
 #include "TestDatabase.h"
 
-#include "app/Settings.h"
 #include "app/StartUp.h"
+#include "data/Settings.h"
 #include "orders/UntQrepAbertOS.h"
 #include "print/PageDrawing.h"
 #include "reports/UntQRepPrinCli.h"

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "data/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,8 +6,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "app/IniFile.h"
 #include "data/Connection.h"
+#include "data/IniFile.h"
 #include "data/PrivateFiles.h"
 
 namespace varko {
