@@ -6,11 +6,11 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "app/DesktopServices.h"
 #include "app/UntLogin.h"
 #include "app/Termination.h"
 #include "app/UntQuirn.h"
 #include "app/UntSobre.h"
+#include "controls/DesktopServices.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"

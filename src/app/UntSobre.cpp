@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "app/DesktopServices.h"
+#include "controls/DesktopServices.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Skin.h"
 #include "data/Settings.h"

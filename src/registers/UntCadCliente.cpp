@@ -3,8 +3,8 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "app/DesktopServices.h"
 #include "controls/ControlEvents.h"
+#include "controls/DesktopServices.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"

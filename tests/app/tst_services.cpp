@@ -1,6 +1,6 @@
 // The shell's services: settings with their defaults and overrides, password hashes, and
 // the mail and browser addresses that typed texts can never bend.
-#include "app/DesktopServices.h"
+#include "controls/DesktopServices.h"
 #include "data/Password.h"
 #include "data/Settings.h"
 

@@ -5,7 +5,6 @@
 #include "MessageTable.h"
 #include "TestDatabase.h"
 
-#include "app/DesktopServices.h"
 #include "app/FirstRun.h"
 #include "app/StartUp.h"
 #include "app/Termination.h"
@@ -13,6 +12,7 @@
 #include "app/UntPrincipal.h"
 #include "app/UntQuirn.h"
 #include "app/UntSobre.h"
+#include "controls/DesktopServices.h"
 #include "data/Settings.h"
 #include "orders/UntListCliente.h"
 #include "reports/UntQRepPrinCli.h"

@@ -5,9 +5,9 @@
 #include "RegisterTestSupport.h"
 #include "TestDatabase.h"
 
-#include "app/DesktopServices.h"
 #include "app/UntPrincipal.h"
 #include "app/UntQuirn.h"
+#include "controls/DesktopServices.h"
 #include "controls/FormRef.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "app/DesktopServices.h"
+#include "controls/DesktopServices.h"
 
 #include <QDesktopServices>
 #include <QProcess>
