@@ -256,7 +256,9 @@ void TFrmPrincipal::CadUsuExecute()
         msg::information("Você não tem permissão para acessar este formulário!!!");
         return;
     }
-    showModal(createForm(FrmUsuario));
+    TFrmUsuario* users = createForm(FrmUsuario);
+    users->setMainStatusBar(StatusBar);
+    showModal(users);
 }
 
 void TFrmPrincipal::CompraExecute()

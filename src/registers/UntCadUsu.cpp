@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "app/UntPrincipal.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "data/Field.h"
@@ -173,8 +172,8 @@ bool TFrmUsuario::checkSave()
 
 bool TFrmUsuario::checkDelete()
 {
-    const QString logged = FrmPrincipal ? FrmPrincipal->StatusBar->panelText(1) : QString();
-    if (!FrmPrincipal || TxtLogin->text() != logged)
+    const QString logged = m_mainStatusBar ? m_mainStatusBar->panelText(1) : QString();
+    if (!m_mainStatusBar || TxtLogin->text() != logged)
         return true;
     msg::information(kLoggedIn);
     TxtLocUsu->setFocus();

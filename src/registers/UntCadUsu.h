@@ -7,6 +7,7 @@
 
 #include "controls/DbComboBox.h"
 #include "controls/DbEdit.h"
+#include "controls/StatusPanels.h"
 #include "registers/RegisterForm.h"
 
 namespace varko {
@@ -27,6 +28,11 @@ public:
     Table* TbUsu;
     DataSource* DSUsuario;
 
+    // The status bar of the main window that opens the register, handed over by it: its
+    // panel 1 holds the login of the user who is logged in, whom "&Excluir" refuses to
+    // delete. Without one, nobody is taken as logged in.
+    void setMainStatusBar(StatusPanels* statusBar) { m_mainStatusBar = statusBar; }
+
     static const QString kInsufficientData;
     static const QString kPasswordMismatch;
     static const QString kLoggedIn;
@@ -40,6 +46,9 @@ protected:
     bool checkSave() override;
     bool checkDelete() override;
     QString deletedMessage() const override { return kUserDeleted; }
+
+private:
+    QPointer<StatusPanels> m_mainStatusBar;
 };
 
 extern QPointer<TFrmUsuario> FrmUsuario;

@@ -82,6 +82,7 @@ private slots:
         FrmPrincipal->StatusBar->setPanelText(1, "ADMIN");
         m_seam = std::make_unique<msg::testing::Seam>();
         createForm(FrmUsuario);
+        FrmUsuario->setMainStatusBar(FrmPrincipal->StatusBar);
         FrmUsuario->show();
         FrmUsuario->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FrmUsuario));
@@ -341,7 +342,8 @@ private slots:
         QCOMPARE(f->mode(), RegisterForm::Mode::Idle);
     }
 
-    // The main window opens the register only for "AVANÇADO", each time a new instance.
+    // The main window opens the register only for "AVANÇADO", each time a new instance, which
+    // knows who is logged in there.
     void openedFromTheMainWindow()
     {
         FrmUsuario->close();
@@ -353,13 +355,22 @@ private slots:
 
         FrmPrincipal->StatusBar->setPanelText(3, QString("AVANÇADO"));
         bool opened = false;
+        bool refused = false;
         QTimer::singleShot(0, [&] {
             opened = FrmUsuario && FrmUsuario->isVisible() && FrmUsuario->isModal();
-            if (FrmUsuario)
-                QTest::keyClick(FrmUsuario, Qt::Key_Escape);
+            if (!FrmUsuario)
+                return;
+            FrmUsuario->BdcAlterar->click();
+            if (choose(FrmUsuario->TxtLocUsu, "ADMINISTRADOR")) {
+                FrmUsuario->BdcExcluir->click();
+                refused = m_seam->last().text == TFrmUsuario::kLoggedIn;
+            }
+            QTest::keyClick(FrmUsuario, Qt::Key_Escape);
         });
         FrmPrincipal->CadUsuExecute();
         QVERIFY(opened);
+        QVERIFY(refused);
+        QCOMPARE(countRows(m_db->connection(), "TbCadUso"), 3);
         QTRY_VERIFY(!FrmUsuario);
         // cleanup() expects a form to close; a new one keeps it simple.
         createForm(FrmUsuario)->show();
