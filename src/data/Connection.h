@@ -60,6 +60,13 @@ public:
     // Creates the five tables in one transaction; refuses when any of them exists.
     void createSchema();
 
+    // How a value of a column goes into a statement on this engine: the mark that stands for
+    // it, and the in-memory value (see Values.h) as the engine takes it; a null-safe
+    // equality of the column with a bound value, for WHERE clauses.
+    QString placeholder(const ColumnDef& c) { return session().placeholder(c); }
+    QVariant bindValue(const ColumnDef& c, const QVariant& v) { return session().bindValue(c, v); }
+    QString nullSafeEquals(const ColumnDef& c) { return session().nullSafeEquals(c); }
+
     // Runs one statement with bound values ("?" marks) and answers every row it gave (read
     // them with next() and value()) and the rows it wrote; throws DatabaseError with a
     // Portuguese message. For counts, single rows and small answers: tables read through

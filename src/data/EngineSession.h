@@ -93,6 +93,13 @@ public:
     virtual ~EngineSession() = default;
     virtual Engine engine() const = 0;
 
+    // How a value of a column goes into a statement: the mark that stands for it, and the
+    // in-memory value (see Values.h) as the engine takes it.
+    virtual QString placeholder(const ColumnDef& c) const = 0;
+    virtual QVariant bindValue(const ColumnDef& c, const QVariant& v) const = 0;
+    // A null-safe equality of the column with a bound value, for a WHERE clause.
+    virtual QString nullSafeEquals(const ColumnDef& c) const = 0;
+
     // Runs one statement with bound values ("?" marks) and answers every row it gave.
     // Throws DatabaseError with the user's message.
     virtual Rows run(const QString& sql, const QVariantList& values) = 0;

@@ -702,6 +702,41 @@ PGresult* PgSession::execute(const QString& sql, const QVariantList& values, con
     }
 }
 
+QString PgSession::placeholder(const ColumnDef& c) const
+{
+    // Each mark cast to its column's type: the values go as text.
+    switch (c.type) {
+    case ColumnType::Currency: return QStringLiteral("CAST(? AS numeric)");
+    case ColumnType::DateTime: return QStringLiteral("CAST(? AS timestamp)");
+    case ColumnType::Boolean: return QStringLiteral("CAST(? AS boolean)");
+    case ColumnType::Double: return QStringLiteral("CAST(? AS double precision)");
+    case ColumnType::Counter:
+    case ColumnType::Integer: return QStringLiteral("CAST(? AS integer)");
+    default: return QStringLiteral("?");
+    }
+}
+
+QVariant PgSession::bindValue(const ColumnDef& c, const QVariant& v) const
+{
+    // Money as its exact decimal text, a date as its stored text.
+    if (!v.isValid() || v.isNull())
+        return c.type == ColumnType::Boolean ? QVariant(false) : QVariant(); // never empty
+    switch (c.type) {
+    case ColumnType::DateTime: return values::storedDateTime(v.toDateTime());
+    case ColumnType::Currency: return Money::fromUnits(v.toLongLong()).toDecimalString();
+    case ColumnType::Boolean: return v.toBool();
+    case ColumnType::Double: return v.toDouble();
+    case ColumnType::Counter:
+    case ColumnType::Integer: return v.toInt();
+    default: return v.toString();
+    }
+}
+
+QString PgSession::nullSafeEquals(const ColumnDef& c) const
+{
+    return '"' + c.name + "\" IS NOT DISTINCT FROM " + placeholder(c);
+}
+
 Rows PgSession::run(const QString& sql, const QVariantList& values)
 {
     PGresult* r = execute(sql, values, "executar o comando");

@@ -28,6 +28,9 @@ public:
 
     Engine engine() const override { return Engine::PostgreSQL; }
 
+    QString placeholder(const ColumnDef& c) const override;
+    QVariant bindValue(const ColumnDef& c, const QVariant& v) const override;
+    QString nullSafeEquals(const ColumnDef& c) const override;
     Rows run(const QString& sql, const QVariantList& values) override;
     void read(const QString& sql, const QVariantList& values, const RowReader& row) override;
     Written write(const QString& sql, const QVariantList& values) override;

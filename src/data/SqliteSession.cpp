@@ -385,6 +385,32 @@ void SqliteSession::step(const QString& sql, const QVariantList& values, const c
     }
 }
 
+QString SqliteSession::placeholder(const ColumnDef&) const
+{
+    return QStringLiteral("?");
+}
+
+QVariant SqliteSession::bindValue(const ColumnDef& c, const QVariant& v) const
+{
+    // Money as its ten-thousandths, a boolean as 0 or 1, a date as its stored text.
+    if (!v.isValid() || v.isNull())
+        return c.type == ColumnType::Boolean ? QVariant(0) : QVariant(); // a boolean is never empty
+    switch (c.type) {
+    case ColumnType::DateTime: return values::storedDateTime(v.toDateTime());
+    case ColumnType::Currency: return v.toLongLong();
+    case ColumnType::Boolean: return v.toBool() ? 1 : 0;
+    case ColumnType::Double: return v.toDouble();
+    case ColumnType::Counter:
+    case ColumnType::Integer: return v.toInt();
+    default: return v.toString();
+    }
+}
+
+QString SqliteSession::nullSafeEquals(const ColumnDef& c) const
+{
+    return '"' + c.name + "\" IS ?";
+}
+
 Rows SqliteSession::run(const QString& sql, const QVariantList& values)
 {
     Rows out;
@@ -479,7 +505,7 @@ void SqliteSession::insertAll(const TableDef& t, const RowProducer& rows)
     QStringList cols, marks;
     for (const ColumnDef& d : t.columns) {
         cols << '"' + d.name + '"';
-        marks << values::placeholder(d, Engine::SQLite);
+        marks << placeholder(d);
     }
     const QString sql = QString("INSERT INTO \"%1\" (%2) VALUES (%3)")
                             .arg(t.name, cols.join(", "), marks.join(", "));
@@ -487,7 +513,7 @@ void SqliteSession::insertAll(const TableDef& t, const RowProducer& rows)
     rows([&](const std::vector<QVariant>& r) {
         params.clear();
         for (size_t i = 0; i < r.size(); ++i)
-            params << values::toDb(t.columns[i], r[i], Engine::SQLite);
+            params << bindValue(t.columns[i], r[i]);
         step(sql, params, "gravar os dados", {});
     });
 }

@@ -68,7 +68,6 @@ OrderNotOpen::OrderNotOpen(qint64 number)
 StoredOrderState lockOrder(Connection& connection, qint64 number)
 {
     const TableDef& def = *schema::table("TBL_Ordem_Servico");
-    const Engine e = connection.engine();
     const ColumnDef& key = def.key();
     const auto column = [&def](const char* name) -> const ColumnDef& {
         return def.columns[size_t(def.indexOf(QLatin1String(name)))];
@@ -81,9 +80,9 @@ StoredOrderState lockOrder(Connection& connection, qint64 number)
     const QString sql =
         QStringLiteral("SELECT \"%1\", \"%2\", \"%3\" FROM \"%4\" WHERE \"%5\" = %6%7")
             .arg(confirma.name, total.name, charge.name, def.name, key.name,
-                 values::placeholder(key, e), connection.rowLockClause());
+                 connection.placeholder(key), connection.rowLockClause());
     StoredOrderState state;
-    connection.read(sql, {values::toDb(key, number, e)}, [&](const EngineRow& r) {
+    connection.read(sql, {connection.bindValue(key, number)}, [&](const EngineRow& r) {
         const auto money = [&](const ColumnDef& c, int at) {
             const QVariant v = cells::toVariant(r.cell(at, c.type), c.type);
             return v.isValid() ? Money::fromUnits(v.toLongLong()) : Money();
