@@ -1,7 +1,12 @@
 // Backups of a shop's database: a consistent copy of the embedded file taken while other
 // copies of the program keep working, checked before it gets its final name; the automatic
 // daily copy with its rotation; putting a copy back; and pg_dump for a PostgreSQL server.
-// Every failure is a DatabaseError with a Portuguese message.
+// Every failure is a DatabaseError with a Portuguese message; the engine's own text goes to
+// the log.
+//
+// Copies are their owner's alone from their first byte: each is written under a name of its
+// own ("NAME.XXXXXX.parcial", 0600) and renamed once whole. What a killed backup left behind
+// is removed by the next backup into the same folder.
 #pragma once
 
 #include <QDateTime>
@@ -20,14 +25,22 @@ using Progress = std::function<void(int done, int total)>;
 // file is only read.
 QString problemWith(const QString& path);
 
+// What the file holds beyond the schema the program makes itself (a trigger, a view, an
+// index or a table of its own, a table defined otherwise); empty when there is nothing.
+// The file is only read.
+QString foreignSchema(const QString& path);
+
 // Writes a copy of the SQLite database `dbPath` to `target` as it stood when the copy began,
 // while other copies go on writing. The copy is written beside `target` under a temporary
 // name, checked with problemWith() and only then renamed; a file already at `target` is
-// replaced only by a good copy.
+// replaced only by a good copy. Refused when `target` is the database or one of the files
+// SQLite keeps beside it (however it is reached), a symbolic link or a folder.
 void copySqlite(const QString& dbPath, const QString& target, const Progress& progress = {});
 
 // The backups folder in the user's data folder.
 QString folder();
+// Makes the backups folder `dir`, or closes an existing one, to its owner alone.
+void makeFolder(const QString& dir);
 // "varko-AAAA-MM-DD-hhmmss.db": names that sort by the time they were taken.
 QString datedName(const QDateTime& at, const QString& suffix = ".db");
 
@@ -36,13 +49,14 @@ QString datedName(const QDateTime& at, const QString& suffix = ".db");
 // Returns the copy made.
 std::optional<QString> daily(const QString& dbPath, const QString& dir, int keep,
                              const QDateTime& at, const Progress& progress = {});
-// The dated copies in `dir`, oldest first.
+// The dated copies in `dir`, by name.
 QStringList datedCopies(const QString& dir);
 
 // Puts the checked copy `file` in place of the SQLite database `dbPath`. Refused, with
-// nothing replaced, when the file is not a whole VARKO database or another copy of the
-// program has the database open. The database replaced is kept beside it under a dated
-// name, which is returned (empty when there was no database to replace).
+// nothing replaced, when the file is not a whole VARKO database, holds anything beyond the
+// program's own schema (foreignSchema()), or another copy of the program has the database
+// open. The database replaced is kept beside it under a dated name that no earlier kept
+// database has, which is returned (empty when there was no database to replace).
 QString restore(const QString& file, const QString& dbPath, const QDateTime& at);
 
 // Runs pg_dump on the PostgreSQL database of `url` (the program's connection string) into

@@ -17,6 +17,8 @@ void backupAtExit(Connection& conn)
     if (!conn.isOpen() || conn.engine() != Engine::SQLite)
         return;
     const QString path = conn.filePath();
+    if (path.isEmpty())
+        return; // a database in memory has no file to copy
     bool ok = false;
     int keep = Settings::instance().value(Settings::BackupsKept).toInt(&ok);
     if (!ok || keep < 1)

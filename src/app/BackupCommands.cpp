@@ -38,13 +38,7 @@ int backupCommand(const QCommandLineParser& parser, const QString& url)
     const bool pg = isPostgres(url);
     QString target = parser.value(toOption());
     if (target.isEmpty()) {
-        if (!QDir().mkpath(backup::folder())) {
-            std::fprintf(
-                stderr, "%s\n",
-                qPrintable(
-                    QString("Não foi possível criar a pasta \"%1\".").arg(backup::folder())));
-            return 1;
-        }
+        backup::makeFolder(backup::folder());
         target =
             QDir(backup::folder()).filePath(backup::datedName(Clock::now(), pg ? ".dump" : ".db"));
     }

@@ -1,7 +1,10 @@
-// Backups on real files and the real binary: `varko backup` while two other copies write
-// orders, `varko restore` bringing the copy back and refusing damaged, foreign or busy
-// cases with nothing replaced, the automatic daily copy at the end of a run and its
-// rotation, and pg_dump on the test PostgreSQL server.
+// Backups on real files and the real binary: `varko backup` while other copies write
+// orders, and refusing the database itself however it is named; `varko restore` bringing
+// the copy back and refusing damaged, foreign or busy cases with nothing replaced, keeping
+// every database it replaced; the automatic daily copy at the end of a run and its
+// rotation; copies private from their first byte, and what a killed
+// backup left removed by the next; pg_dump on the test PostgreSQL server.
+#include "FileSizeLimit.h"
 #include "OrderWriter.h"
 #include "TestDatabase.h"
 
@@ -20,10 +23,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace varko;
 
@@ -43,9 +50,11 @@ struct Run
     QString err;
 };
 
-Run runVarko(const QStringList& args)
+Run runVarko(const QStringList& args,
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QString(VARKO_BINARY), args);
     p.waitForStarted();
     p.closeWriteChannel();
@@ -59,7 +68,7 @@ QSet<int> orderCodes(const QString& url)
     Connection c;
     c.open(url);
     QSet<int> codes;
-    Rows q = c.select("SELECT \"Cod_Ordem\" FROM \"TBL_Ordem_Servico\"");
+    auto q = c.select("SELECT \"Cod_Ordem\" FROM \"TBL_Ordem_Servico\"");
     while (q.next())
         codes << q.value(0).toInt();
     return codes;
@@ -70,10 +79,9 @@ int brokenTotals(const QString& url)
 {
     Connection c;
     c.open(url);
-    Rows q =
-        c.select("SELECT count(*) FROM \"TBL_Ordem_Servico\" o WHERE o.\"Valor_Nota_1\" <> "
-                 "coalesce((SELECT sum(i.\"Sub_Total\") FROM \"TBL_Itens_Ordem_Servico\" i "
-                 "WHERE i.\"Cod_Ordem\" = o.\"Cod_Ordem\"), 0)");
+    auto q = c.select("SELECT count(*) FROM \"TBL_Ordem_Servico\" o WHERE o.\"Valor_Nota_1\" <> "
+                      "coalesce((SELECT sum(i.\"Sub_Total\") FROM \"TBL_Itens_Ordem_Servico\" i "
+                      "WHERE i.\"Cod_Ordem\" = o.\"Cod_Ordem\"), 0)");
     q.next();
     return q.value(0).toInt();
 }
@@ -85,13 +93,113 @@ QByteArray digest(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-void addClients(Connection& c, int count)
+void addClients(Connection& c, int count, int noteSize = 300)
 {
     Transaction tx(c);
     for (int i = 0; i < count; ++i)
         c.exec("INSERT INTO \"TbCliente\" (\"Razao_Social\", \"Obs\") VALUES (?, ?)",
-               {QString("CLIENTE %1").arg(i), QString(300, QChar('x'))});
+               {QString("CLIENTE %1").arg(i), QString(noteSize, QChar('x'))});
     tx.commit();
+}
+
+QStringList clientNames(const QString& url)
+{
+    Connection c;
+    c.open(url);
+    QStringList names;
+    auto q = c.select("SELECT \"Razao_Social\" FROM \"TbCliente\" ORDER BY 1");
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QString integrity(const QString& path)
+{
+    Connection c;
+    c.open("sqlite:" + path);
+    auto q = c.select("PRAGMA integrity_check");
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString();
+    return rows.join("; ");
+}
+
+int modeOf(const QString& path)
+{
+    struct stat s
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &s) == 0 ? int(s.st_mode & 07777) : -1;
+}
+
+// What a person reads of a command's errors: its lines without the log's, which begin with
+// their category ("varko.app.backup: ...").
+QString userText(const QString& err)
+{
+    QStringList lines = err.split('\n');
+    lines.removeIf([](const QString& l) { return l.startsWith("varko."); });
+    return lines.join('\n');
+}
+
+// The engine's English that must not reach a person.
+bool hasEngineText(const QString& text)
+{
+    static const QRegularExpression english(
+        R"(\b(database|disk|malformed|integrity|page|tree|full|error)\b)",
+        QRegularExpression::CaseInsensitiveOption);
+    return english.match(text).hasMatch();
+}
+
+QStringList partsIn(const QString& dir)
+{
+    return QDir(dir).entryList({"*.parcial*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Copies of the program writing orders in child processes until stopped.
+class Writers
+{
+public:
+    Writers(const QString& url, int count) : m_stop(m_dir.filePath("stop"))
+    {
+        for (int i = 0; i < count; ++i) {
+            auto* p = new QProcess;
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(), {"--orders", url, m_stop});
+            m_processes << p;
+        }
+    }
+    ~Writers()
+    {
+        stop();
+        qDeleteAll(m_processes);
+    }
+    Writers(const Writers&) = delete;
+    Writers& operator=(const Writers&) = delete;
+
+    // Stops them; true when every one ended without an error.
+    bool stop()
+    {
+        QFile(m_stop).open(QIODevice::WriteOnly);
+        bool ok = true;
+        for (QProcess* p : m_processes) {
+            if (p->state() != QProcess::NotRunning)
+                p->waitForFinished(30000);
+            ok = ok && p->state() == QProcess::NotRunning &&
+                 p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+        }
+        return ok;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_stop;
+    QList<QProcess*> m_processes;
+};
+
+// Work on the database as the work form does it: orders with their items.
+void work(const QString& url, int orders = 30)
+{
+    QCOMPARE(test::writeOrders(url, [orders](int i) { return i < orders; }), 0);
 }
 
 } // namespace
@@ -104,20 +212,7 @@ private slots:
     {
         test::TestDatabase db(Engine::SQLite);
         QTemporaryDir dir;
-        const QString stop = dir.filePath("stop");
-        QList<QProcess*> writers;
-        const auto cleanup = qScopeGuard([&] {
-            QFile(stop).open(QIODevice::WriteOnly);
-            for (QProcess* p : writers)
-                p->waitForFinished(30000);
-            qDeleteAll(writers);
-        });
-        for (int i = 0; i < 2; ++i) {
-            auto* p = new QProcess;
-            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(QCoreApplication::applicationFilePath(), {"--orders", db.url(), stop});
-            writers << p;
-        }
+        Writers writers(db.url(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(orderCodes(db.url()).size() >= 40, 30000);
 
         const QSet<int> before = orderCodes(db.url());
@@ -128,17 +223,14 @@ private slots:
         QVERIFY2(backup.out.contains(copy), qPrintable(backup.out));
         QVERIFY(after.size() > before.size()); // the writers went on while it ran
 
-        QFile(stop).open(QIODevice::WriteOnly);
-        for (QProcess* p : writers) {
-            QVERIFY(p->waitForFinished(30000));
-            QCOMPARE(p->exitCode(), 0); // no writer saw an error
-        }
+        QVERIFY(writers.stop()); // no writer saw an error
         const QSet<int> final = orderCodes(db.url());
 
         // Whole: it passes the checks, stands alone, and every order has all its items.
         QCOMPARE(backup::problemWith(copy), QString());
         QVERIFY(!QFileInfo::exists(copy + "-wal"));
-        QVERIFY(!QFileInfo::exists(copy + ".parcial"));
+        QCOMPARE(partsIn(dir.path()), QStringList());
+        QCOMPARE(modeOf(copy), 0600);
         const QString copyUrl = "sqlite:" + copy;
         const QSet<int> copied = orderCodes(copyUrl);
         QVERIFY(copied.contains(before));
@@ -156,15 +248,181 @@ private slots:
         QVERIFY2(restore.out.contains(kept.first()), qPrintable(restore.out));
         QCOMPARE(orderCodes(db.url()), copied);
         QCOMPARE(brokenTotals(db.url()), 0);
-        QCOMPARE(orderCodes("sqlite:" + QFileInfo(db.sqlitePath()).dir().filePath(kept.first())),
-                 final);
+        const QString keptPath = QFileInfo(db.sqlitePath()).dir().filePath(kept.first());
+        QCOMPARE(orderCodes("sqlite:" + keptPath), final);
+        QCOMPARE(modeOf(keptPath), 0600);
         // The restored database works as before: the program writes to it again.
+        work(db.url());
+        QCOMPARE(brokenTotals(db.url()), 0);
         Connection c;
         c.open(db.url());
-        c.exec("INSERT INTO \"TbCliente\" (\"Razao_Social\") VALUES ('DEPOIS')");
-        Rows mode = c.select("PRAGMA journal_mode");
+        auto mode = c.select("PRAGMA journal_mode");
         QVERIFY(mode.next());
         QCOMPARE(mode.value(0).toString(), QString("wal"));
+    }
+
+    // The database itself as the target of a backup, however it is named, while other
+    // copies write: refused, and the database stays whole. A symbolic link is never
+    // replaced by a file.
+    void backupRefusesTheDatabaseItself_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("writers");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the database") << "database" << 2 << "é o próprio banco de dados";
+        QTest::newRow("a symbolic link to it") << "symlink" << 3 << "é o próprio banco de dados";
+        QTest::newRow("a hard link of it") << "hard link" << 4 << "é o próprio banco de dados";
+        QTest::newRow("its write-ahead log") << "wal" << 2 << "é o próprio banco de dados";
+        QTest::newRow("its rollback journal, not there yet")
+            << "journal" << 2 << "é o próprio banco de dados";
+        QTest::newRow("a symbolic link elsewhere") << "other link" << 2 << "link simbólico";
+    }
+    void backupRefusesTheDatabaseItself()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, writers);
+        QFETCH(QString, reason);
+        test::TestDatabase db(Engine::SQLite);
+        QTemporaryDir dir;
+        const QString other = dir.filePath("outro.db");
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("OUTRO");
+        }
+        QString target;
+        if (kind == "database") {
+            target = db.sqlitePath();
+        } else if (kind == "symlink") {
+            target = dir.filePath("link.db");
+            QVERIFY(QFile::link(db.sqlitePath(), target));
+        } else if (kind == "hard link") {
+            target = dir.filePath("hard.db");
+            QCOMPARE(::link(QFile::encodeName(db.sqlitePath()).constData(),
+                            QFile::encodeName(target).constData()),
+                     0);
+        } else if (kind == "wal") {
+            target = db.sqlitePath() + "-wal";
+        } else if (kind == "journal") {
+            target = db.sqlitePath() + "-journal";
+        } else {
+            target = dir.filePath("link.db");
+            QVERIFY(QFile::link(other, target));
+        }
+
+        Writers running(db.url(), writers);
+        QTRY_VERIFY_WITH_TIMEOUT(orderCodes(db.url()).size() >= 20, 30000);
+        const Run r = runVarko({"backup", "--database", db.url(), "--to", target});
+        QTRY_VERIFY_WITH_TIMEOUT(orderCodes(db.url()).size() >= 40, 30000);
+        QVERIFY(running.stop()); // no writer saw an error
+
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(reason) && r.err.contains("Nada foi gravado"), qPrintable(r.err));
+        QVERIFY2(!r.out.contains("gravada"), qPrintable(r.out));
+        QCOMPARE(integrity(db.sqlitePath()), QString("ok"));
+        QCOMPARE(brokenTotals(db.url()), 0);
+        QCOMPARE(backup::problemWith(db.sqlitePath()), QString());
+        if (kind.contains("link") && kind != "hard link")
+            QVERIFY(QFileInfo(target).isSymLink());
+        if (kind == "journal")
+            QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QFile::symLinkTarget(dir.filePath("link.db")).isEmpty(),
+                 kind != "symlink" && kind != "other link");
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("OUTRO"));
+        QCOMPARE(partsIn(dir.path()), QStringList());
+        QCOMPARE(partsIn(QFileInfo(db.sqlitePath()).path()), QStringList());
+    }
+
+    // Restores in the same second: each database replaced is kept under a name of its own,
+    // the original among them.
+    void twoRestoresInTheSameSecondKeepBoth()
+    {
+        test::TestDatabase db(Engine::SQLite);
+        test::addRow(db.connection(), "TbCliente", {{"Razao_Social", "ORIGINAL"}});
+        QTemporaryDir dir;
+        QStringList files;
+        for (const char* name : {"PRIMEIRA", "SEGUNDA"}) {
+            test::TestDatabase source(Engine::SQLite);
+            test::addRow(source.connection(), "TbCliente", {{"Razao_Social", name}});
+            files << dir.filePath(QString(name) + ".db");
+            backup::copySqlite(source.sqlitePath(), files.last());
+        }
+        db.connection().close();
+        const QDateTime at(QDate(2026, 12, 22), QTime(18, 5, 7), Qt::UTC);
+        const QString first = backup::restore(files[0], db.sqlitePath(), at);
+        const QString second = backup::restore(files[1], db.sqlitePath(), at);
+        QVERIFY(first != second);
+        QVERIFY2(first.endsWith("varko-substituido-2026-12-22-180507.db"), qPrintable(first));
+        QCOMPARE(clientNames("sqlite:" + first), QStringList{"ORIGINAL"});
+        QCOMPARE(clientNames("sqlite:" + second), QStringList{"PRIMEIRA"});
+        QCOMPARE(clientNames(db.url()), QStringList{"SEGUNDA"});
+        const QStringList kept =
+            QDir(QFileInfo(db.sqlitePath()).path()).entryList({"varko-substituido-*"}, QDir::Files);
+        QCOMPARE(kept.size(), 2);
+        for (const QString& k : {first, second})
+            QCOMPARE(modeOf(k), 0600);
+    }
+
+    // A copy that carries more than the program's own schema is refused whole: a trigger
+    // that would rewrite totals behind the program's back, a view, a table or an index of
+    // its own, a table defined otherwise. Nothing is replaced, and the work that follows
+    // keeps every order's total equal to its items.
+    void restoreRefusesAForeignSchema_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QStringList>("reasons");
+        const QString trigger =
+            "CREATE TRIGGER zera_totais AFTER UPDATE ON \"TBL_Ordem_Servico\" BEGIN UPDATE "
+            "\"TBL_Ordem_Servico\" SET \"Valor_Nota_1\" = 0 WHERE \"Cod_Ordem\" = "
+            "NEW.\"Cod_Ordem\" AND NEW.\"Valor_Nota_1\" <> 0; END";
+        const QString view = "CREATE VIEW abertas AS SELECT * FROM \"TBL_Ordem_Servico\"";
+        const QString table = "CREATE TABLE notas (texto TEXT)";
+        QTest::newRow("a trigger, a view and a table")
+            << QStringList{trigger, view, table}
+            << QStringList{"o gatilho \"zera_totais\"", "a visão \"abertas\"",
+                           "a tabela \"notas\""};
+        QTest::newRow("a trigger")
+            << QStringList{trigger} << QStringList{"o gatilho \"zera_totais\""};
+        QTest::newRow("an index of its own")
+            << QStringList{"CREATE INDEX por_nome ON \"TbCliente\" (\"Nome\")"}
+            << QStringList{"o índice \"por_nome\""};
+        QTest::newRow("a table defined otherwise")
+            << QStringList{"ALTER TABLE \"TbCliente\" ADD COLUMN extra TEXT"}
+            << QStringList{"a tabela \"TbCliente\" definida de outro modo"};
+    }
+    void restoreRefusesAForeignSchema()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, reasons);
+        test::TestDatabase db(Engine::SQLite);
+        work(db.url(), 5);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("copia.db");
+        QCOMPARE(runVarko({"backup", "--database", db.url(), "--to", file}).code, 0);
+        {
+            Connection copy;
+            copy.open("sqlite:" + file);
+            for (const QString& sql : statements)
+                copy.exec(sql);
+        }
+        QCOMPARE(backup::problemWith(file), QString()); // whole, only foreign
+        db.connection().close();
+        const QByteArray hash = digest(db.sqlitePath());
+
+        const Run r = runVarko({"restore", file, "--database", db.url()});
+        QCOMPARE(r.code, 1);
+        for (const QString& reason : reasons)
+            QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY2(r.err.contains("Nada foi substituído"), qPrintable(r.err));
+        QCOMPARE(digest(db.sqlitePath()), hash);
+        QVERIFY(QDir(QFileInfo(db.sqlitePath()).path())
+                    .entryList({"varko-substituido-*"}, QDir::Files)
+                    .isEmpty());
+        work(db.url());
+        QCOMPARE(brokenTotals(db.url()), 0);
+        QCOMPARE(integrity(db.sqlitePath()), QString("ok"));
     }
 
     // A damaged, foreign or missing file, or a database another copy has open: refused
@@ -236,6 +494,7 @@ private slots:
         QVERIFY2(r.code == 1, qPrintable(r.out));
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         QVERIFY2(r.err.contains("Nada foi substituído"), qPrintable(r.err));
+        QVERIFY2(!hasEngineText(userText(r.err)), qPrintable(r.err));
         open.reset();
         QCOMPARE(digest(db.sqlitePath()), hash);
         QCOMPARE(QDir(dbDir).entryList(QDir::Files), filesBefore);
@@ -256,7 +515,8 @@ private slots:
         addClients(db.connection(), 5);
         const QString folder = backup::folder();
         QCOMPARE(folder, home.filePath("data/varko/backups"));
-        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(folder)); // open to others, as an earlier version made it
+        QVERIFY(modeOf(folder) & 0055);
         for (const char* old :
              {"varko-2026-12-01-100000.db", "varko-2026-12-18-100000.db",
               "varko-2026-12-20-100000.db", "varko-2026-12-21-180000.db", "notas.txt"}) {
@@ -271,6 +531,8 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
         QCOMPARE(backup::problemWith(QDir(folder).filePath("varko-2026-12-22-180507.db")),
                  QString());
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(QDir(folder).filePath("varko-2026-12-22-180507.db")), 0600);
 
         // Once a day: a later end on the same day adds nothing.
         Clock::fix(QDateTime(QDate(2026, 12, 22), QTime(21, 0), Qt::UTC));
@@ -297,6 +559,140 @@ private slots:
         Settings::instance().setOverride(Settings::BackupsKept, "14");
     }
 
+    // The automatic copy on a disk with no room left: a warning in Portuguese, the engine's
+    // English in the log only, nothing left of the copy and the earlier copies as they were.
+    void automaticBackupOnAFullDisk()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        const auto restoreEnv = qScopeGuard([] {
+            qunsetenv("XDG_DATA_HOME");
+            Clock::fix(std::nullopt);
+        });
+        test::TestDatabase db(Engine::SQLite);
+        addClients(db.connection(), 400);
+        const QString folder = backup::folder();
+        Clock::fix(QDateTime(QDate(2026, 12, 21), QTime(18, 0), Qt::UTC));
+        msg::testing::Seam seam;
+        backupAtExit(db.connection());
+        QCOMPARE(seam.count(), 0);
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        const QByteArray earlier = digest(QDir(folder).filePath(before.value(0)));
+
+        Clock::fix(QDateTime(QDate(2026, 12, 22), QTime(18, 0), Qt::UTC));
+        {
+            const test::FileSizeLimit full(16 * 1024);
+            backupAtExit(db.connection());
+        }
+        QCOMPARE(seam.count(), 1);
+        QCOMPARE(seam.last().kind, msg::Kind::Warning);
+        QVERIFY2(seam.last().text.contains("cópia de segurança automática") &&
+                     seam.last().text.contains("o disco está cheio"),
+                 qPrintable(seam.last().text));
+        QVERIFY2(!hasEngineText(seam.last().text), qPrintable(seam.last().text));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+        QCOMPARE(digest(QDir(folder).filePath(before.value(0))), earlier);
+    }
+
+    // The backup command on a file that is not a whole database: refused in Portuguese.
+    void backupOfABrokenDatabase_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a text file") << "text"
+                                     << "não é um banco de dados";
+        QTest::newRow("a damaged database") << "damaged"
+                                            << "danificado";
+    }
+    void backupOfABrokenDatabase()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("loja.db");
+        if (kind == "text") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("Cliente;Fone\nANA;1234\n").repeated(500));
+        } else {
+            {
+                Connection c;
+                c.open("sqlite:" + path, Connection::OpenMode::Create);
+                c.createSchema();
+                addClients(c, 300);
+            }
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() / 2));
+            f.write(QByteArray(8192, '\xA5'));
+        }
+        const QString copy = dir.filePath("copia.db");
+        const Run r = runVarko({"backup", "--database", "sqlite:" + path, "--to", copy});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(userText(r.err).contains(reason), qPrintable(r.err));
+        QVERIFY2(!hasEngineText(userText(r.err)), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(partsIn(dir.path()), QStringList());
+    }
+
+    // The copy being written and the folder made for it are their owner's alone from the
+    // start, also when the backup is killed; the next backup into the folder removes what
+    // the killed one left.
+    void copiesArePrivateAndKilledOnesCleanedUp_data()
+    {
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("into the backups folder") << false;
+        QTest::newRow("to a file given") << true;
+    }
+    void copiesArePrivateAndKilledOnesCleanedUp()
+    {
+        QFETCH(bool, toFile);
+        test::TestDatabase db(Engine::SQLite);
+        addClients(db.connection(), 20000, 4000); // some 80 MB: long enough to be watched
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        const QString folder =
+            toFile ? home.filePath("copias") : home.filePath("data/varko/backups");
+        if (toFile)
+            QVERIFY(QDir().mkpath(folder));
+        QStringList args{"backup", "--database", db.url()};
+        if (toFile)
+            args << "--to" << QDir(folder).filePath("loja.db");
+
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString(VARKO_BINARY), args);
+        QVERIFY(p.waitForStarted());
+        QStringList parts;
+        QElapsedTimer waited;
+        waited.start();
+        while (parts.isEmpty() && waited.elapsed() < 60000 && p.state() == QProcess::Running)
+            parts = partsIn(folder);
+        QVERIFY2(!parts.isEmpty(), "the copy being written was not seen");
+        const QString part = QDir(folder).filePath(parts.first());
+        QCOMPARE(modeOf(part), 0600);
+        if (!toFile) {
+            QCOMPARE(modeOf(folder), 0700);
+            QCOMPARE(modeOf(home.filePath("data/varko")), 0700);
+        }
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo::exists(part));
+        QCOMPARE(modeOf(part), 0600);
+        for (const QString& left : partsIn(folder))
+            QCOMPARE(modeOf(QDir(folder).filePath(left)), 0600);
+
+        const Run again = runVarko(args, env);
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        QCOMPARE(partsIn(folder), QStringList());
+        const QStringList copies = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(modeOf(QDir(folder).filePath(copies.first())), 0600);
+        QCOMPARE(backup::problemWith(QDir(folder).filePath(copies.first())), QString());
+    }
+
     void postgresqlBackupRunsPgDump()
     {
         test::TestDatabase db(Engine::PostgreSQL);
@@ -309,6 +705,8 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.read(5), QByteArray("PGDMP")); // pg_dump's custom format
+        QCOMPARE(modeOf(file), 0600);
+        QCOMPARE(partsIn(dir.path()), QStringList());
         QProcess list;
         list.start(QFileInfo(backup::pgDumpProgram()).dir().filePath("pg_restore"), {"-l", file});
         QVERIFY(list.waitForFinished(30000));
