@@ -474,6 +474,17 @@ QString listed(const QStringList& items)
     return shown.mid(0, shown.size() - 1).join(", ") + " e " + shown.last();
 }
 
+// The time in a dated copy's name, with the UTC spec that Clock gives the shop's wall-clock
+// time; nullopt when the name holds no real time.
+std::optional<QDateTime> stampOf(const QString& fileName)
+{
+    const QDate d = QDate::fromString(fileName.mid(6, 10), "yyyy-MM-dd");
+    const QTime t = QTime::fromString(fileName.mid(17, 6), "HHmmss");
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    return QDateTime(d, t, Qt::UTC);
+}
+
 } // namespace
 
 QString problemWith(const QString& path)
@@ -606,20 +617,56 @@ QStringList datedCopies(const QString& dir)
     return paths;
 }
 
-std::optional<QString> daily(const QString& dbPath, const QString& dir, int keep,
-                             const QDateTime& at, const Progress& progress)
+Daily daily(const QString& dbPath, const QString& dir, int keep, const QDateTime& wallClock,
+            const Progress& progress)
 {
+    const QDateTime at(wallClock.date(), wallClock.time(), Qt::UTC);
+    Daily result;
     const QString today = "varko-" + at.toString("yyyy-MM-dd") + "-";
     for (const QString& p : datedCopies(dir))
         if (QFileInfo(p).fileName().startsWith(today))
-            return std::nullopt;
+            return result;
     makeFolder(dir);
     const QString target = QDir(dir).filePath(datedName(at));
     copySqlite(dbPath, target, progress);
-    QStringList copies = datedCopies(dir);
-    while (copies.size() > std::max(keep, 1))
-        QFile::remove(copies.takeFirst());
-    return target;
+    result.made = target;
+
+    // Oldest first: names that hold no real time, then copies dated after now (made under a
+    // wrong clock, so before this one), then the rest by their time.
+    struct Copy
+    {
+        QString path;
+        std::optional<QDateTime> at;
+        bool future;
+    };
+    std::vector<Copy> copies;
+    std::optional<QDateTime> latestFuture;
+    for (const QString& p : datedCopies(dir)) {
+        if (p == target)
+            continue;
+        const std::optional<QDateTime> t = stampOf(QFileInfo(p).fileName());
+        const bool future = t && *t > at;
+        if (future && (!latestFuture || *t > *latestFuture))
+            latestFuture = t;
+        copies.push_back({p, t, future});
+    }
+    const auto rank = [](const Copy& c) { return !c.at ? 0 : c.future ? 1 : 2; };
+    std::stable_sort(copies.begin(), copies.end(), [&](const Copy& a, const Copy& b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return a.at && b.at && *a.at < *b.at;
+    });
+    const size_t others = size_t(std::max(keep, 1) - 1); // the copy just made always stays
+    for (size_t i = 0; i + others < copies.size(); ++i)
+        QFile::remove(copies[i].path);
+    if (latestFuture)
+        result.clockWarning =
+            QString("A data e a hora do computador parecem erradas: a pasta das cópias de "
+                    "segurança tem uma cópia de %1, depois de agora (%2).\rConfira o relógio do "
+                    "computador. A cópia de agora foi gravada; as cópias com data depois de agora "
+                    "são as primeiras a serem apagadas.")
+                .arg(latestFuture->toString("dd/MM/yyyy HH:mm"), at.toString("dd/MM/yyyy HH:mm"));
+    return result;
 }
 
 QString restore(const QString& file, const QString& dbPath, const QDateTime& at)

@@ -44,11 +44,20 @@ void makeFolder(const QString& dir);
 // "varko-AAAA-MM-DD-hhmmss.db": names that sort by the time they were taken.
 QString datedName(const QDateTime& at, const QString& suffix = ".db");
 
+struct Daily
+{
+    std::optional<QString> made; // the copy made, if one was
+    // Set when the folder holds copies dated after `at`: the clock is wrong now or was when
+    // they were made.
+    QString clockWarning;
+};
+
 // The automatic copy at the end of a run: nothing when the folder already holds one of
 // `at`'s day; otherwise a new copy in `dir`, then only the newest `keep` dated copies stay.
-// Returns the copy made.
-std::optional<QString> daily(const QString& dbPath, const QString& dir, int keep,
-                             const QDateTime& at, const Progress& progress = {});
+// Newest goes by the time each copy was made: a copy dated after `at` was made under a
+// wrong clock, before this one, and goes first; the copy just made always stays.
+Daily daily(const QString& dbPath, const QString& dir, int keep, const QDateTime& at,
+            const Progress& progress = {});
 // The dated copies in `dir`, by name.
 QStringList datedCopies(const QString& dir);
 

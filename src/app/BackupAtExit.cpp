@@ -35,12 +35,16 @@ void backupAtExit(Connection& conn)
         progress->setValue(0);
     }
     try {
-        backup::daily(path, backup::folder(), keep, Clock::now(), [&](int done, int total) {
-            if (progress && total > 0) {
-                progress->setValue(int(qint64(done) * 100 / total));
-                QCoreApplication::processEvents();
-            }
-        });
+        const backup::Daily made =
+            backup::daily(path, backup::folder(), keep, Clock::now(), [&](int done, int total) {
+                if (progress && total > 0) {
+                    progress->setValue(int(qint64(done) * 100 / total));
+                    QCoreApplication::processEvents();
+                }
+            });
+        progress.reset();
+        if (!made.clockWarning.isEmpty())
+            msg::warning(made.clockWarning);
     } catch (const DatabaseError& e) {
         progress.reset();
         msg::warning(QString("Não foi possível gravar a cópia de segurança automática do banco "

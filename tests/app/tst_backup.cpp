@@ -2,7 +2,7 @@
 // orders, and refusing the database itself however it is named; `varko restore` bringing
 // the copy back and refusing damaged, foreign or busy cases with nothing replaced, keeping
 // every database it replaced; the automatic daily copy at the end of a run and its
-// rotation; copies private from their first byte, and what a killed
+// rotation under a wrong clock; copies private from their first byte, and what a killed
 // backup left removed by the next; pg_dump on the test PostgreSQL server.
 #include "FileSizeLimit.h"
 #include "OrderWriter.h"
@@ -557,6 +557,67 @@ private slots:
         QVERIFY2(seam.last().text.contains("cópia de segurança automática"),
                  qPrintable(seam.last().text));
         Settings::instance().setOverride(Settings::BackupsKept, "14");
+    }
+
+    // The clock set years ahead, then right again: every copy just made stays, the newest
+    // copies by the time they were made are the ones kept, and the wrong clock is told.
+    void rotationUnderAWrongClock()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        const auto restoreEnv = qScopeGuard([] {
+            qunsetenv("XDG_DATA_HOME");
+            Clock::fix(std::nullopt);
+            Settings::instance().setOverride(Settings::BackupsKept, "14");
+        });
+        Settings::instance().setOverride(Settings::BackupsKept, "3");
+        test::TestDatabase db(Engine::SQLite);
+        addClients(db.connection(), 5);
+        const QString folder = backup::folder();
+        msg::testing::Seam seam;
+        const auto copies = [&] {
+            return QDir(folder).entryList({"varko-*"}, QDir::Files, QDir::Name);
+        };
+        const auto endOfDay = [&](QDate day) {
+            Clock::fix(QDateTime(day, QTime(18, 0), Qt::UTC));
+            backupAtExit(db.connection());
+            return "varko-" + day.toString("yyyy-MM-dd") + "-180000.db";
+        };
+
+        // Right, then ahead by years: each new copy is the newest, no box.
+        for (QDate day : {QDate(2026, 12, 20), QDate(2026, 12, 21)}) {
+            const QString made = endOfDay(day);
+            QVERIFY(copies().contains(made));
+        }
+        for (int d = 0; d < 4; ++d) {
+            const QString made = endOfDay(QDate(2031, 5, 1).addDays(d));
+            QVERIFY(copies().contains(made));
+            QVERIFY(copies().size() <= 3);
+        }
+        QCOMPARE(copies(), (QStringList{"varko-2031-05-02-180000.db", "varko-2031-05-03-180000.db",
+                                        "varko-2031-05-04-180000.db"}));
+        QCOMPARE(seam.count(), 0);
+
+        // Right again: the copies dated after now go first, one a day, and the box says why.
+        QStringList made;
+        for (int d = 0; d < 4; ++d) {
+            seam.clear();
+            made << endOfDay(QDate(2026, 12, 22).addDays(d));
+            const QStringList now = copies();
+            QCOMPARE(now.size(), 3);
+            for (const QString& m : made.mid(qMax(0, made.size() - 3)))
+                QVERIFY2(now.contains(m), qPrintable(now.join(' ')));
+            if (d < 3) {
+                QCOMPARE(seam.count(), 1);
+                QCOMPARE(seam.last().kind, msg::Kind::Warning);
+                QVERIFY2(seam.last().text.contains("parecem erradas") &&
+                             seam.last().text.contains("04/05/2031"),
+                         qPrintable(seam.last().text));
+            } else {
+                QCOMPARE(seam.count(), 0); // no copy is dated after now any more
+            }
+        }
+        QCOMPARE(copies(), made.mid(1));
     }
 
     // The automatic copy on a disk with no room left: a warning in Portuguese, the engine's
