@@ -12,6 +12,7 @@
 #include "data/Connection.h"
 #include "data/CopyDb.h"
 #include "data/DatabaseError.h"
+#include "data/OtherTables.h"
 #include "data/PrivateFiles.h"
 
 namespace varko {
@@ -89,9 +90,16 @@ int initDbCommand(const QString& url, const QString& adminLogin)
     }
     try {
         Connection c;
-        if (url.startsWith("sqlite:", Qt::CaseInsensitive))
+        const bool file = url.startsWith("sqlite:", Qt::CaseInsensitive);
+        if (file)
             privatefiles::makeFolder(QFileInfo(url.mid(7)).absolutePath());
-        c.open(url, Connection::OpenMode::Create);
+        // A file that is there already is opened as it is: one that is not ours stays untouched.
+        c.open(url, file && QFileInfo::exists(url.mid(7)) ? Connection::OpenMode::Existing
+                                                          : Connection::OpenMode::Create);
+        if (isOtherProgramsDatabase(c))
+            throw DatabaseError(QString("O banco de dados %1 não é um banco de dados do VARKO: ele "
+                                        "tem tabelas de outro programa. Nada foi alterado.")
+                                    .arg(c.displayName()));
         if (adminLogin.isNull()) {
             c.createSchema();
             printLine(stdout, QString("Banco de dados criado: %1").arg(c.displayName()));

@@ -37,6 +37,12 @@ Run runVarko(const QStringList& args, const QByteArray& input = {})
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 void addEngines()
 {
     QTest::addColumn<Engine>("engine");
@@ -154,6 +160,48 @@ private slots:
         const QStringList rows = users(db.connection());
         QCOMPARE(rows.size(), 1);
         QVERIFY(rows.first().startsWith(a.exitCode() == 0 ? "ANA|" : "BIA|"));
+    }
+
+    // Another program's database: init-db, with or without the administrator, adds nothing
+    // to it, as copy-db does not.
+    void initDbRefusesAnotherProgramsDatabase_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<bool>("withAdmin");
+        QTest::newRow("sqlite") << Engine::SQLite << false;
+        QTest::newRow("sqlite, with the administrator") << Engine::SQLite << true;
+        QTest::newRow("postgresql") << Engine::PostgreSQL << false;
+        QTest::newRow("postgresql, with the administrator") << Engine::PostgreSQL << true;
+    }
+    void initDbRefusesAnotherProgramsDatabase()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(bool, withAdmin);
+        test::TestDatabase db(engine, false);
+        db.connection().exec("CREATE TABLE agenda (nome varchar(50))");
+        db.connection().exec("INSERT INTO agenda (nome) VALUES ('ANA')");
+        QByteArray before;
+        if (engine == Engine::SQLite) {
+            db.connection().close();
+            before = contentsOf(db.sqlitePath());
+        }
+        QStringList args{"init-db", "--database", db.url()};
+        if (withAdmin)
+            args << "--admin"
+                 << "maria";
+        const Run r = runVarko(args, "segredo\n");
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("não é um banco de dados do VARKO"), qPrintable(r.err));
+        if (engine == Engine::SQLite) {
+            QCOMPARE(contentsOf(db.sqlitePath()), before);
+            QCOMPARE(QDir(QFileInfo(db.sqlitePath()).path()).entryList(QDir::Files),
+                     QStringList{"varko.db"});
+        }
+        auto other = db.openAnother();
+        QVERIFY(!other->hasAnyVarkoTable());
+        auto q = other->select("SELECT nome FROM agenda");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("ANA"));
     }
 
     // Options and commands in any order; an option's value is never read as a command.
