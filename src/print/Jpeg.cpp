@@ -3,6 +3,7 @@
 #include "print/Jpeg.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
@@ -86,8 +87,9 @@ bool decodeInto(Decoder& d, jpeg_decompress_struct& cinfo, const QByteArray& dat
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE);
     // The size is bounded before libjpeg allocates anything for the picture.
-    if (cinfo.image_width > JDIMENSION(kMaxJpegSide) || cinfo.image_height > JDIMENSION(kMaxJpegSide)
-        || quint64(cinfo.image_width) * cinfo.image_height > quint64(kMaxJpegPixels)) {
+    if (cinfo.image_width > JDIMENSION(kMaxJpegSide) ||
+        cinfo.image_height > JDIMENSION(kMaxJpegSide) ||
+        quint64(cinfo.image_width) * cinfo.image_height > quint64(kMaxJpegPixels)) {
         std::snprintf(d.message, sizeof d.message, "picture too large (%ux%u)", cinfo.image_width,
                       cinfo.image_height);
         jpeg_destroy_decompress(&cinfo);
@@ -143,10 +145,16 @@ JpegImage decodeJpeg(const QByteArray& data)
 
 JpegImage readJpegFile(const QString& fileName)
 {
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        return {QImage(), QStringLiteral("not a plain file")};
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return {QImage(), QStringLiteral("cannot open: ") + f.errorString()};
-    return decodeJpeg(f.readAll());
+    const QByteArray data = f.read(kMaxJpegFileBytes + 1);
+    if (data.size() > kMaxJpegFileBytes)
+        return {QImage(), QString("file larger than %1 bytes").arg(kMaxJpegFileBytes)};
+    return decodeJpeg(data);
 }
 
 QImage loadLogo(const QString& fileName)

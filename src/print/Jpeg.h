@@ -20,9 +20,15 @@ struct JpegImage
 constexpr int kMaxJpegSide = 6000;
 constexpr qint64 kMaxJpegPixels = 24'000'000;
 
+// The largest logo file read: a picture of the largest size above needs far less. A file is
+// read up to this bound and no further.
+constexpr qint64 kMaxJpegFileBytes = 64 * 1024 * 1024;
+
 // Decodes a whole JPEG file's bytes. A truncated or damaged picture, which libjpeg decodes
 // with only a warning, is refused as damaged as well.
 JpegImage decodeJpeg(const QByteArray& data);
+// Reads and decodes a plain file of at most kMaxJpegFileBytes; a device or a pipe (which may
+// give bytes without end, or block) is refused unread.
 JpegImage readJpegFile(const QString& fileName);
 
 // The logo for a report's image box: the decoded picture, or a null image when no file is

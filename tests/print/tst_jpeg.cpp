@@ -1,5 +1,6 @@
 // JPEG logos through libjpeg: good pictures decode and are drawn stretched; truncated,
-// damaged, garbage, empty and missing files give no picture and are logged once.
+// damaged, garbage, empty and missing files give no picture and are logged once; a device
+// or a file past the bound is not read whole.
 #include "print/Jpeg.h"
 #include "print/PageDrawing.h"
 #include "print/ReportEngine.h"
@@ -199,6 +200,36 @@ private slots:
         const ProducedReport r = *ReportEngine::produce(m);
         QVERIFY(r.pages[0].images.empty());
         QCOMPARE(r.pages[0].texts.size(), size_t(1)); // the rest of the report prints
+    }
+
+    // A logo set to a device without end, or to a file larger than any logo: refused
+    // without reading it whole, the memory of the program as it was.
+    void aLogoIsReadUpToItsBound_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("/dev/zero") << "device"
+                                   << "not a plain file";
+        QTest::newRow("a file past the bound") << "large"
+                                               << "file larger than";
+    }
+    void aLogoIsReadUpToItsBound()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString file = "/dev/zero";
+        if (kind == "large") {
+            file = dir.filePath("logo.jpg");
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(goodJpeg());
+            QVERIFY(f.resize(4 * kMaxJpegFileBytes)); // sparse: no room taken on the disk
+        }
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Report logo .* left out: " + reason));
+        QVERIFY(loadLogo(file).isNull());
+        QVERIFY(!readJpegFile(file).ok());
     }
 };
 
