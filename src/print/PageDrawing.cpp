@@ -8,7 +8,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
+
+#include "print/WholeFile.h"
 
 Q_LOGGING_CATEGORY(lcPdf, "varko.print.pdf")
 
@@ -93,7 +94,7 @@ QImage renderPage(const ProducedReport& report, int page, double dpi)
 struct PdfPages::State
 {
     QString fileName;
-    QSaveFile file;
+    WholeFile file;
     std::unique_ptr<QPdfWriter> writer;
     QPainter painter;
     bool ok = false;
@@ -104,9 +105,9 @@ struct PdfPages::State
 PdfPages::PdfPages(const QString& fileName, const QString& title, const PageSetup& page)
     : d(new State(fileName))
 {
-    // The PDF is written to a temporary file in the same folder, which takes the name only
-    // once every write and the close have succeeded: a full disk or a crash midway leaves an
-    // earlier file of that name as it was.
+    // The PDF is written to a new file in the same folder, which takes the name only once
+    // every write has gone through and the disk holds it whole: a full disk or a crash midway
+    // leaves an earlier file of that name as it was.
     d->ok = d->file.open(QIODevice::WriteOnly);
     if (!d->ok)
         return;
@@ -122,7 +123,7 @@ PdfPages::~PdfPages()
 {
     if (d->painter.isActive())
         d->painter.end();
-    d->file.cancelWriting();
+    d->file.cancel();
 }
 
 void PdfPages::add(const ProducedPage& page)
@@ -136,25 +137,27 @@ void PdfPages::add(const ProducedPage& page)
 
 bool PdfPages::finish(QString* error)
 {
-    bool written = d->ok && d->painter.end();
-    // QPdfWriter reports no write failure of its own; the file records the first one. What
-    // is still buffered is written by flush(), whose failure commit() alone would miss;
-    // commit() fails on the rest (the flush to the disk, the rename).
-    QSaveFile& file = d->file;
-    written = written && file.flush() && file.error() == QFileDevice::NoError &&
-              file.size() > 0 && file.commit();
-    if (!written) {
-        qCWarning(lcPdf).noquote() << "PDF export to" << d->fileName
-                                   << "failed:" << file.errorString();
-        file.cancelWriting();
-        if (error)
-            *error = QString("Não foi possível gravar o arquivo \"%1\": o disco pode estar cheio "
-                             "ou a pasta protegida contra gravação. Um arquivo anterior com esse "
-                             "nome não foi alterado.")
-                         .arg(d->fileName);
-    }
+    WholeFile& file = d->file;
+    QString why;
+    if (!d->ok || !d->painter.end())
+        why = file.errorString();
+    // QPdfWriter reports no write failure of its own; the file records the first one. The
+    // writer's last bytes are the end-of-file mark: a file without it was cut short.
+    else if (!file.tail(16).contains("%%EOF"))
+        why = QStringLiteral("the PDF writer did not end the file");
+    else if (!file.commit())
+        why = file.errorString();
     d->ok = false;
-    return written;
+    if (why.isNull())
+        return true;
+    qCWarning(lcPdf).noquote() << "PDF export to" << d->fileName << "failed:" << why;
+    file.cancel();
+    if (error)
+        *error = QString("Não foi possível gravar o arquivo \"%1\": o disco pode estar cheio "
+                         "ou a pasta protegida contra gravação. Um arquivo anterior com esse "
+                         "nome não foi alterado.")
+                     .arg(d->fileName);
+    return false;
 }
 
 bool exportPdf(const ProducedReport& report, const QString& fileName, QString* error)

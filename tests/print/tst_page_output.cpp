@@ -330,11 +330,23 @@ private slots:
         }
     }
 
-    // A PDF or report file that cannot be written whole (the disk fills midway) is reported
-    // in Portuguese, and an earlier file of that name is left exactly as it was, with no
-    // scrap beside it. Written whole, it replaces the earlier one.
+    // A PDF or report file that cannot be written whole (the disk fills midway, with only a
+    // little room left) is reported in Portuguese, and an earlier file of that name is left
+    // exactly as it was, with no scrap beside it. Written whole, it replaces the earlier one.
+    void aFullDiskLeavesTheEarlierFileUntouched_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("100 bytes") << 100;
+        QTest::newRow("4 KiB") << 4 * 1024;
+        QTest::newRow("16 KiB") << 16 * 1024;
+        QTest::newRow("64 KiB") << 64 * 1024;
+    }
     void aFullDiskLeavesTheEarlierFileUntouched()
     {
+        QFETCH(int, room);
+        ProducedReport report = sample();
+        while (report.pages.size() < 60)
+            report.pages.push_back(report.pages[report.pages.size() % 3]);
         QTemporaryDir dir;
         const QString pdf = dir.filePath("relatorio.pdf");
         const QString vrk = dir.filePath("relatorio.vrk");
@@ -350,15 +362,17 @@ private slots:
         {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("PDF export to .* failed"));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Saving the report .* failed"));
-            const test::FileSizeLimit full(100);
-            pdfWritten = exportPdf(sample(), pdf, &pdfError);
-            vrkWritten = saveReport(sample(), vrk, &vrkError);
+            const test::FileSizeLimit full{rlim_t(room)};
+            pdfWritten = exportPdf(report, pdf, &pdfError);
+            vrkWritten = saveReport(report, vrk, &vrkError);
         }
         QVERIFY(!pdfWritten);
-        QVERIFY2(pdfError.contains("Não foi possível gravar") && pdfError.contains("não foi alterado"),
+        QVERIFY2(pdfError.contains("Não foi possível gravar") &&
+                     pdfError.contains("não foi alterado"),
                  qPrintable(pdfError));
         QVERIFY(!vrkWritten);
-        QVERIFY2(vrkError.contains("Não foi possível gravar") && vrkError.contains("não foi alterado"),
+        QVERIFY2(vrkError.contains("Não foi possível gravar") &&
+                     vrkError.contains("não foi alterado"),
                  qPrintable(vrkError));
         QCOMPARE(contentsOf(pdf), QByteArray("ANTERIOR"));
         QCOMPARE(contentsOf(vrk), QByteArray("ANTERIOR"));
