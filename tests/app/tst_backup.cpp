@@ -731,13 +731,16 @@ private slots:
         while (parts.isEmpty() && waited.elapsed() < 60000 && p.state() == QProcess::Running)
             parts = partsIn(folder);
         QVERIFY2(!parts.isEmpty(), "the copy being written was not seen");
+        QVERIFY(p.processId() > 0);
+        // Held still while it is looked at: the copy is seen as soon as it is made.
+        ::kill(pid_t(p.processId()), SIGSTOP);
         const QString part = QDir(folder).filePath(parts.first());
         QCOMPARE(modeOf(part), 0600);
         if (!toFile) {
             QCOMPARE(modeOf(folder), 0700);
             QCOMPARE(modeOf(home.filePath("data/varko")), 0700);
         }
-        ::kill(pid_t(p.processId()), SIGKILL);
+        p.kill();
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QVERIFY(QFileInfo::exists(part));
