@@ -10,6 +10,7 @@
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Money.h"
+#include "data/OtherTables.h"
 #include "data/Schema.h"
 #include "data/Values.h"
 
@@ -168,11 +169,6 @@ void checkCopy(const QHash<qint64, OrderFigures>& from, Connection& target, Copy
     for (const CopiedTable& t : report.tables)
         if (t.name == "TBL_Ordem_Servico")
             report.ordersChecked = t.rows;
-}
-
-bool hasAnyTable(Connection& c)
-{
-    return !c.tableNames().isEmpty() || !c.viewNames().isEmpty();
 }
 
 bool sameDatabase(const QString& a, const QString& b)

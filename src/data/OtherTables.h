@@ -6,8 +6,8 @@ namespace varko {
 
 class Connection;
 
-// Whether the database holds any table at all (SQLite's own tables aside; on PostgreSQL, in
-// the connection's current schema).
+// Whether the database holds any table or view at all (SQLite's own tables aside; on
+// PostgreSQL, in the connection's current schema).
 bool hasAnyTable(Connection& c);
 
 // A database with tables of its own and none of the five.
