@@ -77,7 +77,8 @@ void Connection::open(const QString& url, OpenMode mode)
         m_engine = Engine::PostgreSQL;
         m_display = maskedAddress(url);
         refusePassword(url);
-        m_session = std::make_unique<PgSession>(url, mode == OpenMode::ReadOnly, m_deadlineMs);
+        m_session =
+            std::make_unique<PgSession>(url, m_display, mode == OpenMode::ReadOnly, m_deadlineMs);
         return;
     }
     throw DatabaseError(

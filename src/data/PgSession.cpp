@@ -425,8 +425,9 @@ QString quoted(const QString& name)
 
 } // namespace
 
-PgSession::PgSession(const QString& url, bool readOnly, int answerDeadlineMs)
-    : m_url(url), m_readOnly(readOnly), m_deadlineMs(answerDeadlineMs)
+PgSession::PgSession(const QString& url, const QString& display, bool readOnly,
+                     int answerDeadlineMs)
+    : m_url(url), m_display(display), m_readOnly(readOnly), m_deadlineMs(answerDeadlineMs)
 {
     connect();
 }
@@ -450,10 +451,6 @@ void PgSession::connect()
 {
     disconnect();
     const QUrl u(m_url);
-    m_display = m_url;
-    if (const qsizetype at = m_url.lastIndexOf('@'), colon = m_url.indexOf(':', m_url.indexOf("://") + 3);
-        at > 0 && colon > 0 && colon < at)
-        m_display = m_url.left(colon + 1) + "****" + m_url.mid(at);
     if (!u.isValid() || u.host().isEmpty() || u.path().size() < 2)
         throw DatabaseError(QString("Endereço de banco de dados inválido: %1").arg(m_display));
     const QByteArray host = u.host().toUtf8(), port = QByteArray::number(u.port(5432)),

@@ -19,9 +19,10 @@ namespace varko {
 class PgSession final : public EngineSession
 {
 public:
-    // "postgresql://user@host:port/dbname"; the password comes from PGPASSWORD or the
-    // user's pgpass file. Throws DatabaseError with the user's message.
-    PgSession(const QString& url, bool readOnly, int answerDeadlineMs = 0);
+    // "postgresql://user@host:port/dbname" (`display`: the same for messages, any password
+    // masked); the password comes from PGPASSWORD or the user's pgpass file. Throws
+    // DatabaseError with the user's message.
+    PgSession(const QString& url, const QString& display, bool readOnly, int answerDeadlineMs = 0);
     ~PgSession() override;
     PgSession(const PgSession&) = delete;
     PgSession& operator=(const PgSession&) = delete;
