@@ -164,7 +164,7 @@ const TableDef* table(const QString& name)
     return nullptr;
 }
 
-QStringList createStatements(Engine engine)
+QStringList tableStatements(Engine engine)
 {
     QStringList out;
     for (const TableDef& t : tables()) {

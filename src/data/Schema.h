@@ -43,7 +43,11 @@ namespace schema {
 const std::vector<TableDef>& tables();
 // The table of that name (case-insensitive, as the database treats names), or nullptr.
 const TableDef* table(const QString& name);
-// CREATE TABLE statements for one engine, in a fixed order.
+// The five tables and the index of the first version of the structure, as the first
+// program made them; they never change (SchemaVersions.h adds what later versions have).
+QStringList tableStatements(Engine engine);
+// Every statement that makes an empty database one of the current version, in order: the
+// five tables, what each later version adds, and the row that records the version.
 QStringList createStatements(Engine engine);
 
 } // namespace schema

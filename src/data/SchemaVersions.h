@@ -1,0 +1,39 @@
+// The versions of the database's structure, oldest first, each with the statements that
+// bring a database of the version before it up to it, on each engine. A database records its
+// version in the table TBL_Versao_Esquema (one row, one number); version 1, the five tables
+// as the first program made them, has no such table. A new version is one more entry at the
+// end of versions(): it may add tables and indexes, never change the five tables' columns.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "data/Schema.h"
+
+namespace varko::schema {
+
+struct Version
+{
+    int number;
+    QStringList sqlite;     // run in order, in the upgrade's one transaction
+    QStringList postgresql;
+
+    const QStringList& statements(Engine e) const
+    {
+        return e == Engine::SQLite ? sqlite : postgresql;
+    }
+};
+
+const std::vector<Version>& versions();
+// The version this program writes: the last one it knows.
+int currentVersion();
+
+// The table that holds the version, and its one column.
+inline const QString kVersionTable = QStringLiteral("TBL_Versao_Esquema");
+inline const QString kVersionColumn = QStringLiteral("Versao");
+
+// The statements that record `version` as the database's own (the table exists).
+QStringList stampStatements(int version);
+
+} // namespace varko::schema
