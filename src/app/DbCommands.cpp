@@ -1,6 +1,7 @@
 #include "app/DbCommands.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <iostream>
@@ -8,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "app/Backup.h"
 #include "app/FirstRun.h"
+#include "data/Clock.h"
 #include "data/Connection.h"
 #include "data/CopyDb.h"
 #include "data/DatabaseError.h"
@@ -18,6 +21,11 @@
 namespace varko {
 
 namespace {
+
+QString sqlitePath(const QString& url)
+{
+    return url.startsWith("sqlite:", Qt::CaseInsensitive) ? url.mid(7) : QString();
+}
 
 void printLine(std::FILE* to, const QString& text)
 {
@@ -89,6 +97,7 @@ int initDbCommand(const QString& url, const QString& adminLogin)
         }
     }
     try {
+        refuseNewerFile(url);
         Connection c;
         const bool file = url.startsWith("sqlite:", Qt::CaseInsensitive);
         if (file)
@@ -107,11 +116,14 @@ int initDbCommand(const QString& url, const QString& adminLogin)
         }
         Transaction tx(c);
         const bool created = !c.hasAnyVarkoTable();
-        if (created)
+        if (created) {
             c.createSchema();
-        else if (!c.hasSchema())
-            throw DatabaseError(QString("O banco de dados %1 não é um banco de dados do VARKO.")
-                                    .arg(c.displayName()));
+        } else {
+            schema::refuseNewer(c);
+            if (!c.hasSchema())
+                throw DatabaseError(QString("O banco de dados %1 não é um banco de dados do VARKO.")
+                                        .arg(c.displayName()));
+        }
         if (!addFirstAdministrator(c, login, login, password))
             throw DatabaseError(QString("O banco de dados %1 já tem usuários; o administrador não "
                                         "foi criado.")
@@ -121,6 +133,73 @@ int initDbCommand(const QString& url, const QString& adminLogin)
             printLine(stdout, QString("Banco de dados criado: %1").arg(c.displayName()));
         printLine(stdout,
                   QString("Administrador %1 criado (acesso AVANÇADO).").arg(login.toUpper()));
+        return 0;
+    } catch (const DatabaseError& e) {
+        printLine(stderr, e.message());
+        return 1;
+    }
+}
+
+void refuseNewerFile(const QString& url)
+{
+    const QString path = sqlitePath(url);
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return;
+    // A file in write-ahead-log mode (its header's format bytes are 2) is opened as it is: the
+    // opening changes none of its bytes, and the last connection to close removes the log's
+    // files. One with a rollback journal would be switched to the log by its opening, so it is
+    // read first on a read-only connection, which writes nothing (on a file in log mode it
+    // would leave the log's files behind).
+    const QByteArray header = file.read(20);
+    file.close();
+    if (header.size() == 20 && header.at(18) == 2 && header.at(19) == 2)
+        return;
+    Connection probe;
+    try {
+        probe.open(url, Connection::OpenMode::ReadOnly);
+    } catch (const DatabaseError&) {
+        return;
+    }
+    schema::refuseNewer(probe);
+}
+
+schema::Upgrade upgradeDatabase(Connection& c)
+{
+    const QString path = c.filePath();
+    if (path.isEmpty())
+        return schema::upgrade(c);
+    return schema::upgrade(c, [&path](int from) {
+        const QFileInfo db(path);
+        const QString copy = db.absoluteDir().filePath(
+            QString("%1-versao-%2-%3.db")
+                .arg(db.completeBaseName(), QString::number(from),
+                     Clock::now().toString("yyyy-MM-dd-HHmmss")));
+        backup::copySqlite(path, copy);
+        return copy;
+    });
+}
+
+int upgradeDbCommand(const QString& url)
+{
+    try {
+        refuseNewerFile(url);
+        Connection c;
+        c.open(url);
+        const schema::Upgrade up = upgradeDatabase(c);
+        if (!up.upgraded()) {
+            printLine(stdout,
+                      QString("O banco de dados %1 já está na versão %2; nada foi alterado.")
+                          .arg(c.displayName(), QString::number(up.to)));
+            return 0;
+        }
+        if (!up.backup.isEmpty())
+            printLine(stdout, QString("Cópia de segurança da versão %1 gravada em: %2")
+                                  .arg(QString::number(up.from),
+                                       QDir::toNativeSeparators(up.backup)));
+        printLine(stdout, QString("Banco de dados %1 atualizado da versão %2 para a versão %3.")
+                              .arg(c.displayName(), QString::number(up.from),
+                                   QString::number(up.to)));
         return 0;
     } catch (const DatabaseError& e) {
         printLine(stderr, e.message());

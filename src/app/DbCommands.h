@@ -1,8 +1,12 @@
 // The database commands of the command line, for a technician at a terminal: init-db (with
-// the first administrator) and copy-db. Each returns the exit status.
+// the first administrator), upgrade-db and copy-db. Each returns the exit status. Also the
+// upgrade of an older database, which start-up makes too.
 #pragma once
 
 #include <QString>
+
+#include "data/Connection.h"
+#include "data/SchemaUpgrade.h"
 
 namespace varko {
 
@@ -10,6 +14,19 @@ namespace varko {
 // read from standard input; on a database that already has the tables but no user, only
 // the administrator is added.
 int initDbCommand(const QString& url, const QString& adminLogin);
+
+// An embedded file that a newer program wrote is refused (DatabaseError) before it is opened
+// for writing: it is only read. Nothing is done for other addresses (opening a server writes
+// nothing) nor for a file that cannot be read as a database (its opening tells why).
+void refuseNewerFile(const QString& url);
+
+// Brings the database of `c` up to the current version; an embedded file is first copied
+// beside itself ("loja-versao-1-AAAA-MM-DD-hhmmss.db" for "loja.db"), inside the
+// upgrade's lock. Throws DatabaseError, and then the database is as it was.
+schema::Upgrade upgradeDatabase(Connection& c);
+
+// upgrade-db: the same from a terminal, telling what was done.
+int upgradeDbCommand(const QString& url);
 
 // Copies every row from one database to another, showing its progress on the terminal.
 int copyDbCommand(const QString& fromUrl, const QString& toUrl, bool replaceInvalidText = false);

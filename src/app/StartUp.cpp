@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/DbCommands.h"
 #include "app/FirstRun.h"
 #include "app/SqliteFile.h"
 #include "app/UntLogin.h"
@@ -164,6 +165,9 @@ int startUp(const StartOptions& options)
     const QString url = settings.value(Settings::ConnectionString);
 
     try {
+        // An embedded file that a newer program wrote is refused before it is opened for
+        // writing.
+        refuseNewerFile(url);
         FrmInicial = new TFrmInicial(url);
     } catch (const DatabaseError& e) {
         return fail(e.message());
@@ -175,6 +179,7 @@ int startUp(const StartOptions& options)
     };
     Connection& c = FrmInicial->Conect;
     try {
+        schema::refuseNewer(c); // before anything else is asked of a server's database
         if (!c.hasSchema()) {
             const bool empty = c.tableNames().isEmpty() && c.viewNames().isEmpty();
             if (empty && !configured && c.engine() == Engine::SQLite) {
@@ -200,6 +205,8 @@ int startUp(const StartOptions& options)
                                          .arg(c.displayName()));
             }
         }
+        // An older database is brought up to date, an embedded file copied beside it first.
+        upgradeDatabase(c);
         // Nobody could log in to a database without users, on this PC or on a server: the
         // first administrator is asked for instead of an empty login.
         if (firstRun || !hasAnyUser(c)) {

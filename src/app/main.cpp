@@ -132,6 +132,8 @@ int main(int argc, char** argv)
     addBackupOptions(parser); // --to, also the target of copy-db
     parser.addPositionalArgument("command",
                                  "init-db: cria um banco de dados vazio.\n"
+                                 "upgrade-db: atualiza a estrutura de um banco de dados de "
+                                 "versão anterior (um banco embutido é copiado antes).\n"
                                  "copy-db: copia todos os dados de um banco de dados para "
                                  "outro, vazio.\n"
                                  "set-restricted-password: grava a senha da área restrita "
@@ -162,6 +164,10 @@ int main(int argc, char** argv)
                                      ? parser.value(database)
                                      : settings.value(Settings::ConnectionString),
                                  parser.isSet(admin) ? parser.value(admin) : QString());
+        if (args.first() == "upgrade-db")
+            return upgradeDbCommand(parser.isSet(database)
+                                        ? parser.value(database)
+                                        : settings.value(Settings::ConnectionString));
         if (args.first() == "copy-db")
             return copyDbCommand(parser.value(from), parser.value("to"),
                                  parser.isSet("replace-invalid-text"));

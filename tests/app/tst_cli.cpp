@@ -1,12 +1,16 @@
 // The command line of the real binary: init-db makes the five tables once and refuses to
 // touch a database that already holds them; with --admin it also makes the first
-// administrator from a password read on standard input; --help and --version answer without
-// a window.
+// administrator from a password read on standard input; upgrade-db brings an older database
+// up to date and refuses a newer one; --help and --version answer without a window.
+#include "ShopRows.h"
 #include "TestDatabase.h"
 
 #include "data/Connection.h"
 #include "data/Password.h"
+#include "data/SchemaUpgrade.h"
+#include "data/SchemaVersions.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -48,6 +52,26 @@ void addEngines()
     QTest::addColumn<Engine>("engine");
     QTest::newRow("sqlite") << Engine::SQLite;
     QTest::newRow("postgresql") << Engine::PostgreSQL;
+}
+
+// The copies that an upgrade leaves beside an embedded database.
+QStringList upgradeCopies(const test::TestDatabase& db)
+{
+    const QFileInfo f(db.sqlitePath());
+    return f.dir().entryList({f.completeBaseName() + "-versao-*.db"}, QDir::Files);
+}
+
+// Every file beside an embedded database with a digest of its bytes.
+QStringList folderSnapshot(const QString& folder)
+{
+    QStringList out;
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile f(fi.filePath());
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        out << fi.fileName() + ":"
+                   + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    }
+    return out;
 }
 
 QStringList users(Connection& c)
@@ -342,12 +366,152 @@ private slots:
         QVERIFY2(again.err.contains("já contém dados"), qPrintable(again.err));
     }
 
+    // A database made before the structure had a version, with an old shop's rows: brought up
+    // to date with every row equal, an embedded file copied beside itself first; a second run
+    // finds nothing to do.
+    void upgradeDbBringsAnOlderDatabaseUpToDate_data() { addEngines(); }
+    void upgradeDbBringsAnOlderDatabaseUpToDate()
+    {
+        QFETCH(Engine, engine);
+        test::TestDatabase db(engine, false);
+        test::makeFirstVersion(db.connection());
+        test::seedShop(db.connection());
+        const QList<QStringList> rows = test::dumpAll(db.connection());
+        const QString current = QString::number(schema::currentVersion());
+
+        const Run r = runVarko({"upgrade-db", "--database", db.url()});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString told = QString("Banco de dados %1 atualizado da versão 1 para a versão %2.")
+                                 .arg(db.connection().displayName(), current);
+        QVERIFY2(r.out.contains(told), qPrintable(r.out));
+        QCOMPARE(test::dumpAll(db.connection()), rows);
+        QCOMPARE(schema::storedVersion(db.connection()), schema::currentVersion());
+        if (engine == Engine::SQLite) {
+            const QStringList copies = upgradeCopies(db);
+            QCOMPARE(copies.size(), 1);
+            const QString copy = QFileInfo(db.sqlitePath()).dir().filePath(copies.first());
+            QVERIFY2(r.out.contains("Cópia de segurança da versão 1 gravada em: " + copy),
+                     qPrintable(r.out));
+            // The copy is the old database as it was.
+            Connection old;
+            old.open("sqlite:" + copy, Connection::OpenMode::ReadOnly);
+            QCOMPARE(schema::storedVersion(old), 1);
+            QCOMPARE(test::dumpAll(old), rows);
+        } else {
+            QVERIFY2(!r.out.contains("Cópia"), qPrintable(r.out));
+        }
+
+        const Run again = runVarko({"upgrade-db", "--database", db.url()});
+        QCOMPARE(again.code, 0);
+        QVERIFY2(again.out.contains("já está na versão " + current + "; nada foi alterado"),
+                 qPrintable(again.out));
+        if (engine == Engine::SQLite)
+            QCOMPARE(upgradeCopies(db).size(), 1);
+    }
+
+    // Two copies at once on an old database, both kept waiting for the write lock until it is
+    // freed: one upgrades it (one copy beside it), the other finds it done.
+    void twoUpgradesAtOnce_data() { addEngines(); }
+    void twoUpgradesAtOnce()
+    {
+        QFETCH(Engine, engine);
+        test::TestDatabase db(engine, false);
+        test::makeFirstVersion(db.connection());
+        test::seedShop(db.connection());
+        const QList<QStringList> rows = test::dumpAll(db.connection());
+        auto holder = db.openAnother();
+        holder->begin();
+        holder->exec("UPDATE \"TbCadUso\" SET \"Status\" = 'ONLINE'");
+        QProcess a, b;
+        for (QProcess* p : {&a, &b})
+            p->start(QString(VARKO_BINARY), {"upgrade-db", "--database", db.url()});
+        if (engine == Engine::PostgreSQL) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    auto q = db.connection().select(
+                        "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                        "current_database() AND wait_event_type = 'Lock'");
+                    return q.next() && q.value(0).toInt() == 2;
+                }(),
+                30000);
+        } else {
+            // SQLite tells nobody who waits: long enough for both to reach the lock.
+            QTest::qWait(1500);
+        }
+        holder->rollback();
+        QVERIFY(a.waitForFinished(60000) && b.waitForFinished(60000));
+        QCOMPARE(a.exitCode(), 0);
+        QCOMPARE(b.exitCode(), 0);
+        const QString outs = QString::fromUtf8(a.readAllStandardOutput()) + "\n" +
+                             QString::fromUtf8(b.readAllStandardOutput());
+        QCOMPARE(outs.count("atualizado da versão 1"), 1);
+        QCOMPARE(outs.count("já está na versão"), 1);
+        QCOMPARE(test::dumpAll(db.connection()), rows);
+        QCOMPARE(schema::storedVersion(db.connection()), schema::currentVersion());
+        if (engine == Engine::SQLite)
+            QCOMPARE(upgradeCopies(db).size(), 1);
+    }
+
+    // A database that a newer program wrote: upgrade-db and init-db --admin refuse it, and not
+    // a byte of the file (in either journal mode) nor a row on the server changes.
+    void newerDatabaseIsRefusedWithNothingWritten_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("sqlite, write-ahead log") << Engine::SQLite << "WAL";
+        QTest::newRow("sqlite, rollback journal") << Engine::SQLite << "DELETE";
+        QTest::newRow("postgresql") << Engine::PostgreSQL << QString();
+    }
+    void newerDatabaseIsRefusedWithNothingWritten()
+    {
+        QFETCH(Engine, engine);
+        QFETCH(QString, journal);
+        test::TestDatabase db(engine, false);
+        Connection& c = db.connection();
+        test::makeFirstVersion(c);
+        test::seedShop(c);
+        c.exec("DELETE FROM \"TbCadUso\""); // init-db --admin would add the first one
+        test::stampVersion(c, schema::currentVersion() + 1);
+        QList<QStringList> rows;
+        QStringList structure, files;
+        if (engine == Engine::SQLite) {
+            c.exec("PRAGMA journal_mode=" + journal);
+            c.close();
+            files = folderSnapshot(QFileInfo(db.sqlitePath()).path());
+        } else {
+            rows = test::dumpAll(c);
+            structure = test::structure(c);
+        }
+
+        const Run up = runVarko({"upgrade-db", "--database", db.url()});
+        const Run admin =
+            runVarko({"init-db", "--database", db.url(), "--admin", "maria"}, "segredo\n");
+        for (const Run& r : {up, admin}) {
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QString("foi gravado por uma versão mais nova do VARKO "
+                                            "(estrutura versão %1; este programa conhece até a "
+                                            "versão %2)")
+                                        .arg(schema::currentVersion() + 1)
+                                        .arg(schema::currentVersion())),
+                     qPrintable(r.err));
+            QVERIFY2(r.err.contains("Nada foi alterado"), qPrintable(r.err));
+        }
+        if (engine == Engine::SQLite) {
+            QCOMPARE(folderSnapshot(QFileInfo(db.sqlitePath()).path()), files);
+        } else {
+            QCOMPARE(test::dumpAll(c), rows);
+            QCOMPARE(test::structure(c), structure);
+            QCOMPARE(schema::storedVersion(c, {}), schema::currentVersion() + 1);
+        }
+    }
+
     void helpAndVersion()
     {
         QCOMPARE(runVarko({"--version"}).code, 0);
         const Run help = runVarko({"--help"});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.contains("init-db"));
+        QVERIFY(help.out.contains("upgrade-db"));
     }
 };
 

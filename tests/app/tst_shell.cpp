@@ -3,6 +3,7 @@
 // logoff and clock, and the About box.
 #include "FileSizeLimit.h"
 #include "MessageTable.h"
+#include "ShopRows.h"
 #include "TestDatabase.h"
 
 #include "app/FirstRun.h"
@@ -20,6 +21,8 @@
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
 #include "data/Password.h"
+#include "data/SchemaUpgrade.h"
+#include "data/SchemaVersions.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -169,6 +172,10 @@ private slots:
         QTest::newRow("read-only") << "readonly" << "está protegido contra gravação";
         QTest::newRow("in a read-only folder") << "readonly folder"
                                                << "do banco de dados está protegida contra gravação";
+        QTest::newRow("written by a newer program")
+            << "newer" << "foi gravado por uma versão mais nova do VARKO";
+        QTest::newRow("written by a newer program, rollback journal")
+            << "newer journal" << "foi gravado por uma versão mais nova do VARKO";
         QTest::newRow("settings are a folder") << "settings" << "arquivo de configuração";
         QTest::newRow("settings unreadable") << "settings unreadable"
                                              << "O arquivo de configuração";
@@ -192,6 +199,13 @@ private slots:
             Connection c;
             c.open("sqlite:" + path, Connection::OpenMode::Create);
             c.exec("CREATE TABLE x (a)");
+        } else if (kind.startsWith("newer")) {
+            Connection c;
+            c.open("sqlite:" + path, Connection::OpenMode::Create);
+            c.createSchema();
+            test::stampVersion(c, schema::currentVersion() + 1);
+            if (kind == "newer journal")
+                c.exec("PRAGMA journal_mode=DELETE");
         } else if (kind == "folder") {
             QVERIFY(QDir().mkpath(path));
         } else if (kind == "unreadable" || kind.startsWith("readonly")) {
@@ -270,6 +284,34 @@ private slots:
         QVERIFY(listing && listing->pageCount() == 1);
         QVERIFY(listing->pages[0].images.empty());
         QCOMPARE(folderSnapshot(dir.path()), before);
+    }
+
+    // A shop's database made before the structure had a version: the start brings it up to
+    // date, every row equal, after a copy of it beside it; nothing is asked.
+    void startUpBringsAnOlderDatabaseUpToDate()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("loja.db");
+        QList<QStringList> rows;
+        {
+            Connection c;
+            c.open("sqlite:" + path, Connection::OpenMode::Create);
+            test::makeFirstVersion(c);
+            test::seedShop(c);
+            rows = test::dumpAll(c);
+        }
+        delete FrmInicial;
+        QCOMPARE(startUp({dir.filePath("varko.ini"), "sqlite:" + path}), -1);
+        FrmInicial->Tempo->stop();
+        FrmInicial->Timer1->stop();
+        QVERIFY2(m_seam->shown().isEmpty(), qPrintable(m_seam->last().text));
+        QCOMPARE(schema::storedVersion(FrmInicial->Conect), schema::currentVersion());
+        QCOMPARE(test::dumpAll(FrmInicial->Conect), rows);
+        Connection copy;
+        copy.open("sqlite:" + dir.filePath("loja-versao-1-2026-12-22-100000.db"),
+                  Connection::OpenMode::ReadOnly);
+        QCOMPARE(schema::storedVersion(copy), 1);
+        QCOMPARE(test::dumpAll(copy), rows);
     }
 
     void startUpWhileAnotherCopyWrites()
