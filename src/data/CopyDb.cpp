@@ -12,6 +12,7 @@
 #include "data/Money.h"
 #include "data/OtherTables.h"
 #include "data/Schema.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Values.h"
 
 namespace varko {
@@ -26,9 +27,11 @@ QString quoted(const QString& name)
     return '"' + name + '"';
 }
 
+const QString kNothingCopied = QStringLiteral("Nada foi copiado.");
+
 QString notCopied(const QString& why)
 {
-    return why + " Nada foi copiado.";
+    return why + ' ' + kNothingCopied;
 }
 
 qint64 countRows(Connection& c, const TableDef& t)
@@ -194,12 +197,17 @@ CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& 
     Transaction tx(target);
     // The five tables are made only in a database that holds no table at all: a database of
     // some other program is never added to.
-    if (!target.hasAnyVarkoTable() && !hasAnyTable(target))
+    if (!target.hasAnyVarkoTable() && !hasAnyTable(target)) {
         target.createSchema();
-    else if (!target.hasSchema())
-        throw DatabaseError(notCopied(QString("O banco de dados de destino %1 não é um banco de "
-                                              "dados do VARKO.")
-                                          .arg(target.displayName())));
+    } else {
+        schema::refuseNewer(target, kNothingCopied);
+        if (!target.hasSchema())
+            throw DatabaseError(notCopied(QString("O banco de dados de destino %1 não é um banco "
+                                                  "de dados do VARKO.")
+                                              .arg(target.displayName())));
+        // An empty database of an older version gets what this one has first.
+        schema::upgrade(target);
+    }
     {
         // Nobody else writes into the target while it is filled.
         QStringList names;
@@ -252,6 +260,7 @@ CopyReport copyDatabase(const QString& fromUrl, const QString& toUrl, const Copy
         throw DatabaseError(notCopied("A origem e o destino da cópia são o mesmo banco de dados."));
     Connection source;
     source.open(fromUrl, Connection::OpenMode::ReadOnly);
+    schema::refuseNewer(source, kNothingCopied);
     if (!source.hasSchema())
         throw DatabaseError(notCopied(QString("O banco de dados de origem %1 não é um banco de "
                                               "dados do VARKO.")

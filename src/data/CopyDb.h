@@ -36,9 +36,11 @@ using CopyProgress = std::function<void(const QString& table, qint64 done, qint6
 
 // Copies every row with its number; each counter then gives the number the source would
 // have given next. The source is opened read-only and read as it stood when the copy began.
-// The target gets the five tables if it has none of them and must hold no row; it is written
-// in one transaction, which commits only once every table's row count and every order's
-// total and items agree with the source. Throws DatabaseError, and then nothing is written.
+// The target gets the tables and indexes of the program's version of the structure (an empty
+// database of an older version is brought up to it) and must hold no row; it is written in one
+// transaction, which commits only once every table's row count and every order's total and
+// items agree with the source. A source or target that a newer program wrote is refused.
+// Throws DatabaseError, and then nothing is written.
 CopyReport copyDatabase(const QString& fromUrl, const QString& toUrl,
                         const CopyProgress& progress = {}, const CopyOptions& options = {});
 

@@ -1,13 +1,14 @@
 // Carrying a shop's data from one database to another (SQLite to PostgreSQL and back): every
 // row equal, the numbers kept and the counters going on from them, the source untouched, and
 // a target that is not empty, or a copy that cannot be made whole, leaves nothing written.
+#include "ShopRows.h"
 #include "TestDatabase.h"
 
 #include "data/Connection.h"
 #include "data/CopyDb.h"
 #include "data/DatabaseError.h"
-#include "data/StoredCell.h"
-#include "data/Values.h"
+#include "data/SchemaUpgrade.h"
+#include "data/SchemaVersions.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,42 +23,6 @@ namespace {
 QString quoted(const QString& name)
 {
     return '"' + name + '"';
-}
-
-// Every row of the table as text, in the order of its numbers.
-QStringList dump(Connection& c, const TableDef& t)
-{
-    QStringList cols;
-    for (const ColumnDef& d : t.columns)
-        cols << quoted(d.name);
-    QStringList rows;
-    c.read(QString("SELECT %1 FROM %2 ORDER BY %3")
-               .arg(cols.join(", "), quoted(t.name), quoted(t.key().name)),
-           {}, [&](const EngineRow& r) {
-        QStringList row;
-        for (int i = 0; i < int(t.columns.size()); ++i) {
-            const QVariant v = cells::toVariant(r.cell(i, t.columns[i].type), t.columns[i].type);
-            if (!v.isValid())
-                row << "<null>";
-            else if (t.columns[i].type == ColumnType::DateTime)
-                row << values::storedDateTime(v.toDateTime());
-            else if (t.columns[i].type == ColumnType::Double)
-                row << QString::number(v.toDouble(), 'g', 17);
-            else
-                row << v.toString();
-        }
-        rows << row.join('|');
-        return true;
-    });
-    return rows;
-}
-
-QList<QStringList> dumpAll(Connection& c)
-{
-    QList<QStringList> all;
-    for (const TableDef& t : schema::tables())
-        all << dump(c, t);
-    return all;
 }
 
 // The number the next new row of each table gets.
@@ -139,7 +104,7 @@ private slots:
             c.open("sqlite:" + a, Connection::OpenMode::Create);
             c.createSchema();
             seedAwkwardShop(c);
-            rows = dumpAll(c);
+            rows = test::dumpAll(c);
             next = nextNumbers(c);
         }
         QCOMPARE(next, QList<qint64>({4, 2, 3, 4, 4})); // after the deleted client and order
@@ -155,17 +120,17 @@ private slots:
         QCOMPARE(told, QStringList({"TbCliente 2", "TbCadUso 1", "TBL_Servicos_Tipos 2",
                                     "TBL_Ordem_Servico 2", "TBL_Itens_Ordem_Servico 3"}));
         QCOMPARE(r.ordersChecked, 2);
-        QCOMPARE(dumpAll(server.connection()), rows);
+        QCOMPARE(test::dumpAll(server.connection()), rows);
         QCOMPARE(fileHash(a), before); // the source is only read
 
         const QString c = dir.filePath("de-volta/loja.db");
         copyDatabase(server.url(), "sqlite:" + c);
         Connection back;
         back.open("sqlite:" + c);
-        QCOMPARE(dumpAll(back), rows);
+        QCOMPARE(test::dumpAll(back), rows);
         QCOMPARE(nextNumbers(server.connection()), next);
         QCOMPARE(nextNumbers(back), next);
-        QCOMPARE(dumpAll(server.connection()), rows); // nothing written to the second source
+        QCOMPARE(test::dumpAll(server.connection()), rows); // nothing written to the second source
     }
 
     // Each refusal names its reason, and the target keeps what it had.
@@ -185,6 +150,10 @@ private slots:
                                           << "já contém dados";
         QTest::newRow("value unfit for its column") << "bad value"
                                                     << "não serve para ela";
+        QTest::newRow("source written by a newer program") << "newer source"
+                                                           << "versão mais nova do VARKO";
+        QTest::newRow("target written by a newer program") << "newer target"
+                                                           << "versão mais nova do VARKO";
     }
     void refusalsLeaveTheTargetAsItWas()
     {
@@ -200,6 +169,8 @@ private slots:
             if (kind == "bad value")
                 c.exec("UPDATE \"TBL_Servicos_Tipos\" SET \"Imposto\" = 'quinze' WHERE "
                        "\"Cod_Servico\" = 2");
+            if (kind == "newer source")
+                test::stampVersion(c, schema::currentVersion() + 1);
         }
         QString to = "sqlite:" + dir.filePath("novo/loja.db");
         if (kind == "same")
@@ -212,6 +183,14 @@ private slots:
             c.open("sqlite:" + other, Connection::OpenMode::Create);
             c.exec("CREATE TABLE notas (x)");
             (kind == "foreign source" ? from : to) = "sqlite:" + other;
+        }
+        if (kind == "newer target") {
+            const QString newer = dir.filePath("mais-nova.db");
+            Connection c;
+            c.open("sqlite:" + newer, Connection::OpenMode::Create);
+            c.createSchema();
+            test::stampVersion(c, schema::currentVersion() + 1);
+            to = "sqlite:" + newer;
         }
         std::unique_ptr<test::TestDatabase> filled;
         if (kind == "filled target") {
@@ -231,8 +210,8 @@ private slots:
                      qPrintable(e.message()));
         }
         if (filled) {
-            QCOMPARE(dumpAll(filled->connection())[3].size(), 1);
-            QCOMPARE(dumpAll(filled->connection())[4].size(), 0);
+            QCOMPARE(test::dumpAll(filled->connection())[3].size(), 1);
+            QCOMPARE(test::dumpAll(filled->connection())[4].size(), 0);
         } else {
             QCOMPARE(fileHash(target), before);
             // A file that the copy made is gone again.
@@ -275,6 +254,38 @@ private slots:
         Rows q = back.select("SELECT \"Cidade\" FROM \"TbCliente\" WHERE \"Codigo_Cliente\" = 3");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QString("Recif\uFFFD"));
+    }
+
+    // From a database made before the structure had a version, and onto an empty one: the
+    // target gets this program's tables and indexes, the source stays as it was.
+    void copiesFromAndOntoAnOlderVersion()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("antiga.db");
+        QList<QStringList> rows;
+        {
+            Connection c;
+            c.open("sqlite:" + a, Connection::OpenMode::Create);
+            test::makeFirstVersion(c);
+            test::seedShop(c);
+            rows = test::dumpAll(c);
+        }
+        const QByteArray before = fileHash(a);
+        test::TestDatabase server(Engine::PostgreSQL, false);
+        copyDatabase("sqlite:" + a, server.url());
+        test::TestDatabase madeOnServer(Engine::PostgreSQL);
+        QCOMPARE(test::structure(server.connection()), test::structure(madeOnServer.connection()));
+        QCOMPARE(schema::storedVersion(server.connection()), schema::currentVersion());
+        QCOMPARE(test::dumpAll(server.connection()), rows);
+        QCOMPARE(fileHash(a), before);
+
+        test::TestDatabase back(Engine::SQLite, false);
+        test::makeFirstVersion(back.connection());
+        copyDatabase(server.url(), back.url());
+        test::TestDatabase madeHere(Engine::SQLite);
+        QCOMPARE(test::structure(back.connection()), test::structure(madeHere.connection()));
+        QCOMPARE(schema::storedVersion(back.connection()), schema::currentVersion());
+        QCOMPARE(test::dumpAll(back.connection()), rows);
     }
 
     // A failed copy onto a server leaves it without the tables it made.
@@ -321,17 +332,17 @@ private slots:
                    "\"Val_Unit\", \"Qtd\", \"Sub_Total\") SELECT (x - 1) / 3 + 1, 'SERVIÇO', "
                    "12345, 1.5, ((x - 1) / 3 + 1) * 12345 FROM n");
             tx.commit();
-            rows = dumpAll(c);
+            rows = test::dumpAll(c);
         }
         test::TestDatabase server(Engine::PostgreSQL, false);
         const CopyReport r = copyDatabase(a, server.url());
         QCOMPARE(r.ordersChecked, 100000);
-        QCOMPARE(dumpAll(server.connection()), rows);
+        QCOMPARE(test::dumpAll(server.connection()), rows);
         const QString back = "sqlite:" + dir.filePath("de-volta.db");
         copyDatabase(server.url(), back);
         Connection c;
         c.open(back);
-        QCOMPARE(dumpAll(c), rows);
+        QCOMPARE(test::dumpAll(c), rows);
         QCOMPARE(nextNumbers(server.connection())[3], 100001);
         QCOMPARE(nextNumbers(c)[3], 100001);
         // A second copy onto the filled server is refused.
