@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "app/SqliteFile.h"
+#include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/PrivateFiles.h"
 #include "data/Schema.h"
+#include "data/SchemaUpgrade.h"
 
 Q_LOGGING_CATEGORY(lcBackup, "varko.app.backup")
 
@@ -683,6 +685,13 @@ QString restore(const QString& file, const QString& dbPath, const QDateTime& at)
     const QString problem = problemWith(file);
     if (!problem.isEmpty())
         throw invalid(problem);
+    {
+        // The program would refuse a database that a newer one wrote: it never takes the place
+        // of the shop's database.
+        Connection copy;
+        copy.open("sqlite:" + file, Connection::OpenMode::ReadOnly);
+        schema::refuseNewer(copy, "Nada foi substituído.");
+    }
     const QString foreign = foreignSchema(file);
     if (!foreign.isEmpty())
         throw invalid(foreign);

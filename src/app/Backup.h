@@ -62,10 +62,12 @@ Daily daily(const QString& dbPath, const QString& dir, int keep, const QDateTime
 QStringList datedCopies(const QString& dir);
 
 // Puts the checked copy `file` in place of the SQLite database `dbPath`. Refused, with
-// nothing replaced, when the file is not a whole VARKO database, holds anything beyond the
-// program's own schema (foreignSchema()), or another copy of the program has the database
-// open. The database replaced is kept beside it under a dated name that no earlier kept
-// database has, which is returned (empty when there was no database to replace).
+// nothing replaced, when the file is not a whole VARKO database, a newer program wrote it,
+// it holds anything beyond the program's own schema (foreignSchema()), or another copy of the
+// program has the database open (a copy of an older version goes back as it is; the next
+// start brings it up to date). The database replaced is kept beside it under a dated name
+// that no earlier kept database has, which is returned (empty when there was no database to
+// replace).
 QString restore(const QString& file, const QString& dbPath, const QDateTime& at);
 
 // Runs pg_dump on the PostgreSQL database of `url` (the program's connection string) into

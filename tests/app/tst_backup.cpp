@@ -1,17 +1,19 @@
 // Backups on real files and the real binary: `varko backup` while other copies write
 // orders, and refusing the database itself however it is named; `varko restore` bringing
-// the copy back and refusing damaged, foreign or busy cases with nothing replaced, keeping
-// every database it replaced; the automatic daily copy at the end of a run and its
+// the copy back and refusing damaged, foreign, newer or busy cases with nothing replaced,
+// keeping every database it replaced; the automatic daily copy at the end of a run and its
 // rotation under a wrong clock; copies private from their first byte, and what a killed
 // backup left removed by the next; pg_dump on the test PostgreSQL server.
 #include "FileSizeLimit.h"
 #include "OrderWriter.h"
+#include "ShopRows.h"
 #include "TestDatabase.h"
 
 #include "app/Backup.h"
 #include "app/BackupAtExit.h"
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
+#include "data/SchemaVersions.h"
 #include "data/Settings.h"
 #include "data/Table.h"
 
@@ -443,6 +445,8 @@ private slots:
                                                      << "falta a coluna";
         QTest::newRow("missing") << "missing"
                                  << "não existe";
+        QTest::newRow("written by a newer program") << "newer"
+                                                    << "versão mais nova do VARKO";
         QTest::newRow("database in use") << "in use"
                                          << "aberto em outra cópia";
     }
@@ -480,6 +484,10 @@ private slots:
                                    .arg(t.name, t.columns.front().name));
         } else if (kind == "missing") {
             QFile::remove(file);
+        } else if (kind == "newer") {
+            Connection copy;
+            copy.open("sqlite:" + file);
+            test::stampVersion(copy, schema::currentVersion() + 1);
         }
         db.connection().close();
         const QString dbDir = QFileInfo(db.sqlitePath()).path();
