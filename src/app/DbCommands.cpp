@@ -22,11 +22,6 @@ namespace varko {
 
 namespace {
 
-QString sqlitePath(const QString& url)
-{
-    return url.startsWith("sqlite:", Qt::CaseInsensitive) ? url.mid(7) : QString();
-}
-
 void printLine(std::FILE* to, const QString& text)
 {
     std::fprintf(to, "%s\n", qPrintable(text));
@@ -97,7 +92,6 @@ int initDbCommand(const QString& url, const QString& adminLogin)
         }
     }
     try {
-        refuseNewerFile(url);
         Connection c;
         const bool file = url.startsWith("sqlite:", Qt::CaseInsensitive);
         if (file)
@@ -140,30 +134,6 @@ int initDbCommand(const QString& url, const QString& adminLogin)
     }
 }
 
-void refuseNewerFile(const QString& url)
-{
-    const QString path = sqlitePath(url);
-    QFile file(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return;
-    // A file in write-ahead-log mode (its header's format bytes are 2) is opened as it is: the
-    // opening changes none of its bytes, and the last connection to close removes the log's
-    // files. One with a rollback journal would be switched to the log by its opening, so it is
-    // read first on a read-only connection, which writes nothing (on a file in log mode it
-    // would leave the log's files behind).
-    const QByteArray header = file.read(20);
-    file.close();
-    if (header.size() == 20 && header.at(18) == 2 && header.at(19) == 2)
-        return;
-    Connection probe;
-    try {
-        probe.open(url, Connection::OpenMode::ReadOnly);
-    } catch (const DatabaseError&) {
-        return;
-    }
-    schema::refuseNewer(probe);
-}
-
 schema::Upgrade upgradeDatabase(Connection& c)
 {
     const QString path = c.filePath();
@@ -183,7 +153,6 @@ schema::Upgrade upgradeDatabase(Connection& c)
 int upgradeDbCommand(const QString& url)
 {
     try {
-        refuseNewerFile(url);
         Connection c;
         c.open(url);
         const schema::Upgrade up = upgradeDatabase(c);

@@ -15,11 +15,6 @@ namespace varko {
 // the administrator is added.
 int initDbCommand(const QString& url, const QString& adminLogin);
 
-// An embedded file that a newer program wrote is refused (DatabaseError) before it is opened
-// for writing: it is only read. Nothing is done for other addresses (opening a server writes
-// nothing) nor for a file that cannot be read as a database (its opening tells why).
-void refuseNewerFile(const QString& url);
-
 // Brings the database of `c` up to the current version; an embedded file is first copied
 // beside itself ("loja-versao-1-AAAA-MM-DD-hhmmss.db" for "loja.db"), inside the
 // upgrade's lock. Throws DatabaseError, and then the database is as it was.

@@ -165,9 +165,8 @@ int startUp(const StartOptions& options)
     const QString url = settings.value(Settings::ConnectionString);
 
     try {
-        // An embedded file that a newer program wrote is refused before it is opened for
-        // writing.
-        refuseNewerFile(url);
+        // An embedded file that a newer program wrote is opened without a byte written, and
+        // refused below.
         FrmInicial = new TFrmInicial(url);
     } catch (const DatabaseError& e) {
         return fail(e.message());

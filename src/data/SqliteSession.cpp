@@ -11,6 +11,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/PrivateFiles.h"
+#include "data/SchemaVersions.h"
 #include "data/Values.h"
 #include "data/Waiting.h"
 
@@ -307,14 +308,20 @@ SqliteSession::SqliteSession(const QString& path, Mode mode) : m_path(path)
         // A file that is not a database fails here, on its first read.
         run("SELECT count(*) FROM sqlite_master", {});
         run("PRAGMA synchronous=FULL", {});
-        // The journal mode is stored in the file: a file that is not ours (start-up refuses
-        // it) is left exactly as it was.
+        // The journal mode is stored in the file: a file that is not ours, or that a newer
+        // program wrote (start-up refuses both), is left exactly as it was.
         bool ours = mode == Mode::Create;
         if (mode == Mode::Existing) {
             const QStringList here = tableNames();
             ours = true;
             for (const TableDef& t : schema::tables())
                 ours = ours && here.contains(t.name, Qt::CaseInsensitive);
+            if (ours && here.contains(schema::kVersionTable, Qt::CaseInsensitive)) {
+                Rows v = run(QString("SELECT max(\"%1\") FROM \"%2\"")
+                                 .arg(schema::kVersionColumn, schema::kVersionTable),
+                             {});
+                ours = v.next() && v.value(0).toLongLong() <= schema::currentVersion();
+            }
         }
         if (ours)
             run("PRAGMA journal_mode=WAL", {});
