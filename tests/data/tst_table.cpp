@@ -631,6 +631,44 @@ private slots:
         QCOMPARE(names(*t), QStringList({"ABEL", "ANA", "BI"}));
     }
 
+    // Held rows that left the filter elsewhere are read again by key, a lot at a time: they
+    // stay, with their new values, until the table is opened again.
+    void refreshKeepsHeldRowsThatLeftTheFilter()
+    {
+        Connection& c = m_db->connection();
+        {
+            Transaction tx(c);
+            for (int i = 0; i < 450; ++i)
+                addClient(c, QString("C%1").arg(i, 3, 10, QChar('0')));
+            addClient(c, "FORA", "Natal");
+            tx.commit();
+        }
+        auto t = clients(c);
+        t->setIndexFieldNames("Nome");
+        t->setFilter("Cidade='Recife'");
+        t->setFiltered(true);
+        t->open();
+        QCOMPARE(t->rowCount(), 450);
+        QVERIFY(t->locate("Nome", "C300"));
+        auto other = m_db->openAnother();
+        other->exec("UPDATE \"TbCliente\" SET \"Cidade\" = 'Olinda' WHERE \"Nome\" <> 'C000'");
+        other->exec("DELETE FROM \"TbCliente\" WHERE \"Nome\" = 'C001'");
+        t->refresh();
+        QCOMPARE(t->rowCount(), 449);
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("C300"));
+        const int nome = t->fieldByName("Nome").column();
+        const int cidade = t->fieldByName("Cidade").column();
+        QCOMPARE(t->rowValue(0, nome).toString(), QString("C000"));
+        QCOMPARE(t->rowValue(0, cidade).toString(), QString("Recife"));
+        QCOMPARE(t->rowValue(1, nome).toString(), QString("C002"));
+        for (int r = 1; r < t->rowCount(); ++r)
+            QCOMPARE(t->rowValue(r, cidade).toString(), QString("Olinda"));
+        QCOMPARE(t->rowValue(448, nome).toString(), QString("C449"));
+        t->close();
+        t->open();
+        QCOMPARE(names(*t), QStringList({"C000"}));
+    }
+
     void orderAndLocate()
     {
         Connection& c = m_db->connection();
