@@ -2,10 +2,8 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
-#include <climits>
 #include <unordered_map>
 
-#include "data/Collation.h"
 #include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
@@ -93,7 +91,10 @@ int Table::columnIndex(const QString& column) const
 void Table::setIndexFieldNames(const QString& column)
 {
     if (column.isEmpty()) {
+        // The rows keep the order they have; rows added go last.
         m_orderColumn = -1;
+        if (active())
+            m_order.setColumn(-1, ColumnType::Counter);
         return;
     }
     const int col = m_def->indexOf(column);
@@ -102,8 +103,8 @@ void Table::setIndexFieldNames(const QString& column)
             QString("A coluna \"%1\" não existe na tabela %2.").arg(column, m_def->name));
     m_orderColumn = col;
     if (active()) {
-        holdOrderApart();
-        resortAll();
+        applyOrder();
+        m_order.sort();
         notifyMoved();
     }
 }
@@ -251,26 +252,20 @@ void Table::buildWhere(QString& where, QVariantList& params) const
         where = " WHERE " + terms.join(" AND ");
 }
 
-bool Table::sortsByText() const
+void Table::applyOrder()
 {
-    if (orderIndex() < 0)
-        return false;
-    const ColumnType t = m_def->columns[size_t(m_orderColumn)].type;
-    return t == ColumnType::Text || t == ColumnType::Memo;
-}
-
-int Table::orderIndex() const
-{
-    if (m_orderColumn < 0 || m_readIndex.empty())
-        return -1;
-    return m_readIndex[size_t(m_orderColumn)];
+    const int index = m_orderColumn < 0 || m_readIndex.empty()
+                          ? -1
+                          : m_readIndex[size_t(m_orderColumn)];
+    m_order.setColumn(index, index < 0 ? ColumnType::Counter
+                                       : m_def->columns[size_t(m_orderColumn)].type);
 }
 
 // Stores a row (values by read column) in a new slot, or over `replaceSlot`.
 int Table::storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot)
 {
     int slot = replaceSlot;
-    dropLookups();
+    m_order.valuesChanged();
     if (slot < 0)
         slot = m_store.add(rowValues.data());
     else
@@ -278,23 +273,14 @@ int Table::storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot)
     return slot;
 }
 
-std::vector<QVariant> Table::storedRow(int slot) const
-{
-    std::vector<QVariant> row(m_readColumns.size());
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i] = m_store.value(slot, int(i));
-    return row;
-}
-
 void Table::readRows()
 {
-    dropLookups();
+    m_order.clear();
     m_store.clear();
-    m_rows.clear();
-    m_keys.clear();
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
+    std::vector<int> rows;
 
     bool fetch = true;
     if (linkRestricted()) {
@@ -322,149 +308,16 @@ void Table::readRows()
         // Each row goes from the engine's own row into the store: no value passes through a
         // QVariant on the way.
         m_conn.read(sql, params, [&](const EngineRow& r) {
-            m_rows.push_back(storeRead(r));
+            rows.push_back(storeRead(r));
             return true;
         });
-        if (m_orderColumn >= 0 && m_readIndex[size_t(m_orderColumn)] >= 0)
-            resortAll();
     }
-    m_cur = m_rows.empty() ? -1 : 0;
+    m_order.assign(std::move(rows));
+    m_cur = m_order.empty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = m_order.empty();
     notifyDataSet();
     notifyState();
-}
-
-bool Table::lessSlots(int a, int b) const
-{
-    const ColumnType t = m_def->columns[size_t(m_orderColumn)].type;
-    if (sortsByText()) {
-        const bool xn = m_store.apartIsNull(a), yn = m_store.apartIsNull(b);
-        if (xn || yn)
-            return xn && !yn;
-        return ptBrCompare(m_store.apartText(a), m_store.apartText(b)) < 0;
-    }
-    const int idx = orderIndex();
-    return values::compare(t, cell(a, idx), cell(b, idx)) < 0;
-}
-
-void Table::resortAll()
-{
-    dropLookups();
-    if (m_orderColumn < 0 || m_readIndex[size_t(m_orderColumn)] < 0) {
-        m_keys.clear();
-        return;
-    }
-    if (sortsByText()) {
-        // The packed first sixteen weights order nearly every pair of rows, on integers
-        // alone; then each run of rows with equal keys is sorted by its texts, read into a
-        // small local list so that they are fetched once. Identical texts (or two nulls)
-        // keep the order they had. A text before another never gets bigger keys (a null
-        // row gets the smallest), so the order is the collator's, as a stable sort by it
-        // would give.
-        struct Keyed
-        {
-            PrimaryKeys key;
-            int slot;
-            int place;
-        };
-        std::vector<Keyed> keyed;
-        keyed.reserve(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            const int s = m_rows[i];
-            keyed.push_back({m_store.apartIsNull(s) ? PrimaryKeys{0, 0}
-                                                    : primaryKeys(m_store.apartText(s)),
-                             s, int(i)});
-        }
-        const auto sameKey = [](const Keyed& x, const Keyed& y) {
-            return x.key.first == y.key.first && x.key.second == y.key.second;
-        };
-        std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
-            if (x.key.first != y.key.first)
-                return x.key.first < y.key.first;
-            if (x.key.second != y.key.second)
-                return x.key.second < y.key.second;
-            return x.place < y.place;
-        });
-        struct Tied
-        {
-            QStringView text;
-            bool null;
-            int slot;
-        };
-        std::vector<Tied> tied;
-        for (size_t from = 0; from < keyed.size();) {
-            size_t to = from + 1;
-            while (to < keyed.size() && sameKey(keyed[from], keyed[to]))
-                ++to;
-            if (to - from > 1) {
-                tied.clear();
-                for (size_t i = from; i < to; ++i) {
-                    const int s = keyed[i].slot;
-                    tied.push_back({m_store.apartText(s), m_store.apartIsNull(s), s});
-                }
-                std::stable_sort(tied.begin(), tied.end(), [](const Tied& x, const Tied& y) {
-                    if (x.null || y.null)
-                        return x.null && !y.null;
-                    return x.text != y.text && ptBrCompare(x.text, y.text) < 0;
-                });
-                for (size_t i = from; i < to; ++i)
-                    keyed[i].slot = tied[i - from].slot;
-            }
-            from = to;
-        }
-        m_keys.clear();
-        m_keys.reserve(keyed.size());
-        for (size_t i = 0; i < keyed.size(); ++i) {
-            m_rows[i] = keyed[i].slot;
-            m_keys.push_back(keyed[i].key.first);
-        }
-        return;
-    }
-    // Each row's value is read from the store once, not at every comparison.
-    const ColumnType type = m_def->columns[size_t(m_orderColumn)].type;
-    const int idx = orderIndex();
-    std::vector<std::pair<QVariant, int>> valued;
-    valued.reserve(m_rows.size());
-    for (int s : m_rows)
-        valued.emplace_back(cell(s, idx), s);
-    std::stable_sort(valued.begin(), valued.end(), [type](const auto& x, const auto& y) {
-        return values::compare(type, x.first, y.first) < 0;
-    });
-    for (size_t i = 0; i < valued.size(); ++i)
-        m_rows[i] = valued[i].second;
-    m_keys.clear();
-}
-
-// A text order column is held apart, unpacked, by the store.
-void Table::holdOrderApart()
-{
-    m_store.setApartColumn(sortsByText() ? orderIndex() : -1);
-}
-
-void Table::insertShown(int at, int slot)
-{
-    dropLookups();
-    m_rows.insert(m_rows.begin() + at, slot);
-    if (sortsByText())
-        m_keys.insert(m_keys.begin() + at, primaryKey(m_store.apartText(slot)));
-}
-
-void Table::eraseShown(int at)
-{
-    dropLookups();
-    m_rows.erase(m_rows.begin() + at);
-    if (!m_keys.empty())
-        m_keys.erase(m_keys.begin() + at);
-}
-
-int Table::sortedPosition(int slot) const
-{
-    if (m_orderColumn < 0 || m_readIndex[size_t(m_orderColumn)] < 0)
-        return int(m_rows.size());
-    const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), slot,
-                                     [this](int a, int b) { return lessSlots(a, b); });
-    return int(it - m_rows.begin());
 }
 
 void Table::setKeyWindow(std::optional<qint64> after, int limit)
@@ -492,14 +345,13 @@ void Table::open()
     for (int c : m_readColumns)
         types.push_back(m_def->columns[size_t(c)].type);
     m_store.reset(std::move(types));
-    holdOrderApart();
+    applyOrder();
     try {
         readRows();
     } catch (...) {
         m_state = TableState::Inactive;
+        m_order.clear();
         m_store.clear();
-        m_rows.clear();
-        m_keys.clear();
         throw;
     }
     notifyMoved();
@@ -509,10 +361,8 @@ void Table::close()
 {
     if (!active())
         return;
-    dropLookups();
+    m_order.clear();
     m_store.clear();
-    m_rows.clear();
-    m_keys.clear();
     m_pending.clear();
     m_original.clear();
     m_changed.clear();
@@ -529,7 +379,7 @@ void Table::close()
 
 int Table::rowCount() const
 {
-    return int(m_rows.size()) + (m_state == TableState::Insert ? 1 : 0);
+    return m_order.size() + (m_state == TableState::Insert ? 1 : 0);
 }
 
 int Table::slotOf(int row) const
@@ -542,7 +392,7 @@ int Table::slotOf(int row) const
         if (row > m_cur)
             --row;
     }
-    return m_rows[size_t(row)];
+    return m_order.slot(row);
 }
 
 QVariant Table::rowValue(int row, int column) const
@@ -686,7 +536,7 @@ void Table::append()
         if (has)
             m_pending[size_t(m_detailColumn)] = mv; // not a change of the row
     }
-    m_cur = int(m_rows.size());
+    m_cur = m_order.size();
     m_state = TableState::Insert;
     m_bof = false;
     m_eof = false;
@@ -701,7 +551,7 @@ void Table::insert()
     settle();
     const int at = std::max(0, m_cur);
     append();
-    m_cur = std::min(at, int(m_rows.size()));
+    m_cur = std::min(at, m_order.size());
     notifyDataSet();
     notifyMoved();
 }
@@ -711,7 +561,7 @@ void Table::edit()
     ensureActive();
     if (isEditing())
         return;
-    if (m_rows.empty()) {
+    if (m_order.empty()) {
         append();
         return;
     }
@@ -770,9 +620,7 @@ void Table::postInsert()
     std::vector<QVariant> row;
     for (int c : m_readColumns)
         row.push_back(m_pending[size_t(c)]);
-    const int slot = storeSlot(row);
-    const int at = sortedPosition(slot);
-    insertShown(at, slot);
+    const int at = m_order.insert(storeSlot(row));
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
@@ -829,9 +677,8 @@ void Table::postEdit()
     m_state = TableState::Browse;
     int at = m_cur;
     if (orderChanged) {
-        eraseShown(m_cur);
-        at = sortedPosition(slot);
-        insertShown(at, slot);
+        m_order.erase(m_cur);
+        at = m_order.insert(slot);
     }
     setCurrent(at, false);
     if (orderChanged) {
@@ -882,7 +729,7 @@ void Table::deleteRow()
         m_conn.write(sql, params);
         tx.commit();
     }
-    eraseShown(m_cur);
+    m_order.erase(m_cur);
     setCurrent(m_cur, false);
     notifyDataSet();
     notifyMoved();
@@ -892,22 +739,21 @@ void Table::refresh()
 {
     ensureActive();
     settle();
-    if (m_rows.empty()) {
+    if (m_order.empty()) {
         notifyMoved();
         return;
     }
     const QVariant currentKey = m_cur >= 0 ? cell(slotOf(m_cur), 0) : QVariant();
     const Engine e = m_conn.engine();
     std::unordered_map<int, int> slotByKey; // key -> slot of the held rows
-    slotByKey.reserve(m_rows.size());
-    for (int s : m_rows)
+    slotByKey.reserve(size_t(m_order.size()));
+    for (int s : m_order.rows())
         slotByKey.emplace(cell(s, 0).toInt(), s);
 
     std::vector<char> seen(size_t(m_store.slotCount()), 0);
     // Rows added since the table was opened are left out: shown after Close and Open.
     // `from` follows the select list: " FROM ...".
     const auto take = [&](const QString& from, const QVariantList& params) {
-        dropLookups();
         m_conn.read("SELECT " + selectList() + from, params, [&](const EngineRow& r) {
             const StoredCell key = r.cell(0, ColumnType::Counter);
             const auto it = slotByKey.find(int(key.integer));
@@ -918,6 +764,7 @@ void Table::refresh()
             return true;
         });
     };
+    m_order.valuesChanged();
     // One pass over what Open would read, then the held rows it no longer reaches, by key.
     {
         QString where;
@@ -934,7 +781,7 @@ void Table::refresh()
         }
     }
     std::vector<int> missing;
-    for (int s : m_rows)
+    for (int s : m_order.rows())
         if (!seen[size_t(s)])
             missing.push_back(s);
     const ColumnDef& k = m_def->key();
@@ -945,21 +792,22 @@ void Table::refresh()
             marks << values::placeholder(k, e);
             params << values::toDb(k, cell(missing[j], 0), e);
         }
-    dropLookups();
         take(QString(" FROM %1 WHERE %2 IN (%3)")
                  .arg(quoted(m_def->name), quoted(k.name), marks.join(", ")),
              params);
     }
     // Rows deleted elsewhere are gone.
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                                [&](int s) { return !seen[size_t(s)]; }),
-                 m_rows.end());
-    resortAll();
+    std::vector<int> kept;
+    kept.reserve(size_t(m_order.size()));
+    for (int s : m_order.rows())
+        if (seen[size_t(s)])
+            kept.push_back(s);
+    m_order.assign(std::move(kept));
     int cur = 0;
     if (currentKey.isValid()) {
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            if (cell(m_rows[i], 0) == currentKey) {
-                cur = int(i);
+        for (int i = 0; i < m_order.size(); ++i)
+            if (cell(m_order.slot(i), 0) == currentKey) {
+                cur = i;
                 break;
             }
     }
@@ -1038,158 +886,43 @@ int Table::firstRowBeginning(const QString& column, const QString& prefix,
     if (!active() || isEditing() || !f
         || (f->type() != ColumnType::Text && f->type() != ColumnType::Memo))
         return -2;
-    const int col = f->column();
-    const int idx = m_readIndex[size_t(col)];
+    const int idx = m_readIndex[size_t(f->column())];
     if (idx < 0)
         return -2;
-    if (col != m_orderColumn || !sortsByText() || m_keys.size() != m_rows.size()) {
-        const std::vector<int>& rowOf = lookup(idx).rowOfSlot;
-        return firstCandidate(idx, prefix, true,
-                              [&](int slot) { return accept(rowOf[size_t(slot)]); });
-    }
-    // On the order column the rows that so begin follow one another.
-    const auto from = m_rows.begin() + (std::lower_bound(m_keys.begin(), m_keys.end(),
-                                                         primaryKey(prefix)) - m_keys.begin());
-    const auto to = m_rows.begin() + (std::upper_bound(m_keys.begin(), m_keys.end(),
-                                                       primaryKey(prefix, true)) - m_keys.begin());
-    auto it = std::partition_point(from, to, [&](int s) {
-        return primaryComparePrefix(m_store.apartText(s), prefix) < 0;
-    });
-    for (; it != to && primaryComparePrefix(m_store.apartText(*it), prefix) == 0; ++it)
-        if (accept(int(it - m_rows.begin())))
-            return int(it - m_rows.begin());
-    return -1;
+    return m_order.firstBeginning(idx, prefix, accept);
 }
 
 void Table::prepareSearch(const QString& column) const
 {
     const Field* f = findField(column);
-    if (!active() || !f || (f->type() != ColumnType::Text && f->type() != ColumnType::Memo)
-        || (f->column() == m_orderColumn && sortsByText()))
+    if (!active() || !f || (f->type() != ColumnType::Text && f->type() != ColumnType::Memo))
         return;
     if (const int idx = m_readIndex[size_t(f->column())]; idx >= 0)
-        lookup(idx);
+        m_order.prepare(idx);
 }
 
-const Table::Lookup& Table::lookup(int index) const
-{
-    for (const Lookup& l : m_lookups)
-        if (l.index == index)
-            return l;
-    if (m_lookups.size() >= 3)
-        m_lookups.erase(m_lookups.begin());
-    Lookup& l = m_lookups.emplace_back();
-    l.index = index;
-    l.keyed.reserve(m_rows.size());
-    l.rowOfSlot.assign(size_t(m_store.slotCount()), -1);
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const int s = m_rows[i];
-        l.keyed.emplace_back(primaryKey(cell(s, index).toString()), s);
-        l.rowOfSlot[size_t(s)] = int(i);
-    }
-    std::sort(l.keyed.begin(), l.keyed.end());
-    return l;
-}
-
-int Table::firstCandidate(int index, const QString& wanted, bool partial,
-                          const std::function<bool(int slot)>& accept) const
-{
-    const Lookup& l = lookup(index);
-    const quint64 low = primaryKey(wanted);
-    const quint64 high = partial ? primaryKey(wanted, true) : low;
-    const auto from = std::lower_bound(l.keyed.begin(), l.keyed.end(), std::pair(low, INT_MIN));
-    const auto to = std::upper_bound(from, l.keyed.end(), std::pair(high, INT_MAX));
-    // The candidates come in key order; the first shown is kept. Only a candidate before the
-    // best so far is looked at.
-    int best = INT_MAX;
-    for (auto it = from; it != to; ++it) {
-        const int row = l.rowOfSlot[size_t(it->second)];
-        if (row < best && accept(it->second))
-            best = row;
-    }
-    return best == INT_MAX ? -1 : best;
-}
-
-// The index in m_rows of the first row Locate takes, or -1.
+// The index in the shown rows of the first row Locate takes, or -1.
 int Table::search(const QString& column, const QVariant& value, LocateOptions options) const
 {
     const Field* f = findField(column);
     if (!f)
         return -1;
-    const int col = f->column();
-    const int idx = m_readIndex[size_t(col)];
+    const int idx = m_readIndex[size_t(f->column())];
     if (idx < 0)
         return -1;
     const ColumnType type = f->type();
-    const bool unpacked = col == m_orderColumn && sortsByText();
-    // Calls `fn` with the slot's text: the unpacked one of the order column, else read.
-    const auto withText = [&](int slot, auto fn) {
-        if (unpacked)
-            return fn(m_store.apartText(slot));
-        const QString t = cell(slot, idx).toString();
-        return fn(QStringView(t));
-    };
-    int found = -1;
-    if (type == ColumnType::Text || type == ColumnType::Memo) {
-        const QString wanted = value.toString();
-        const auto primary = [&](int slot) {
-            return withText(slot, [&](QStringView t) {
-                return options.partialKey ? primaryComparePrefix(t, wanted)
-                                          : ptBrComparePrimary(t, wanted);
-            });
-        };
-        const auto matches = [&](int slot) {
-            if (options.caseInsensitive)
-                return primary(slot) == 0;
-            return withText(slot, [&](QStringView t) {
-                return options.partialKey ? t.startsWith(wanted) : t == QStringView(wanted);
-            });
-        };
-        if (col == m_orderColumn) {
-            // Rows are sorted by the collator, whose first level ignores case and accents:
-            // every candidate lies in the one run that a binary search finds, and without
-            // options the exact text is looked for inside it.
-            // The packed first weights narrow the run before any text is read.
-            auto from = m_rows.begin();
-            auto to = m_rows.end();
-            if (unpacked && m_keys.size() == m_rows.size()) {
-                const quint64 low = primaryKey(wanted);
-                const quint64 high = options.partialKey ? primaryKey(wanted, true) : low;
-                from += std::lower_bound(m_keys.begin(), m_keys.end(), low) - m_keys.begin();
-                to = m_rows.begin()
-                     + (std::upper_bound(m_keys.begin(), m_keys.end(), high) - m_keys.begin());
-            }
-            // Rows before `from` have smaller keys, so they sort before the wanted text: when
-            // the row at `from` does not, it is the first candidate.
-            auto it = from != to && primary(*from) >= 0
-                          ? from
-                          : std::partition_point(from, to, [&](int s) { return primary(s) < 0; });
-            for (; it != to && primary(*it) == 0; ++it)
-                if (matches(*it)) {
-                    found = int(it - m_rows.begin());
-                    break;
-                }
-        } else {
-            found = firstCandidate(idx, wanted, options.partialKey, matches);
-        }
-    } else {
-        QVariant wanted;
-        try {
-            wanted = value.typeId() == QMetaType::QString ? f->parseText(value.toString())
-                                                          : value;
-            if (type == ColumnType::Currency && value.typeId() != QMetaType::QString
-                && value.typeId() != QMetaType::LongLong)
-                wanted = Money::fromDouble(value.toDouble()).units();
-        } catch (const DatabaseError&) {
-            return -1;
-        }
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            if (values::compare(type, cell(m_rows[i], idx), wanted) == 0) {
-                found = int(i);
-                break;
-            }
+    if (type == ColumnType::Text || type == ColumnType::Memo)
+        return m_order.findText(idx, value.toString(), options);
+    QVariant wanted;
+    try {
+        wanted = value.typeId() == QMetaType::QString ? f->parseText(value.toString()) : value;
+        if (type == ColumnType::Currency && value.typeId() != QMetaType::QString
+            && value.typeId() != QMetaType::LongLong)
+            wanted = Money::fromDouble(value.toDouble()).units();
+    } catch (const DatabaseError&) {
+        return -1;
     }
-    return found;
+    return m_order.findValue(idx, type, wanted);
 }
 
 // ---------------------------------------------------------------------------------------

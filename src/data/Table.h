@@ -18,6 +18,7 @@
 #include "data/Filter.h"
 #include "data/RowStore.h"
 #include "data/Schema.h"
+#include "data/TableOrder.h"
 
 namespace varko {
 
@@ -26,16 +27,6 @@ class DataSource;
 class EngineRow;
 
 enum class TableState { Inactive, Browse, Insert, Edit };
-
-// How Locate compares texts. Without options the whole text must be equal, character for
-// character. caseInsensitive compares as the collator's first level does: capitals, small
-// letters and accents alike ("jose" finds "José"), which is also what keeps a search on the
-// ordered column a binary search. partialKey matches a prefix.
-struct LocateOptions
-{
-    bool caseInsensitive = false;
-    bool partialKey = false;
-};
 
 class Table : public QObject
 {
@@ -146,38 +137,14 @@ private:
     void buildWhere(QString& where, QVariantList& params) const;
     bool linkRestricted() const;
     QVariant masterValue(bool* has) const;
-    void placeSlot(int slot, int at);
-    int sortedPosition(int slot) const;
-    bool lessSlots(int a, int b) const;
-    void resortAll();
-    void holdOrderApart();
-    // A text column other than the order one, searched by Locate: each row's packed first
-    // weights, sorted, so a search reads only the rows that may match. Built when first
-    // needed, dropped whenever rows change.
-    struct Lookup
-    {
-        int index = -1;                             // in a stored row
-        std::vector<std::pair<quint64, int>> keyed; // (primaryKey, slot), by key
-        std::vector<int> rowOfSlot;                 // slot -> index in m_rows
-    };
-    const Lookup& lookup(int index) const;
-    void dropLookups() { m_lookups.clear(); }
-    // The first index in m_rows whose slot `accept` takes, among the rows whose text at
-    // `index` (not the order column) may equal `wanted` at the first level, or begin with it
-    // when `partial`; -1 when none.
-    int firstCandidate(int index, const QString& wanted, bool partial,
-                       const std::function<bool(int slot)>& accept) const;
-    void insertShown(int at, int slot);
-    void eraseShown(int at);
+    // Tells the order the column rows are sorted by, as held in a stored row.
+    void applyOrder();
     void updatePending();
     void postInsert();
     void postEdit();
     void setState(TableState s);
     int storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot = -1);
-    std::vector<QVariant> storedRow(int slot) const;
     QVariant cell(int slot, int index) const { return m_store.value(slot, index); }
-    bool sortsByText() const;
-    int orderIndex() const;
     void setCurrent(int row, bool notify = true);
     void notifyMoved();
     void notifyState();
@@ -204,13 +171,10 @@ private:
     int m_windowLimit = 0;
 
     TableState m_state = TableState::Inactive;
-    // Stored rows: m_store holds each slot's values (one per read column); m_rows lists
-    // the slots in display order. A text order column is also kept unpacked, by slot, for
-    // sorting and binary searches.
+    // Stored rows: m_store holds each slot's values (one per read column); m_order lists
+    // the slots in display order, and what searches of them need.
     RowStore m_store;
-    std::vector<int> m_rows;
-    std::vector<quint64> m_keys; // with a text order: each shown row's primaryKey, in order
-    mutable std::vector<Lookup> m_lookups;
+    TableOrder m_order{m_store};
     int m_cur = -1; // index into the shown rows; in insert state, the pending row's place
     int m_curBeforeInsert = -1;
     std::vector<QVariant> m_pending; // values of the pending row, one per schema column

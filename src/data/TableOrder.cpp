@@ -1,0 +1,294 @@
+#include "data/TableOrder.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "data/Collation.h"
+#include "data/RowStore.h"
+#include "data/Values.h"
+
+namespace varko {
+
+void TableOrder::setColumn(int index, ColumnType type)
+{
+    m_index = index;
+    m_type = type;
+    m_store.setApartColumn(sortsByText() ? m_index : -1);
+}
+
+bool TableOrder::sortsByText() const
+{
+    return m_index >= 0 && (m_type == ColumnType::Text || m_type == ColumnType::Memo);
+}
+
+QVariant TableOrder::cell(int slot, int index) const
+{
+    return m_store.value(slot, index);
+}
+
+void TableOrder::assign(std::vector<int> rows)
+{
+    m_rows = std::move(rows);
+    sort();
+}
+
+void TableOrder::clear()
+{
+    m_lookups.clear();
+    m_rows.clear();
+    m_keys.clear();
+}
+
+bool TableOrder::lessSlots(int a, int b) const
+{
+    if (sortsByText()) {
+        const bool xn = m_store.apartIsNull(a), yn = m_store.apartIsNull(b);
+        if (xn || yn)
+            return xn && !yn;
+        return ptBrCompare(m_store.apartText(a), m_store.apartText(b)) < 0;
+    }
+    return values::compare(m_type, cell(a, m_index), cell(b, m_index)) < 0;
+}
+
+void TableOrder::sort()
+{
+    m_lookups.clear();
+    if (m_index < 0) {
+        m_keys.clear();
+        return;
+    }
+    if (sortsByText()) {
+        // The packed first sixteen weights order nearly every pair of rows, on integers
+        // alone; then each run of rows with equal keys is sorted by its texts, read into a
+        // small local list so that they are fetched once. Identical texts (or two nulls)
+        // keep the order they had. A text before another never gets bigger keys (a null
+        // row gets the smallest), so the order is the collator's, as a stable sort by it
+        // would give.
+        struct Keyed
+        {
+            PrimaryKeys key;
+            int slot;
+            int place;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const int s = m_rows[i];
+            keyed.push_back({m_store.apartIsNull(s) ? PrimaryKeys{0, 0}
+                                                    : primaryKeys(m_store.apartText(s)),
+                             s, int(i)});
+        }
+        const auto sameKey = [](const Keyed& x, const Keyed& y) {
+            return x.key.first == y.key.first && x.key.second == y.key.second;
+        };
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+            if (x.key.first != y.key.first)
+                return x.key.first < y.key.first;
+            if (x.key.second != y.key.second)
+                return x.key.second < y.key.second;
+            return x.place < y.place;
+        });
+        struct Tied
+        {
+            QStringView text;
+            bool null;
+            int slot;
+        };
+        std::vector<Tied> tied;
+        for (size_t from = 0; from < keyed.size();) {
+            size_t to = from + 1;
+            while (to < keyed.size() && sameKey(keyed[from], keyed[to]))
+                ++to;
+            if (to - from > 1) {
+                tied.clear();
+                for (size_t i = from; i < to; ++i) {
+                    const int s = keyed[i].slot;
+                    tied.push_back({m_store.apartText(s), m_store.apartIsNull(s), s});
+                }
+                std::stable_sort(tied.begin(), tied.end(), [](const Tied& x, const Tied& y) {
+                    if (x.null || y.null)
+                        return x.null && !y.null;
+                    return x.text != y.text && ptBrCompare(x.text, y.text) < 0;
+                });
+                for (size_t i = from; i < to; ++i)
+                    keyed[i].slot = tied[i - from].slot;
+            }
+            from = to;
+        }
+        m_keys.clear();
+        m_keys.reserve(keyed.size());
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            m_rows[i] = keyed[i].slot;
+            m_keys.push_back(keyed[i].key.first);
+        }
+        return;
+    }
+    // Each row's value is read from the store once, not at every comparison.
+    const ColumnType type = m_type;
+    std::vector<std::pair<QVariant, int>> valued;
+    valued.reserve(m_rows.size());
+    for (int s : m_rows)
+        valued.emplace_back(cell(s, m_index), s);
+    std::stable_sort(valued.begin(), valued.end(), [type](const auto& x, const auto& y) {
+        return values::compare(type, x.first, y.first) < 0;
+    });
+    for (size_t i = 0; i < valued.size(); ++i)
+        m_rows[i] = valued[i].second;
+    m_keys.clear();
+}
+
+int TableOrder::sortedPosition(int slot) const
+{
+    if (m_index < 0)
+        return int(m_rows.size());
+    const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), slot,
+                                     [this](int a, int b) { return lessSlots(a, b); });
+    return int(it - m_rows.begin());
+}
+
+int TableOrder::insert(int slot)
+{
+    const int at = sortedPosition(slot);
+    m_lookups.clear();
+    m_rows.insert(m_rows.begin() + at, slot);
+    if (sortsByText())
+        m_keys.insert(m_keys.begin() + at, primaryKey(m_store.apartText(slot)));
+    return at;
+}
+
+void TableOrder::erase(int at)
+{
+    m_lookups.clear();
+    m_rows.erase(m_rows.begin() + at);
+    if (!m_keys.empty())
+        m_keys.erase(m_keys.begin() + at);
+}
+
+// ---------------------------------------------------------------------------------------
+// Searches
+
+int TableOrder::firstBeginning(int index, const QString& prefix,
+                               const std::function<bool(int row)>& accept) const
+{
+    if (index != m_index || !sortsByText() || m_keys.size() != m_rows.size()) {
+        const std::vector<int>& rowOf = lookup(index).rowOfSlot;
+        return firstCandidate(index, prefix, true,
+                              [&](int slot) { return accept(rowOf[size_t(slot)]); });
+    }
+    // On the order column the rows that so begin follow one another.
+    const auto from = m_rows.begin() + (std::lower_bound(m_keys.begin(), m_keys.end(),
+                                                         primaryKey(prefix)) - m_keys.begin());
+    const auto to = m_rows.begin() + (std::upper_bound(m_keys.begin(), m_keys.end(),
+                                                       primaryKey(prefix, true)) - m_keys.begin());
+    auto it = std::partition_point(from, to, [&](int s) {
+        return primaryComparePrefix(m_store.apartText(s), prefix) < 0;
+    });
+    for (; it != to && primaryComparePrefix(m_store.apartText(*it), prefix) == 0; ++it)
+        if (accept(int(it - m_rows.begin())))
+            return int(it - m_rows.begin());
+    return -1;
+}
+
+void TableOrder::prepare(int index) const
+{
+    if (index == m_index && sortsByText())
+        return;
+    lookup(index);
+}
+
+const TableOrder::Lookup& TableOrder::lookup(int index) const
+{
+    for (const Lookup& l : m_lookups)
+        if (l.index == index)
+            return l;
+    if (m_lookups.size() >= 3)
+        m_lookups.erase(m_lookups.begin());
+    Lookup& l = m_lookups.emplace_back();
+    l.index = index;
+    l.keyed.reserve(m_rows.size());
+    l.rowOfSlot.assign(size_t(m_store.slotCount()), -1);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const int s = m_rows[i];
+        l.keyed.emplace_back(primaryKey(cell(s, index).toString()), s);
+        l.rowOfSlot[size_t(s)] = int(i);
+    }
+    std::sort(l.keyed.begin(), l.keyed.end());
+    return l;
+}
+
+int TableOrder::firstCandidate(int index, const QString& wanted, bool partial,
+                               const std::function<bool(int slot)>& accept) const
+{
+    const Lookup& l = lookup(index);
+    const quint64 low = primaryKey(wanted);
+    const quint64 high = partial ? primaryKey(wanted, true) : low;
+    const auto from = std::lower_bound(l.keyed.begin(), l.keyed.end(), std::pair(low, INT_MIN));
+    const auto to = std::upper_bound(from, l.keyed.end(), std::pair(high, INT_MAX));
+    // The candidates come in key order; the first shown is kept. Only a candidate before the
+    // best so far is looked at.
+    int best = INT_MAX;
+    for (auto it = from; it != to; ++it) {
+        const int row = l.rowOfSlot[size_t(it->second)];
+        if (row < best && accept(it->second))
+            best = row;
+    }
+    return best == INT_MAX ? -1 : best;
+}
+
+int TableOrder::findText(int index, const QString& wanted, LocateOptions options) const
+{
+    const bool unpacked = index == m_index && sortsByText();
+    // Calls `fn` with the slot's text: the unpacked one of the order column, else read.
+    const auto withText = [&](int slot, auto fn) {
+        if (unpacked)
+            return fn(m_store.apartText(slot));
+        const QString t = cell(slot, index).toString();
+        return fn(QStringView(t));
+    };
+    const auto primary = [&](int slot) {
+        return withText(slot, [&](QStringView t) {
+            return options.partialKey ? primaryComparePrefix(t, wanted)
+                                      : ptBrComparePrimary(t, wanted);
+        });
+    };
+    const auto matches = [&](int slot) {
+        if (options.caseInsensitive)
+            return primary(slot) == 0;
+        return withText(slot, [&](QStringView t) {
+            return options.partialKey ? t.startsWith(wanted) : t == QStringView(wanted);
+        });
+    };
+    if (index != m_index)
+        return firstCandidate(index, wanted, options.partialKey, matches);
+    // Rows are sorted by the collator, whose first level ignores case and accents: every
+    // candidate lies in the one run that a binary search finds, and without options the
+    // exact text is looked for inside it. The packed first weights narrow the run before any
+    // text is read.
+    auto from = m_rows.begin();
+    auto to = m_rows.end();
+    if (unpacked && m_keys.size() == m_rows.size()) {
+        const quint64 low = primaryKey(wanted);
+        const quint64 high = options.partialKey ? primaryKey(wanted, true) : low;
+        from += std::lower_bound(m_keys.begin(), m_keys.end(), low) - m_keys.begin();
+        to = m_rows.begin() + (std::upper_bound(m_keys.begin(), m_keys.end(), high) - m_keys.begin());
+    }
+    // Rows before `from` have smaller keys, so they sort before the wanted text: when the row
+    // at `from` does not, it is the first candidate.
+    auto it = from != to && primary(*from) >= 0
+                  ? from
+                  : std::partition_point(from, to, [&](int s) { return primary(s) < 0; });
+    for (; it != to && primary(*it) == 0; ++it)
+        if (matches(*it))
+            return int(it - m_rows.begin());
+    return -1;
+}
+
+int TableOrder::findValue(int index, ColumnType type, const QVariant& wanted) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (values::compare(type, cell(m_rows[i], index), wanted) == 0)
+            return int(i);
+    return -1;
+}
+
+} // namespace varko
