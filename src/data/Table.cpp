@@ -1,26 +1,15 @@
 #include "data/Table.h"
 
-#include <QLoggingCategory>
 #include <algorithm>
-#include <unordered_map>
 
 #include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
+#include "data/TableReader.h"
+#include "data/TableWriter.h"
 #include "data/Values.h"
 
-Q_LOGGING_CATEGORY(lcTable, "varko.data.table")
-
 namespace varko {
-
-namespace {
-
-QString quoted(const QString& name)
-{
-    return '"' + name + '"';
-}
-
-} // namespace
 
 Table::Table(Connection& connection, const QString& tableName, QObject* parent)
     : QObject(parent), m_conn(connection), m_def(schema::table(tableName))
@@ -126,7 +115,7 @@ void Table::setFilter(const QString& text)
     m_filterTerms = std::move(terms);
     if (active() && m_filtered) {
         settle();
-        readRows();
+        readSnapshot();
     }
 }
 
@@ -146,7 +135,7 @@ void Table::setFiltered(bool on)
     }
     if (active()) {
         settle();
-        readRows();
+        readSnapshot();
     }
 }
 
@@ -167,7 +156,7 @@ void Table::setMasterSource(DataSource* master, const QString& masterField,
     }
     if (active()) {
         settle();
-        readRows();
+        readSnapshot();
     }
 }
 
@@ -199,57 +188,31 @@ void Table::masterMoved()
     if (!active())
         return;
     settle();
-    readRows();
+    readSnapshot();
 }
 
 // ---------------------------------------------------------------------------------------
 // Reading
 
-QString Table::selectList() const
+TableSql Table::sql() const
 {
-    QStringList cols;
-    for (int c : m_readColumns)
-        cols << quoted(m_def->columns[size_t(c)].name);
-    return cols.join(", ");
+    return TableSql(*m_def, m_readColumns, m_conn.engine());
 }
 
-int Table::storeRead(const EngineRow& row, int replaceSlot)
+std::optional<std::vector<TableSql::ColumnValue>> Table::readConditions() const
 {
-    int slot = replaceSlot;
-    if (slot < 0)
-        slot = m_store.add(row);
-    else
-        m_store.replace(slot, row);
-    // A value that does not fit its column is shown as it was stored, and logged.
-    for (const auto& [index, reason] : m_store.lastMisfits())
-        qCWarning(lcTable).noquote()
-            << QString("a tabela %1, registro %2, coluna %3 guarda um valor que não serve para a "
-                       "coluna (%4): \"%5\"")
-                   .arg(m_def->name, cell(slot, 0).toString(),
-                        m_def->columns[size_t(m_readColumns[size_t(index)])].name,
-                        QString::fromUtf8(reason), cell(slot, index).toString());
-    return slot;
-}
-
-void Table::buildWhere(QString& where, QVariantList& params) const
-{
-    QStringList terms;
-    if (m_filtered && !m_master) {
-        for (const FilterTerm& t : m_filterTerms) {
-            const ColumnDef& d = m_def->columns[size_t(t.column)];
-            terms << quoted(d.name) + " = " + values::placeholder(d, m_conn.engine());
-            params << values::toDb(d, t.value, m_conn.engine());
-        }
-    }
+    std::vector<TableSql::ColumnValue> where;
+    if (m_filtered && !m_master)
+        for (const FilterTerm& t : m_filterTerms)
+            where.push_back({t.column, t.value});
     if (linkRestricted()) {
         bool has = false;
         const QVariant mv = masterValue(&has);
-        const ColumnDef& d = m_def->columns[size_t(m_detailColumn)];
-        terms << quoted(d.name) + " = " + values::placeholder(d, m_conn.engine());
-        params << values::toDb(d, mv, m_conn.engine());
+        if (!has)
+            return std::nullopt;
+        where.push_back({m_detailColumn, mv});
     }
-    if (!terms.isEmpty())
-        where = " WHERE " + terms.join(" AND ");
+    return where;
 }
 
 void Table::applyOrder()
@@ -261,58 +224,27 @@ void Table::applyOrder()
                                        : m_def->columns[size_t(m_orderColumn)].type);
 }
 
-// Stores a row (values by read column) in a new slot, or over `replaceSlot`.
-int Table::storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot)
+std::vector<QVariant> Table::pendingRow() const
 {
-    int slot = replaceSlot;
-    m_order.valuesChanged();
-    if (slot < 0)
-        slot = m_store.add(rowValues.data());
-    else
-        m_store.replace(slot, rowValues.data());
-    return slot;
+    std::vector<QVariant> row;
+    row.reserve(m_readColumns.size());
+    for (int c : m_readColumns)
+        row.push_back(m_pending[size_t(c)]);
+    return row;
 }
 
-void Table::readRows()
+void Table::readSnapshot()
 {
     m_order.clear();
     m_store.clear();
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
-    std::vector<int> rows;
-
-    bool fetch = true;
-    if (linkRestricted()) {
-        bool has = false;
-        masterValue(&has);
-        fetch = has; // no master row: no detail rows, and the whole table is never read
+    if (const auto where = readConditions()) {
+        const TableSql s = sql();
+        m_order.assign(readRows(m_conn, s, s.selectInKeyOrder(*where, m_windowAfter, m_windowLimit),
+                                  m_store));
     }
-    if (fetch) {
-        QString where;
-        QVariantList params;
-        buildWhere(where, params);
-        QString window;
-        if (m_windowLimit > 0) {
-            const ColumnDef& k = m_def->key();
-            if (m_windowAfter) {
-                where += QString(where.isEmpty() ? " WHERE " : " AND ") + quoted(k.name) + " > " +
-                         values::placeholder(k, m_conn.engine());
-                params << values::toDb(k, QVariant(*m_windowAfter), m_conn.engine());
-            }
-            window = QString(" LIMIT %1").arg(m_windowLimit);
-        }
-        const QString sql = QString("SELECT %1 FROM %2%3 ORDER BY %4%5")
-                                .arg(selectList(), quoted(m_def->name), where,
-                                     quoted(m_def->key().name), window);
-        // Each row goes from the engine's own row into the store: no value passes through a
-        // QVariant on the way.
-        m_conn.read(sql, params, [&](const EngineRow& r) {
-            rows.push_back(storeRead(r));
-            return true;
-        });
-    }
-    m_order.assign(std::move(rows));
     m_cur = m_order.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_order.empty();
@@ -347,7 +279,7 @@ void Table::open()
     m_store.reset(std::move(types));
     applyOrder();
     try {
-        readRows();
+        readSnapshot();
     } catch (...) {
         m_state = TableState::Inactive;
         m_order.clear();
@@ -589,38 +521,17 @@ void Table::post()
 
 void Table::postInsert()
 {
-    const Engine e = m_conn.engine();
-    QStringList cols, marks;
-    QVariantList params;
+    std::vector<int> given;
+    given.reserve(m_def->columns.size());
     for (size_t c = 1; c < m_def->columns.size(); ++c) {
         const QVariant& v = m_pending[c];
         if (!m_changed[c] && (!v.isValid() || v.isNull()))
             continue;
-        const ColumnDef& d = m_def->columns[c];
-        cols << quoted(d.name);
-        marks << values::placeholder(d, e);
-        params << values::toDb(d, v, e);
+        given.push_back(int(c));
     }
-    const QString key = quoted(m_def->key().name);
-    const QString sql = cols.isEmpty()
-                            ? QString("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
-                                  .arg(quoted(m_def->name), key)
-                            : QString("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                  .arg(quoted(m_def->name), cols.join(", "), marks.join(", "), key);
-    int newKey = 0;
-    {
-        Transaction tx(m_conn);
-        const Written w = m_conn.write(sql, params);
-        if (!w.hasReturned)
-            throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
-        newKey = w.returned.toInt();
-        tx.commit();
-    }
-    m_pending[0] = newKey;
-    std::vector<QVariant> row;
-    for (int c : m_readColumns)
-        row.push_back(m_pending[size_t(c)]);
-    const int at = m_order.insert(storeSlot(row));
+    m_pending[0] = TableWriter(m_conn).insert(sql().insert(given, m_pending));
+    const std::vector<QVariant> row = pendingRow();
+    const int at = m_order.insert(m_store.add(row.data()));
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
@@ -632,46 +543,25 @@ void Table::postInsert()
 
 void Table::postEdit()
 {
-    const Engine e = m_conn.engine();
-    QStringList sets, checks;
-    QVariantList setParams, checkParams;
+    std::vector<int> written, expected;
     bool orderChanged = false;
     for (size_t c = 1; c < m_def->columns.size(); ++c) {
         if (!m_changed[c] || values::equal(m_pending[c], m_original[c]))
             continue;
-        const ColumnDef& d = m_def->columns[c];
-        sets << quoted(d.name) + " = " + values::placeholder(d, e);
-        setParams << values::toDb(d, m_pending[c], e);
+        written.push_back(int(c));
         // The row is written only if nobody changed these columns since it was read.
-        const Field* f = findField(d.name);
-        if (!f || !f->systemMark()) {
-            checks << values::nullSafeEquals(d, e);
-            checkParams << values::toDb(d, m_original[c], e);
-        }
+        const Field* f = findField(m_def->columns[c].name);
+        if (!f || !f->systemMark())
+            expected.push_back(int(c));
         orderChanged = orderChanged || int(c) == m_orderColumn;
     }
-    if (!sets.isEmpty()) {
-        const ColumnDef& k = m_def->key();
-        QString sql = QString("UPDATE %1 SET %2 WHERE %3 = %4")
-                          .arg(quoted(m_def->name), sets.join(", "), quoted(k.name),
-                               values::placeholder(k, e));
-        if (!checks.isEmpty())
-            sql += " AND " + checks.join(" AND ");
-        QVariantList params = setParams;
-        params << values::toDb(k, m_pending[0], e);
-        params << checkParams;
-        Transaction tx(m_conn);
-        if (m_conn.write(sql, params).affected != 1)
-            throw DatabaseError("Este registro foi alterado ou excluído por outro usuário depois "
-                                "de ser lido. As alterações não foram gravadas; feche e abra "
-                                "novamente para ver os dados atuais.");
-        tx.commit();
-    }
+    if (!written.empty())
+        TableWriter(m_conn).update(
+            sql().update(m_pending[0], written, m_pending, expected, m_original));
     const int slot = slotOf(m_cur);
-    std::vector<QVariant> row;
-    for (int c : m_readColumns)
-        row.push_back(m_pending[size_t(c)]);
-    storeSlot(row, slot);
+    const std::vector<QVariant> row = pendingRow();
+    m_store.replace(slot, row.data());
+    m_order.valuesChanged();
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
@@ -717,18 +607,7 @@ void Table::deleteRow()
         cancel();
     if (m_cur < 0)
         throw DatabaseError(QString("%1: não há registro para excluir.").arg(objectName()));
-    const int slot = slotOf(m_cur);
-    const ColumnDef& k = m_def->key();
-    const QVariant key = cell(slot, 0);
-    {
-        Transaction tx(m_conn);
-        const QString sql = QString("DELETE FROM %1 WHERE %2 = %3")
-                                .arg(quoted(m_def->name), quoted(k.name),
-                                     values::placeholder(k, m_conn.engine()));
-        const QVariantList params = {values::toDb(k, key, m_conn.engine())};
-        m_conn.write(sql, params);
-        tx.commit();
-    }
+    TableWriter(m_conn).remove(sql().remove(cell(slotOf(m_cur), 0)));
     m_order.erase(m_cur);
     setCurrent(m_cur, false);
     notifyDataSet();
@@ -744,65 +623,10 @@ void Table::refresh()
         return;
     }
     const QVariant currentKey = m_cur >= 0 ? cell(slotOf(m_cur), 0) : QVariant();
-    const Engine e = m_conn.engine();
-    std::unordered_map<int, int> slotByKey; // key -> slot of the held rows
-    slotByKey.reserve(size_t(m_order.size()));
-    for (int s : m_order.rows())
-        slotByKey.emplace(cell(s, 0).toInt(), s);
-
-    std::vector<char> seen(size_t(m_store.slotCount()), 0);
-    // Rows added since the table was opened are left out: shown after Close and Open.
-    // `from` follows the select list: " FROM ...".
-    const auto take = [&](const QString& from, const QVariantList& params) {
-        m_conn.read("SELECT " + selectList() + from, params, [&](const EngineRow& r) {
-            const StoredCell key = r.cell(0, ColumnType::Counter);
-            const auto it = slotByKey.find(int(key.integer));
-            if (key.kind != StoredCell::Kind::Integer || it == slotByKey.end())
-                return true;
-            seen[size_t(it->second)] = 1;
-            storeRead(r, it->second);
-            return true;
-        });
-    };
+    // The rows held are read again; rows added elsewhere are shown after Close and Open.
+    const auto where = readConditions();
     m_order.valuesChanged();
-    // One pass over what Open would read, then the held rows it no longer reaches, by key.
-    {
-        QString where;
-        QVariantList params;
-        bool fetch = true;
-        if (linkRestricted()) {
-            bool has = false;
-            masterValue(&has);
-            fetch = has;
-        }
-        if (fetch) {
-            buildWhere(where, params);
-            take(QString(" FROM %1%2").arg(quoted(m_def->name), where), params);
-        }
-    }
-    std::vector<int> missing;
-    for (int s : m_order.rows())
-        if (!seen[size_t(s)])
-            missing.push_back(s);
-    const ColumnDef& k = m_def->key();
-    for (size_t i = 0; i < missing.size(); i += 200) {
-        QStringList marks;
-        QVariantList params;
-        for (size_t j = i; j < std::min(missing.size(), i + 200); ++j) {
-            marks << values::placeholder(k, e);
-            params << values::toDb(k, cell(missing[j], 0), e);
-        }
-        take(QString(" FROM %1 WHERE %2 IN (%3)")
-                 .arg(quoted(m_def->name), quoted(k.name), marks.join(", ")),
-             params);
-    }
-    // Rows deleted elsewhere are gone.
-    std::vector<int> kept;
-    kept.reserve(size_t(m_order.size()));
-    for (int s : m_order.rows())
-        if (seen[size_t(s)])
-            kept.push_back(s);
-    m_order.assign(std::move(kept));
+    m_order.assign(rereadRows(m_conn, sql(), m_store, m_order.rows(), where ? &*where : nullptr));
     int cur = 0;
     if (currentKey.isValid()) {
         for (int i = 0; i < m_order.size(); ++i)

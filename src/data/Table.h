@@ -2,6 +2,9 @@
 // its rows (read by Open, re-read by Refresh), a current row, a state (inactive, browse,
 // insert, edit) and at most one pending row. Every move settles the pending row first:
 // posted when any value was written, dropped (insert) or left (edit) when none was.
+// Its statements are written by TableSql, its rows read by readRows (TableReader) and
+// written by TableWriter, and kept in order and searched by TableOrder; the table itself
+// is the cursor.
 #pragma once
 
 #include <QObject>
@@ -19,12 +22,12 @@
 #include "data/RowStore.h"
 #include "data/Schema.h"
 #include "data/TableOrder.h"
+#include "data/TableSql.h"
 
 namespace varko {
 
 class Connection;
 class DataSource;
-class EngineRow;
 
 enum class TableState { Inactive, Browse, Insert, Edit };
 
@@ -127,14 +130,13 @@ private:
     friend class DataSource;
     void settle();
     int search(const QString& column, const QVariant& value, LocateOptions options) const;
-    void readRows();
+    TableSql sql() const;
+    // What Open reads: the filter's terms and the master link's value; nullopt when nothing
+    // is (a detail table whose master has no row never reads the whole table).
+    std::optional<std::vector<TableSql::ColumnValue>> readConditions() const;
+    void readSnapshot();
     void masterMoved();
     int columnIndex(const QString& column) const; // index into m_def->columns
-    // The read columns for a SELECT, in the order the store holds them.
-    QString selectList() const;
-    // Puts the row an engine stands on into the store (a new slot, or over `replaceSlot`).
-    int storeRead(const EngineRow& row, int replaceSlot = -1);
-    void buildWhere(QString& where, QVariantList& params) const;
     bool linkRestricted() const;
     QVariant masterValue(bool* has) const;
     // Tells the order the column rows are sorted by, as held in a stored row.
@@ -143,7 +145,7 @@ private:
     void postInsert();
     void postEdit();
     void setState(TableState s);
-    int storeSlot(const std::vector<QVariant>& rowValues, int replaceSlot = -1);
+    std::vector<QVariant> pendingRow() const; // the pending values of the read columns
     QVariant cell(int slot, int index) const { return m_store.value(slot, index); }
     void setCurrent(int row, bool notify = true);
     void notifyMoved();
