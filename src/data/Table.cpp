@@ -196,7 +196,7 @@ void Table::masterMoved()
 
 TableSql Table::sql() const
 {
-    return TableSql(*m_def, m_readColumns, m_conn.engine());
+    return TableSql(*m_def, m_readColumns, m_conn);
 }
 
 std::optional<std::vector<TableSql::ColumnValue>> Table::readConditions() const

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "data/Values.h"
+#include "data/Connection.h"
 
 namespace varko {
 
@@ -28,8 +28,8 @@ QString TableSql::whereClause(const std::vector<ColumnValue>& where, QVariantLis
     QStringList terms;
     for (const ColumnValue& t : where) {
         const ColumnDef& d = m_def.columns[size_t(t.column)];
-        terms << quoted(d.name) + " = " + values::placeholder(d, m_engine);
-        params << values::toDb(d, t.value, m_engine);
+        terms << quoted(d.name) + " = " + m_conn.placeholder(d);
+        params << m_conn.bindValue(d, t.value);
     }
     return terms.isEmpty() ? QString() : " WHERE " + terms.join(" AND ");
 }
@@ -57,8 +57,8 @@ Statement TableSql::selectInKeyOrder(const std::vector<ColumnValue>& where,
     if (limit > 0) {
         if (after) {
             clause += QString(clause.isEmpty() ? " WHERE " : " AND ") + quoted(k.name) + " > "
-                      + values::placeholder(k, m_engine);
-            params << values::toDb(k, QVariant(*after), m_engine);
+                      + m_conn.placeholder(k);
+            params << m_conn.bindValue(k, QVariant(*after));
         }
         window = QString(" LIMIT %1").arg(limit);
     }
@@ -73,8 +73,8 @@ Statement TableSql::selectKeys(const std::vector<QVariant>& keys) const
     QStringList marks;
     QVariantList params;
     for (const QVariant& key : keys) {
-        marks << values::placeholder(k, m_engine);
-        params << values::toDb(k, key, m_engine);
+        marks << m_conn.placeholder(k);
+        params << m_conn.bindValue(k, key);
     }
     return selectFrom(QString(" FROM %1 WHERE %2 IN (%3)")
                           .arg(quoted(m_def.name), quoted(k.name), marks.join(", ")),
@@ -89,8 +89,8 @@ Statement TableSql::insert(const std::vector<int>& columns,
     for (int c : columns) {
         const ColumnDef& d = m_def.columns[size_t(c)];
         cols << quoted(d.name);
-        marks << values::placeholder(d, m_engine);
-        params << values::toDb(d, row[size_t(c)], m_engine);
+        marks << m_conn.placeholder(d);
+        params << m_conn.bindValue(d, row[size_t(c)]);
     }
     const QString key = quoted(m_def.key().name);
     QString sql = cols.isEmpty()
@@ -109,21 +109,21 @@ Statement TableSql::update(const QVariant& key, const std::vector<int>& written,
     QVariantList params, checkParams;
     for (int c : written) {
         const ColumnDef& d = m_def.columns[size_t(c)];
-        sets << quoted(d.name) + " = " + values::placeholder(d, m_engine);
-        params << values::toDb(d, row[size_t(c)], m_engine);
+        sets << quoted(d.name) + " = " + m_conn.placeholder(d);
+        params << m_conn.bindValue(d, row[size_t(c)]);
     }
     for (int c : expected) {
         const ColumnDef& d = m_def.columns[size_t(c)];
-        checks << values::nullSafeEquals(d, m_engine);
-        checkParams << values::toDb(d, original[size_t(c)], m_engine);
+        checks << m_conn.nullSafeEquals(d);
+        checkParams << m_conn.bindValue(d, original[size_t(c)]);
     }
     const ColumnDef& k = m_def.key();
     QString sql = QString("UPDATE %1 SET %2 WHERE %3 = %4")
                       .arg(quoted(m_def.name), sets.join(", "), quoted(k.name),
-                           values::placeholder(k, m_engine));
+                           m_conn.placeholder(k));
     if (!checks.isEmpty())
         sql += " AND " + checks.join(" AND ");
-    params << values::toDb(k, key, m_engine);
+    params << m_conn.bindValue(k, key);
     params << checkParams;
     return {std::move(sql), std::move(params)};
 }
@@ -132,8 +132,8 @@ Statement TableSql::remove(const QVariant& key) const
 {
     const ColumnDef& k = m_def.key();
     return {QString("DELETE FROM %1 WHERE %2 = %3")
-                .arg(quoted(m_def.name), quoted(k.name), values::placeholder(k, m_engine)),
-            {values::toDb(k, key, m_engine)}};
+                .arg(quoted(m_def.name), quoted(k.name), m_conn.placeholder(k)),
+            {m_conn.bindValue(k, key)}};
 }
 
 } // namespace varko

@@ -11,6 +11,8 @@
 
 namespace varko {
 
+class Connection;
+
 // A statement and the values bound to its placeholders, in order.
 struct Statement
 {
@@ -31,8 +33,8 @@ public:
     static constexpr int kKeysPerSelect = 200;
 
     // `readColumns` are schema columns, the key first; the table and the list outlive this.
-    TableSql(const TableDef& def, const std::vector<int>& readColumns, Engine engine)
-        : m_def(def), m_readColumns(readColumns), m_engine(engine)
+    TableSql(const TableDef& def, const std::vector<int>& readColumns, Connection& connection)
+        : m_def(def), m_readColumns(readColumns), m_conn(connection)
     {
     }
 
@@ -69,7 +71,7 @@ private:
 
     const TableDef& m_def;
     const std::vector<int>& m_readColumns;
-    Engine m_engine;
+    Connection& m_conn; // how values are bound on its engine
 };
 
 } // namespace varko

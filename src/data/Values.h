@@ -1,4 +1,5 @@
-// How a column's value is held in memory and moved to and from each engine.
+// How a column's value is held in memory, compared and ordered, and read from a filter's
+// literal. How it is bound on each engine is the engine session's (Connection::bindValue).
 //
 // In memory (a QVariant per cell): Counter and Integer as int; Text and Memo as QString;
 // DateTime as QDateTime in Qt::UTC, standing for the shop's wall-clock time (no zone, so no
@@ -13,13 +14,6 @@
 #include <QVariant>
 
 namespace varko::values {
-
-// The placeholder for a bound value of the column ("?" or a cast around it).
-QString placeholder(const ColumnDef& c, Engine e);
-// The in-memory value as bound to placeholder().
-QVariant toDb(const ColumnDef& c, const QVariant& v, Engine e);
-// Null-safe equality test usable in a WHERE clause: `"col" IS ?` or its PostgreSQL twin.
-QString nullSafeEquals(const ColumnDef& c, Engine e);
 
 // A literal of a filter text (already unquoted) as held in memory; throws DatabaseError.
 QVariant fromFilterLiteral(const ColumnDef& c, const QString& literal);

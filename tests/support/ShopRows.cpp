@@ -26,8 +26,8 @@ void insert(Connection& c, const QString& table, const QVariantMap& values)
     for (auto it = values.begin(); it != values.end(); ++it) {
         const ColumnDef& d = *t.column(it.key());
         cols << quoted(d.name);
-        marks << values::placeholder(d, c.engine());
-        bound << values::toDb(d, it.value(), c.engine());
+        marks << c.placeholder(d);
+        bound << c.bindValue(d, it.value());
     }
     c.exec(QString("INSERT INTO %1 (%2) VALUES (%3)")
                .arg(quoted(t.name), cols.join(", "), marks.join(", ")),
