@@ -22,6 +22,9 @@ const QString TFrmIncluirItenComp::kQuantityMissing =
     QStringLiteral("A quantidade de serviço deve ser informada.");
 const QString TFrmIncluirItenComp::kServiceMissing =
     QStringLiteral("O serviço deve ser informado.");
+const QString TFrmIncluirItenComp::kChangedMeanwhile =
+    QStringLiteral("A Ordem de Serviço %1 foi alterada por outro usuário.\rO serviço não foi "
+                   "incluído: confira o total e inclua-o novamente.");
 
 TFrmIncluirItenComp::TFrmIncluirItenComp(TFrmOS* workForm)
     : Form(workForm, Qt::Dialog | Qt::FramelessWindowHint), m_workForm(workForm)
@@ -201,7 +204,6 @@ void TFrmIncluirItenComp::BdcOkClick()
     if (!os)
         return;
     Table* items = os->TbItemOS;
-    Table* order = os->TbOS;
     const QString quantity = EdQutCompra->text();
     if (!quantityGiven(quantity)) {
         msg::information(kQuantityMissing);
@@ -220,36 +222,77 @@ void TFrmIncluirItenComp::BdcOkClick()
     qtd.setText(quantity);
     Field& subTotal = *os->TbItemOSSub_Total;
     subTotal.setAsMoney(items->fieldByName("Val_Unit").asMoney().multiplied(qtd.asFloat()));
+    // What the work form shows is what the item raises; a reading it missed is made first,
+    // the item kept pending.
+    os->readAgainIfNeeded();
+    const qint64 number = os->orderNumber();
+    const Money shown = os->TbOSValor_Nota_1->isNull() ? Money() : os->TbOSValor_Nota_1->asMoney();
+    const Money raise = subTotal.asMoney();
     // The item, for this order only, and the total it raised are stored together or not
-    // at all, and only while the order is still open.
-    QVariant added;
+    // at all, and only while the order is still open and holds the total this dialog raises.
+    qint64 added = 0;
     try {
-        os->writeToOrder([&] {
-            if (items->fieldByName("Cod_Ordem").asInteger() != os->orderNumber())
-                throw OrderNotOpen(os->orderNumber());
-            order->edit();
-            os->TbOSValor_Nota_1->setAsMoney(os->TbOSValor_Nota_1->asMoney() + subTotal.asMoney());
-            items->post();
-            added = items->fieldByName("Cod_Iten_Ordem").value();
-            order->post();
+        os->writeToOrder([&](const StoredOrderState& stored) {
+            if (m_unsettledKey != 0 &&
+                itemStoredAs(Conect(), m_unsettledKey, number, m_unsettledValues)) {
+                added = m_unsettledKey; // stored by the "Ok" whose end was lost
+                return;
+            }
+            if (stored.total != shown)
+                throw OrderChanged(kChangedMeanwhile.arg(orderNumberText(number)));
+            const qint64 key = insertItem(Conect(), *items, number);
+            m_unsettledKey = key;
+            m_unsettledValues.clear();
+            for (const char* c : {"Cod_Produto", "Nome", "Val_Unit", "Qtd", "Sub_Total"})
+                m_unsettledValues.emplace_back(QString::fromLatin1(c),
+                                               items->fieldByName(c).value());
+            updateOrder(
+                Conect(), number,
+                {{QStringLiteral("Valor_Nota_1"), qlonglong((stored.total + raise).units())}});
+            added = key;
         });
-    } catch (const DatabaseError&) {
+    } catch (const OrderNotOpen&) {
         // The work form shows the order as stored: the item is gone, and the dialog starts
         // afresh; on an order that is no longer open it closes once the message is read.
-        EdQutCompra->clear();
-        setChoosing(false);
-        if (!os->orderOpen()) {
-            BdcIncluir->setEnabled(false);
-            QTimer::singleShot(0, this, [this] { close(); });
-        }
+        refused();
+        throw;
+    } catch (const OrderChanged&) {
+        refused();
         throw;
     }
-    // Posting the order reads its items again: the item just added stays the current one,
-    // so the service box shows it beside its price and warranty.
-    if (added.isValid() && !added.isNull())
-        items->locate("Cod_Iten_Ordem", added);
+    // Any other failure (a lost connection, a server that cannot be reached) passed on above
+    // with the item still pending as it was typed, for "Ok" again.
+    m_unsettledKey = 0;
+    m_unsettledValues.clear();
     EdQutCompra->clear();
     setChoosing(false);
+    // The order and its items as now stored; the item just added is the current one, so
+    // the service box shows it beside its price and warranty.
+    os->showItemStored(added);
+}
+
+void TFrmIncluirItenComp::refused()
+{
+    m_unsettledKey = 0;
+    m_unsettledValues.clear();
+    EdQutCompra->clear();
+    setChoosing(false);
+    if (m_workForm && !m_workForm->orderOpen()) {
+        BdcIncluir->setEnabled(false);
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+void TFrmIncluirItenComp::dropItem()
+{
+    if (!m_workForm)
+        return;
+    if (m_workForm->TbItemOS->isEditing())
+        m_workForm->TbItemOS->cancel();
+    if (m_unsettledKey != 0)
+        m_workForm->markUnread();
+    m_unsettledKey = 0;
+    m_unsettledValues.clear();
 }
 
 void TFrmIncluirItenComp::BdcCancelarClick()
@@ -258,8 +301,7 @@ void TFrmIncluirItenComp::BdcCancelarClick()
     BdcCancelar->setEnabled(false);
     BdcIncluir->setEnabled(true);
     BdcIncluir->setFocus();
-    if (m_workForm)
-        m_workForm->TbItemOS->cancel();
+    dropItem();
     EdQutCompra->clear();
     EdEstoque->clear();
     EdVlrUntComp->clear();
@@ -269,10 +311,9 @@ void TFrmIncluirItenComp::BdcCancelarClick()
 
 void TFrmIncluirItenComp::FormClose()
 {
-    // An item still being chosen is dropped: it has neither quantity nor subtotal, and its
-    // price is not in the total.
-    if (m_workForm && m_workForm->TbItemOS->state() == TableState::Insert)
-        m_workForm->TbItemOS->cancel();
+    // An item still being chosen, or one that "Ok" could not store, is dropped: its price is
+    // not in the stored total.
+    dropItem();
 }
 
 } // namespace varko

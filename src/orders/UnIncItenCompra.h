@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <utility>
+#include <vector>
 
 namespace varko {
 
@@ -48,6 +50,7 @@ public:
 
     static const QString kQuantityMissing;
     static const QString kServiceMissing;
+    static const QString kChangedMeanwhile;
 
     // Whether a quantity text passes the check of "Ok": greater than "0" as a text,
     // character by character.
@@ -58,7 +61,17 @@ protected:
 
 private:
     void setChoosing(bool on);
+    // The item is dropped: the work form reads the order again before its next write when
+    // an "Ok" whose end was not known may have stored it.
+    void dropItem();
+    // A refused "Ok": the dialog starts afresh, and closes when the order is no longer open.
+    void refused();
     QPointer<TFrmOS> m_workForm;
+    // An "Ok" that failed after the database gave the item its number (the connection was
+    // lost before the end was known): that number and what was written, so that the next
+    // "Ok" finds the item if it was stored after all, and does not store it twice.
+    qint64 m_unsettledKey = 0;
+    std::vector<std::pair<QString, QVariant>> m_unsettledValues;
 };
 
 extern QPointer<TFrmIncluirItenComp> FrmIncluirItenComp;

@@ -53,6 +53,9 @@ const QString TFrmOS::kHelpTitle = QStringLiteral("Software");
 const QString TFrmOS::kAlreadyOpen =
     QStringLiteral("A Ordem de Serviço %1 já está aberta.\rConclua ou feche essa OS antes de "
                    "abrir outra.");
+const QString TFrmOS::kRemoveChanged =
+    QStringLiteral("A Ordem de Serviço %1 foi alterada por outro usuário.\rO serviço não foi "
+                   "excluído: confira os serviços e o total.");
 
 QString orderNumberText(qint64 number)
 {
@@ -65,7 +68,23 @@ OrderNotOpen::OrderNotOpen(qint64 number)
                         .arg(orderNumberText(number)))
 {}
 
-StoredOrderState lockOrder(Connection& connection, qint64 number)
+namespace {
+
+const TableDef& orderTable()
+{
+    return *schema::table("TBL_Ordem_Servico");
+}
+
+const ColumnDef& columnOf(const TableDef& def, const QString& name)
+{
+    const int at = def.indexOf(name);
+    if (at < 0)
+        throw DatabaseError(
+            QStringLiteral("A coluna \"%1\" não existe na tabela %2.").arg(name, def.name));
+    return def.columns[size_t(at)];
+}
+
+StoredOrderState orderState(Connection& connection, qint64 number, bool lock)
 {
     const TableDef& def = *schema::table("TBL_Ordem_Servico");
     const ColumnDef& key = def.key();
@@ -80,7 +99,7 @@ StoredOrderState lockOrder(Connection& connection, qint64 number)
     const QString sql =
         QStringLiteral("SELECT \"%1\", \"%2\", \"%3\" FROM \"%4\" WHERE \"%5\" = %6%7")
             .arg(confirma.name, total.name, charge.name, def.name, key.name,
-                 connection.placeholder(key), connection.rowLockClause());
+                 connection.placeholder(key), lock ? connection.rowLockClause() : QString());
     StoredOrderState state;
     connection.read(sql, {connection.bindValue(key, number)}, [&](const EngineRow& r) {
         const auto money = [&](const ColumnDef& c, int at) {
@@ -94,6 +113,82 @@ StoredOrderState lockOrder(Connection& connection, qint64 number)
         return false;
     });
     return state;
+}
+
+} // namespace
+
+StoredOrderState lockOrder(Connection& connection, qint64 number)
+{
+    return orderState(connection, number, true);
+}
+
+StoredOrderState readOrder(Connection& connection, qint64 number)
+{
+    return orderState(connection, number, false);
+}
+
+void updateOrder(Connection& connection, qint64 number,
+                 const std::vector<std::pair<QString, QVariant>>& values)
+{
+    const TableDef& def = orderTable();
+    QStringList sets;
+    QVariantList params;
+    for (const auto& [name, value] : values) {
+        const ColumnDef& c = columnOf(def, name);
+        sets << QStringLiteral("\"%1\" = %2").arg(c.name, connection.placeholder(c));
+        params << connection.bindValue(c, value);
+    }
+    const ColumnDef& key = def.key();
+    params << connection.bindValue(key, number);
+    const Written w = connection.write(
+        QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = %4")
+            .arg(def.name, sets.join(QStringLiteral(", ")), key.name, connection.placeholder(key)),
+        params);
+    if (w.affected != 1)
+        throw OrderNotOpen(number);
+}
+
+qint64 insertItem(Connection& connection, const Table& items, qint64 number)
+{
+    const TableDef& def = items.definition();
+    QStringList columns, marks;
+    QVariantList params;
+    for (size_t i = 1; i < def.columns.size(); ++i) {
+        const ColumnDef& c = def.columns[i];
+        const QVariant v =
+            c.name == QLatin1String("Cod_Ordem") ? QVariant(int(number)) : items.value(int(i));
+        if (!v.isValid() || v.isNull())
+            continue;
+        columns << QStringLiteral("\"%1\"").arg(c.name);
+        marks << connection.placeholder(c);
+        params << connection.bindValue(c, v);
+    }
+    const Written w =
+        connection.write(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3) RETURNING \"%4\"")
+                             .arg(def.name, columns.join(QStringLiteral(", ")),
+                                  marks.join(QStringLiteral(", ")), def.key().name),
+                         params);
+    bool ok = false;
+    const qint64 key = w.hasReturned ? w.returned.toLongLong(&ok) : 0;
+    if (!ok)
+        throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
+    return key;
+}
+
+bool itemStoredAs(Connection& connection, qint64 key, qint64 number,
+                  const std::vector<std::pair<QString, QVariant>>& values)
+{
+    Table t(connection, "TBL_Itens_Ordem_Servico");
+    t.addAllFields();
+    t.setFilter(QStringLiteral("Cod_Iten_Ordem=%1").arg(key));
+    t.setFiltered(true);
+    t.open();
+    if (t.isEmpty() || t.fieldByName("Cod_Ordem").asInteger() != number)
+        return false;
+    for (const auto& [name, value] : values)
+        if (!values::equal(t.fieldByName(name).value(), value))
+            return false;
+    return true;
 }
 
 StoredOrderState lockOpenOrder(Connection& connection, qint64 number)
@@ -120,21 +215,6 @@ QPixmap helpPicture()
     p.setFont(f);
     p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("?"));
     return pm;
-}
-
-// Reads a table again from the database: its pending row is dropped, and rows a failed
-// transaction wrote (or removed) in memory are gone (or back). The current row stays the
-// one with the same key, when it is still there.
-void reread(Table* t)
-{
-    if (!t->active())
-        return;
-    const ColumnDef& k = t->definition().key();
-    const QVariant key = t->value(t->definition().indexOf(k.name));
-    t->close();
-    t->open();
-    if (key.isValid() && !key.isNull())
-        t->locate(k.name, key);
 }
 
 } // namespace
@@ -406,19 +486,38 @@ bool TFrmOS::orderOpen() const
            !TbOS->fieldByName("Confirma").asBoolean();
 }
 
-void TFrmOS::writeToOrder(const std::function<void()>& steps)
+void TFrmOS::writeToOrder(const std::function<void(const StoredOrderState&)>& steps)
 {
+    readAgainIfNeeded();
     try {
         // A table without its order row must never start a new order.
         if (m_number == 0 || !TbOS->active() || TbOS->isEmpty() || TbOS->currentRow() < 0)
             throw OrderNotOpen(m_number);
-        writeTogether(Conect(), {TbItemOS, TbOS}, [this, &steps] {
-            lockOpenOrder(Conect(), m_number);
-            steps();
-        });
-    } catch (const DatabaseError&) {
-        showAsStored();
+        Transaction tx(Conect());
+        const StoredOrderState stored = lockOpenOrder(Conect(), m_number);
+        steps(stored);
+        tx.commit();
+    } catch (const OrderNotOpen&) {
+        showRefused();
         throw;
+    } catch (const OrderChanged&) {
+        showRefused();
+        throw;
+    } catch (const DatabaseError&) {
+        // Not refused: the server could not be reached, the connection was lost, or the
+        // engine failed. What was typed stays as it is; whether a lost write was carried out
+        // shows once the order is read again, which the next write does first.
+        m_unread = true;
+        throw;
+    }
+}
+
+void TFrmOS::showRefused()
+{
+    try {
+        showAsStored();
+    } catch (const DatabaseError&) {
+        m_unread = true;
     }
 }
 
@@ -427,23 +526,73 @@ void TFrmOS::showAsStored()
     for (Table* t : {TbItemOS, TbOS})
         if (t->isEditing())
             t->cancel();
-    if (m_number != 0 && TbOS->active()) {
+    if (m_number != 0) {
         // By its number alone: a paid order is still shown, as it is stored.
         const QString filter = QStringLiteral("Cod_Ordem='%1'").arg(orderNumberText(m_number));
         if (TbOS->filter() != filter || !TbOS->filtered()) {
             TbOS->setFilter(filter);
             TbOS->setFiltered(true);
-        } else {
+        } else if (TbOS->active()) {
             TbOS->close();
-            TbOS->open();
         }
+        if (!TbOS->active())
+            TbOS->open();
     }
+    m_unread = false;
     if (!orderOpen()) {
         for (QAction* a :
              {Inserir, Salvar, Cancelar, OpodePagamento, ExcluirServio1, ExcluirServio})
             a->setEnabled(false);
         ExcluirServio->setVisible(false);
     }
+}
+
+void TFrmOS::readAgainIfNeeded()
+{
+    if (!m_unread)
+        return;
+    if (m_number == 0) {
+        m_unread = false;
+        return;
+    }
+    // The stored order first: while the server cannot be reached, nothing the form shows is
+    // dropped.
+    readOrder(Conect(), m_number);
+    // The item being typed in the add-item dialog stays pending across the reading.
+    std::vector<QVariant> typed;
+    if (TbItemOS->state() == TableState::Insert)
+        for (size_t c = 0; c < TbItemOS->definition().columns.size(); ++c)
+            typed.push_back(TbItemOS->value(int(c)));
+    const auto giveBack = [this, &typed] {
+        if (typed.empty() || !TbItemOS->active())
+            return;
+        TbItemOS->insert();
+        for (size_t c = 1; c < typed.size(); ++c)
+            if (typed[c].isValid() && !typed[c].isNull())
+                TbItemOS->setValue(int(c), typed[c]);
+    };
+    try {
+        showAsStored();
+    } catch (const DatabaseError&) {
+        m_unread = true;
+        giveBack();
+        throw;
+    }
+    giveBack();
+}
+
+void TFrmOS::showItemStored(qint64 key)
+{
+    if (TbItemOS->isEditing())
+        TbItemOS->cancel();
+    try {
+        // The order's row read again: its items follow, the new one among them.
+        TbOS->refresh();
+    } catch (const DatabaseError&) {
+        m_unread = true;
+        throw;
+    }
+    TbItemOS->locate("Cod_Iten_Ordem", QVariant(int(key)));
 }
 
 TFrmOS* TFrmOS::openOne()
@@ -480,8 +629,11 @@ void TFrmOS::SalvarClick()
     if (!msg::question(kConfirmQuestion))
         return;
     msg::information(kConfirmed);
+    readAgainIfNeeded();
     const QString filter = orderFilter();
-    writeToOrder([this] {
+    // Written again after a lost connection, the withdrawal date is the same: the order is
+    // still open until its payment.
+    writeToOrder([this](const StoredOrderState&) {
         TbOS->edit();
         TbOS->fieldByName("Data_Retirada")
             .setAsDateTime(QDateTime(Clock::today(), QTime(0, 0), Qt::UTC));
@@ -489,9 +641,14 @@ void TFrmOS::SalvarClick()
             if (t->isEditing())
                 t->post();
     });
-    TbOS->refresh();
-    TbOS->setFilter(filter);
-    TbOS->setFiltered(true);
+    try {
+        TbOS->refresh();
+        TbOS->setFilter(filter);
+        TbOS->setFiltered(true);
+    } catch (const DatabaseError&) {
+        m_unread = true;
+        throw;
+    }
     OpodePagamento->setEnabled(true);
     OpodePagamentoClick();
 }
@@ -502,11 +659,17 @@ void TFrmOS::OpodePagamentoClick()
     FrmFormaPgto->TbOSConfPgto->setFilter(orderFilter());
     FrmFormaPgto->TbOSConfPgto->setFiltered(true);
     // A confirmed payment closes this form too; left without paying, the form shows the
-    // order as it is stored now (another copy may have paid it meanwhile).
+    // order as it is stored now (another copy may have paid it meanwhile). While the server
+    // cannot be read, the form keeps what it shows and reads the order before its next write.
     QPointer<TFrmOS> self(this);
     showModal(FrmFormaPgto);
-    if (self)
-        self->showAsStored();
+    if (self) {
+        self->markUnread();
+        try {
+            self->readAgainIfNeeded();
+        } catch (const DatabaseError&) {
+        }
+    }
 }
 
 void TFrmOS::ExcluirServio1Click()
@@ -541,28 +704,57 @@ void TFrmOS::unlockRemoval()
 
 void TFrmOS::ExcluirServioClick()
 {
+    // After a write whose end was not known, the order is read first and the item the
+    // attendant stands on found again: a removal carried out before the connection was lost
+    // is not done again, on this item or on another.
+    if (m_unread) {
+        const QVariant current = TbItemOS->isEmpty() || TbItemOS->currentRow() < 0
+                                     ? QVariant()
+                                     : TbItemOS->fieldByName("Cod_Iten_Ordem").value();
+        readAgainIfNeeded();
+        if (current.isValid() && !TbItemOS->locate("Cod_Iten_Ordem", current))
+            return;
+    }
     if (!msg::question(kRemoveQuestion, kRemoveTitle))
         return;
     // Settle what is pending before the current item is taken: the move could change it.
-    writeToOrder([this] {
-        for (Table* t : {TbItemOS, TbOS})
-            if (t->isEditing())
-                t->post();
-    });
+    if (TbItemOS->isEditing() || TbOS->isEditing())
+        writeToOrder([this](const StoredOrderState&) {
+            for (Table* t : {TbItemOS, TbOS})
+                if (t->isEditing())
+                    t->post();
+        });
     if (TbOS->isEmpty() || TbItemOS->isEmpty() || TbItemOS->currentRow() < 0)
         return;
-    const Money subTotal = TbItemOSSub_Total->asMoney();
-    // The item goes and the total falls in one transaction: the stored total always
-    // matches the stored items. The item is deleted first, since posting the order
-    // re-reads its items and would move the current one.
-    writeToOrder([&] {
-        TbItemOS->deleteRow();
-        TbOS->edit();
-        TbOSValor_Nota_1->setAsMoney(TbOSValor_Nota_1->asMoney() - subTotal);
-        TbOS->post();
+    const Money subTotal = TbItemOSSub_Total->isNull() ? Money() : TbItemOSSub_Total->asMoney();
+    const Money shown = TbOSValor_Nota_1->isNull() ? Money() : TbOSValor_Nota_1->asMoney();
+    const qint64 item = TbItemOS->fieldByName("Cod_Iten_Ordem").asInteger();
+    // The item goes and the total falls in one transaction, from the order as this form
+    // shows it: the stored total always matches the stored items. The form's own rows change
+    // only once it is stored.
+    writeToOrder([&](const StoredOrderState& stored) {
+        if (stored.total != shown)
+            throw OrderChanged(kRemoveChanged.arg(orderNumberText(m_number)));
+        const TableDef& def = TbItemOS->definition();
+        const ColumnDef& key = def.key();
+        const ColumnDef& order = columnOf(def, QStringLiteral("Cod_Ordem"));
+        Connection& c = Conect();
+        const Written w = c.write(
+            QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = %3 AND \"%4\" = %5")
+                .arg(def.name, key.name, c.placeholder(key), order.name, c.placeholder(order)),
+            {c.bindValue(key, item), c.bindValue(order, m_number)});
+        if (w.affected != 1)
+            throw OrderChanged(kRemoveChanged.arg(orderNumberText(m_number)));
+        updateOrder(
+            c, m_number,
+            {{QStringLiteral("Valor_Nota_1"), qlonglong((stored.total - subTotal).units())}});
     });
-    TbOS->refresh();
-    TbItemOS->refresh();
+    try {
+        TbOS->refresh();
+    } catch (const DatabaseError&) {
+        m_unread = true;
+        throw;
+    }
 }
 
 QString TFrmOS::helpText()
@@ -605,36 +797,6 @@ void TFrmOS::FormClose()
     // The table objects close with the form: a pending row is discarded, never written.
     for (Table* t : {TbItemOS, TbOS, TbProOS})
         t->close();
-}
-
-void writeTogether(Connection& connection, std::initializer_list<Table*> tables,
-                   const std::function<void()>& steps)
-{
-    try {
-        Transaction tx(connection);
-        steps();
-        tx.commit();
-    } catch (const DatabaseError&) {
-        // Rolled back (the transaction is gone by now): what the tables hold in memory is
-        // no longer what is stored. Pending rows are dropped first, so that no move of a
-        // master posts a detail row outside the transaction.
-        for (Table* t : tables)
-            if (t->isEditing())
-                t->cancel();
-        for (Table* t : tables)
-            reread(t);
-        throw;
-    }
-}
-
-void postTogether(Connection& connection, std::initializer_list<Table*> tables)
-{
-    std::vector<Table*> list(tables);
-    writeTogether(connection, tables, [&list] {
-        for (Table* t : list)
-            if (t->isEditing())
-                t->post();
-    });
 }
 
 QString PedirSenha(const QString& caption, const QString& prompt)

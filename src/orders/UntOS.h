@@ -20,10 +20,13 @@
 #include <QPointer>
 #include <functional>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace varko {
 
 class Connection;
+struct StoredOrderState;
 
 class TFrmOS : public Form
 {
@@ -89,14 +92,26 @@ public:
     qint64 orderNumber() const { return m_number; }
     // Whether the form shows its order, still open (Confirma False), as it was last read.
     bool orderOpen() const;
-    // Runs `steps` (writes to the order and its items) in one transaction that first checks
-    // that the order is still stored and open, and refuses (OrderNotOpen) when it is not.
-    // When anything fails, nothing is written and the form shows the order as it is stored
-    // now; the error passes on to the handler's guard, which shows it.
-    void writeToOrder(const std::function<void()>& steps);
+    // Runs `steps` (writes to the order and its items) in one transaction that first locks
+    // the stored order and refuses (OrderNotOpen) when it is no longer open; `steps` get the
+    // order as stored. A refusal (OrderNotOpen, OrderChanged) leaves the form showing the
+    // order as it is stored now. Any other failure (a lost connection, a server that cannot
+    // be reached) leaves every box as it was, and the form reads the order again before its
+    // next write. The error passes on to the handler's guard, which shows it.
+    void writeToOrder(const std::function<void(const StoredOrderState&)>& steps);
     // Reads the order and its items again as they are stored (pending rows dropped); when
     // the order is no longer open, nothing that writes to it stays enabled.
     void showAsStored();
+    // After a write whose end is not known, or a reading that failed: what is stored may
+    // differ from what the form shows.
+    void markUnread() { m_unread = true; }
+    // Reads the order again if a reading was missed, keeping the item row pending in the
+    // add-item dialog. The stored order is read first: while the server cannot be reached
+    // nothing the form shows is dropped, and the error passes on.
+    void readAgainIfNeeded();
+    // After an item was stored: the pending row is dropped and the order and its items are
+    // read again, the item `key` the current one.
+    void showItemStored(qint64 key);
 
     // The work form that is open, if any: only one is open at a time.
     static TFrmOS* openOne();
@@ -112,6 +127,7 @@ public:
     static const QString kWrongPassword2;
     static const QString kHelpTitle;
     static const QString kAlreadyOpen;
+    static const QString kRemoveChanged;
     // The 18 lines of the shortcut help, joined by "\r".
     static QString helpText();
 
@@ -121,8 +137,12 @@ protected:
 private:
     void bindKey(QAction* entry, QMenu* parent, const QKeySequence& key);
     void unlockRemoval();
+    // A refused write: the form shows the order as stored, or reads it before the next write
+    // when even that reading fails.
+    void showRefused();
     bool m_shown = false;
     qint64 m_number = 0;
+    bool m_unread = false;
 };
 
 extern QPointer<TFrmOS> FrmOS;
@@ -137,6 +157,14 @@ public:
     explicit OrderNotOpen(qint64 number);
 };
 
+// Refusal of a write to an order that another copy of the program changed since the form
+// read it ("A Ordem de Serviço 00012 foi alterada por outro usuário." and what was not done).
+class OrderChanged : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // An order as stored, read inside a write transaction. On PostgreSQL its row stays locked
 // until the transaction ends; on SQLite the write transaction holds the file already.
 struct StoredOrderState
@@ -149,15 +177,20 @@ struct StoredOrderState
 StoredOrderState lockOrder(Connection& connection, qint64 number);
 // lockOrder, refusing (OrderNotOpen) an order that is gone or paid.
 StoredOrderState lockOpenOrder(Connection& connection, qint64 number);
+// The order as stored, read outside a write (nothing locked).
+StoredOrderState readOrder(Connection& connection, qint64 number);
 
-// Runs `steps` (writes through `tables`) in one transaction. When it fails, the
-// transaction is rolled back and every one of `tables` is read again from the database
-// (pending rows dropped), so that they show what is stored; the error then passes on to
-// the handler's guard, which shows it.
-void writeTogether(Connection& connection, std::initializer_list<Table*> tables,
-                   const std::function<void()>& steps);
-// Posts the pending rows of `tables`, in this order, in one transaction (writeTogether).
-void postTogether(Connection& connection, std::initializer_list<Table*> tables);
+// Inside a write transaction that holds the order's row: writes the columns named in
+// `values` (in-memory values, see Values.h) into the order `number`.
+void updateOrder(Connection& connection, qint64 number,
+                 const std::vector<std::pair<QString, QVariant>>& values);
+// Inside a write transaction: stores the current row of `items` (an item table, its pending
+// row) as a new item of the order `number`; answers its key. `items` is not changed.
+qint64 insertItem(Connection& connection, const Table& items, qint64 number);
+// Whether the stored item `key` belongs to the order `number` and holds `values` (in-memory
+// values by column name).
+bool itemStoredAs(Connection& connection, qint64 key, qint64 number,
+                  const std::vector<std::pair<QString, QVariant>>& values);
 
 // number × numerator / denominator, rounded to the nearest integer (halves away from zero);
 // -1 when the denominator is zero. The run-time dialogs size themselves with it.
