@@ -17,6 +17,7 @@
 #include "controls/TitleBar.h"
 #include "data/Connection.h"
 #include "data/ProcessConnection.h"
+#include "data/Values.h"
 #include "orders/UntOS.h"
 #include "orders/UntQrepAbertOS.h"
 
@@ -267,8 +268,38 @@ void TFrmFormaPgto::TxtVlrRecExit()
     computeChange(false);
 }
 
+std::vector<std::pair<QString, QVariant>> TFrmFormaPgto::payment() const
+{
+    std::vector<std::pair<QString, QVariant>> out;
+    for (const char* c : {"OPC_Pagamento", "Forma_Pagamento", "Deslocamento", "Valor_Dinheiro",
+                          "Troco", "Valor_Nota_1"})
+        out.emplace_back(QString::fromLatin1(c), TbOSConfPgto->fieldByName(c).value());
+    out.emplace_back(QStringLiteral("Confirma"), true);
+    return out;
+}
+
+bool TFrmFormaPgto::storedAs(qint64 number, const std::vector<std::pair<QString, QVariant>>& paid)
+{
+    Table t(Conect(), "TBL_Ordem_Servico");
+    t.addAllFields();
+    t.setFilter(QStringLiteral("Cod_Ordem=%1").arg(number));
+    t.setFiltered(true);
+    t.open();
+    if (t.isEmpty())
+        return false;
+    for (const auto& [name, value] : paid)
+        if (!values::equal(t.fieldByName(name).value(), value))
+            return false;
+    return true;
+}
+
 void TFrmFormaPgto::ConfirmaClick()
 {
+    // Stored already: only the receipt and the closing are left to do.
+    if (m_paid != 0) {
+        finishPaid(m_paid);
+        return;
+    }
     if (TxtOpPgto->text().isEmpty() || TxtVlrRec->text().isEmpty()) {
         msg::warning(kInsufficient);
         TxtOpPgto->showPopup();
@@ -281,31 +312,58 @@ void TFrmFormaPgto::ConfirmaClick()
         throw OrderNotOpen(m_workForm ? m_workForm->orderNumber() : 0);
     }
     const qint64 number = TbOSConfPgto->fieldByName("Cod_Ordem").asInteger();
+    // What is still typed in a box counts, and the total and the change follow it,
+    // also when F2 is pressed before the box is left.
+    DsOSConfPgto->updateRecord();
+    applyTravelCharge();
+    computeChange(true);
+    const std::vector<std::pair<QString, QVariant>> paid = payment();
     try {
-        // What is still typed in a box counts, and the total and the change follow it,
-        // also when F2 is pressed before the box is left.
-        DsOSConfPgto->updateRecord();
-        applyTravelCharge();
-        computeChange(true);
         // The order is closed only while it is still open and holds the total this form
-        // read: a payment is never stored over another copy's payment or new items.
+        // read: a payment is never stored over another copy's payment or new items. The
+        // form's row stays as typed until the payment is stored.
         Transaction tx(Conect());
-        const StoredOrderState stored = lockOpenOrder(Conect(), number);
-        if (stored.total != m_readTotal || stored.charge != m_readCharge)
-            throw DatabaseError(kChangedMeanwhile.arg(orderNumberText(number)));
-        DsOSConfPgto->edit();
-        TbOSConfPgto->fieldByName("Confirma").setAsBoolean(true);
-        TbOSConfPgto->post();
+        const StoredOrderState stored = lockOrder(Conect(), number);
+        // A "Confirma" whose end was lost may have stored its payment; on an order still
+        // open, none did.
+        bool storedBefore = false;
+        if (stored.found && !stored.open)
+            for (const auto& attempt : m_unsettled)
+                storedBefore = storedBefore || storedAs(number, attempt);
+        if (stored.open)
+            m_unsettled.clear();
+        if (!storedBefore) {
+            if (!stored.found || !stored.open)
+                throw OrderNotOpen(number);
+            if (stored.total != m_readTotal || stored.charge != m_readCharge)
+                throw OrderChanged(kChangedMeanwhile.arg(orderNumberText(number)));
+            updateOrder(Conect(), number, paid);
+        }
         tx.commit();
-    } catch (const DatabaseError&) {
+    } catch (const OrderNotOpen&) {
         // The form shows the order as it is stored now, so that the next F2 can succeed;
         // Esc leaves it without paying.
+        m_unsettled.clear();
         reread();
         throw;
+    } catch (const OrderChanged&) {
+        m_unsettled.clear();
+        reread();
+        throw;
+    } catch (const DatabaseError&) {
+        // Not refused (a lost connection, a server that cannot be reached): every box keeps
+        // what was typed, for F2 again.
+        m_unsettled.push_back(paid);
+        throw;
     }
-    TbOSConfPgto->refresh();
+    m_paid = number;
+    finishPaid(number);
+}
 
-    // The receipt of the order just paid: this form's own row.
+void TFrmFormaPgto::finishPaid(qint64 number)
+{
+    // The boxes show what was stored. The receipt of the order just paid: this form's own
+    // row.
     if (QRAbertOS)
         QRAbertOS->printReceipt(int(number), this);
     if (m_workForm)

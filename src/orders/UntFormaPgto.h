@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <utility>
+#include <vector>
 
 namespace varko {
 
@@ -73,12 +75,25 @@ private:
     void rememberStoredCharge();
     // Reads the order again as it is stored; what was typed and not stored is dropped.
     void reread();
+    // The payment as the form holds it: the columns it writes, in-memory values.
+    std::vector<std::pair<QString, QVariant>> payment() const;
+    // Whether the stored order holds `payment`, closed (read inside the write transaction).
+    bool storedAs(qint64 number, const std::vector<std::pair<QString, QVariant>>& payment);
+    // After the payment is stored: its receipt, then both forms close.
+    void finishPaid(qint64 number);
     // The travel charge that the order's total holds: the stored one, until the box applies
     // another.
     Money m_appliedCharge;
     // The total and the travel charge as last read: the payment is for that total.
     Money m_readTotal;
     Money m_readCharge;
+    // Each "Confirma" that failed without a refusal since the order was last seen open (the
+    // connection may have been lost after its payment was stored): what it wrote, which the
+    // next one looks for before writing.
+    std::vector<std::vector<std::pair<QString, QVariant>>> m_unsettled;
+    // The order whose payment is stored while what follows it (the receipt, closing) is
+    // still to be done; 0 before.
+    qint64 m_paid = 0;
     QPointer<TFrmOS> m_workForm;
 };
 
