@@ -156,6 +156,8 @@ void PgRelay::terminateBackendOf(int serverSocket)
 
 void PgRelay::cut(Pair& p, const QByteArray& chunk, Cut how)
 {
+    // Told before the program can see anything of it.
+    m_cutDone = true;
     switch (how) {
     case Cut::BeforeServer:
         break;
@@ -194,7 +196,6 @@ bool PgRelay::relay(Pair& p, bool fromClient)
             m_marker.clear();
             lock.unlock();
             cut(p, chunk, how);
-            m_cutDone = true;
             return false;
         }
     }
