@@ -10,34 +10,35 @@ namespace varko::bench {
 
 namespace {
 
-const char* const kFirst[] = {"José", "Maria", "João", "Ana", "Antônio", "Francisca", "Carlos",
-                              "Adriana", "Paulo", "Juliana", "Pedro", "Márcia", "Lucas",
-                              "Fernanda", "Luiz", "Patrícia", "Marcos", "Aline", "Luís",
-                              "Sandra", "Gabriel", "Camila", "Rafael", "Amanda", "Daniel",
-                              "Bruna", "Marcelo", "Jéssica", "Bruno", "Letícia", "Eduardo",
-                              "Júlia", "Felipe", "Luciana", "Raimundo", "Vanessa", "Rodrigo",
-                              "Mariana", "Manoel", "Gabriela", "Ângela", "Élio", "Íris"};
-const char* const kLast[] = {"Silva", "Santos", "Oliveira", "Souza", "Rodrigues", "Ferreira",
-                             "Alves", "Pereira", "Lima", "Gomes", "Costa", "Ribeiro", "Martins",
-                             "Carvalho", "Almeida", "Lopes", "Soares", "Fernandes", "Vieira",
-                             "Barbosa", "Rocha", "Dias", "Nascimento", "Andrade", "Moreira",
-                             "Nunes", "Marques", "Machado", "Mendes", "Freitas", "Cardoso",
-                             "Ramos", "Gonçalves", "Santana", "Teixeira", "Araújo", "Conceição"};
-const char* const kStreet[] = {"Rua das Flores", "Avenida Brasil", "Rua São João",
-                               "Rua Sete de Setembro", "Avenida Getúlio Vargas",
-                               "Rua XV de Novembro", "Rua Tiradentes", "Avenida Paulista",
-                               "Rua da Aurora", "Travessa do Comércio"};
-const char* const kCity[] = {"Recife", "São Paulo", "Salvador", "Fortaleza", "Belo Horizonte",
-                             "Curitiba", "Manaus", "Porto Alegre", "Belém", "Goiânia",
-                             "Olinda", "Campinas", "Niterói", "João Pessoa", "Maceió"};
+const char* const kFirst[] = {
+    "José",   "Maria",   "João",     "Ana",     "Antônio", "Francisca", "Carlos",  "Adriana",
+    "Paulo",  "Juliana", "Pedro",    "Márcia",  "Lucas",   "Fernanda",  "Luiz",    "Patrícia",
+    "Marcos", "Aline",   "Luís",     "Sandra",  "Gabriel", "Camila",    "Rafael",  "Amanda",
+    "Daniel", "Bruna",   "Marcelo",  "Jéssica", "Bruno",   "Letícia",   "Eduardo", "Júlia",
+    "Felipe", "Luciana", "Raimundo", "Vanessa", "Rodrigo", "Mariana",   "Manoel",  "Gabriela",
+    "Ângela", "Élio",    "Íris"};
+const char* const kLast[] = {
+    "Silva",   "Santos",     "Oliveira", "Souza",     "Rodrigues", "Ferreira", "Alves",
+    "Pereira", "Lima",       "Gomes",    "Costa",     "Ribeiro",   "Martins",  "Carvalho",
+    "Almeida", "Lopes",      "Soares",   "Fernandes", "Vieira",    "Barbosa",  "Rocha",
+    "Dias",    "Nascimento", "Andrade",  "Moreira",   "Nunes",     "Marques",  "Machado",
+    "Mendes",  "Freitas",    "Cardoso",  "Ramos",     "Gonçalves", "Santana",  "Teixeira",
+    "Araújo",  "Conceição"};
+const char* const kStreet[] = {
+    "Rua das Flores",         "Avenida Brasil",      "Rua São João",   "Rua Sete de Setembro",
+    "Avenida Getúlio Vargas", "Rua XV de Novembro",  "Rua Tiradentes", "Avenida Paulista",
+    "Rua da Aurora",          "Travessa do Comércio"};
+const char* const kCity[] = {"Recife",         "São Paulo",   "Salvador", "Fortaleza",
+                             "Belo Horizonte", "Curitiba",    "Manaus",   "Porto Alegre",
+                             "Belém",          "Goiânia",     "Olinda",   "Campinas",
+                             "Niterói",        "João Pessoa", "Maceió"};
 const char* const kUf[] = {"PE", "SP", "BA", "CE", "MG", "PR", "AM", "RS", "PA", "GO"};
-const char* const kService[] = {"Formatação", "Troca de tela", "Limpeza interna",
-                                "Instalação de programas", "Remoção de vírus",
-                                "Troca de teclado", "Backup de dados", "Troca de HD por SSD",
-                                "Reparo de placa-mãe", "Configuração de rede"};
+const char* const kService[] = {
+    "Formatação",          "Troca de tela",       "Limpeza interna", "Instalação de programas",
+    "Remoção de vírus",    "Troca de teclado",    "Backup de dados", "Troca de HD por SSD",
+    "Reparo de placa-mãe", "Configuração de rede"};
 
-template <size_t N>
-const char* pick(std::mt19937& g, const char* const (&a)[N])
+template <size_t N> const char* pick(std::mt19937& g, const char* const (&a)[N])
 {
     return a[std::uniform_int_distribution<size_t>(0, N - 1)(g)];
 }

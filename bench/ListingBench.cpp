@@ -76,7 +76,8 @@ void firstPageGrowth(const QString& small, const QString& big)
         b = std::min(b, probe.measure(lb));
     }
     if (stages())
-        std::fprintf(stderr, "listing: first page painted in %.1f ms at 10 000, %.1f ms at 1 000 000\n",
+        std::fprintf(stderr,
+                     "listing: first page painted in %.1f ms at 10 000, %.1f ms at 1 000 000\n",
                      s * 1e3, b * 1e3);
     report("listing_first_page_growth", b / s, 1.5);
 }
@@ -159,9 +160,10 @@ void pdf100k(const QString& dir, const QString& path)
                 ++texts;
                 cut += text.cutAt > 0;
             }
-        std::fprintf(stderr, "listing to PDF at 100 000 clients (%d pages, %d texts, %d of them "
-                             "cut): ours %.2f s (%.2f s producing the pages; drawing made pages "
-                             "%.2f s), raw %.2f s\n",
+        std::fprintf(stderr,
+                     "listing to PDF at 100 000 clients (%d pages, %d texts, %d of them "
+                     "cut): ours %.2f s (%.2f s producing the pages; drawing made pages "
+                     "%.2f s), raw %.2f s\n",
                      pages.pageCount(), texts, cut, ours, producing, t.nsecsElapsed() / 1e9, raw);
     }
     report("listing_pdf_100k", ours / raw, 1.3);
@@ -184,8 +186,9 @@ void memoryGrowth(const QString& dir, const QString& small, const QString& big, 
     const long s = childPeakKb(self, small, dir + "/listing-10k.pdf");
     const long b = childPeakKb(self, big, dir + "/listing-1m.pdf");
     if (stages())
-        std::fprintf(stderr, "listing to PDF, peak resident memory: %ld kB at 10 000, %ld kB at 1 000 000\n",
-                     s, b);
+        std::fprintf(
+            stderr, "listing to PDF, peak resident memory: %ld kB at 10 000, %ld kB at 1 000 000\n",
+            s, b);
     report("listing_memory_growth", s > 0 ? double(b) / double(s) : 0, 1.5);
 }
 

@@ -57,37 +57,37 @@ void openClients(const QString& url, int rows)
     // The two take turns, so a machine that slows down for a while slows both.
     for (int round = 0; round < 4; ++round) {
         ours = std::min(ours, seconds([&] {
-            Table t(c, "TbCliente");
-            t.addAllFields();
-            t.setIndexFieldNames("Nome");
-            t.open();
-            if (t.rowCount() != rows)
-                std::fprintf(stderr, "pg_open_100k: %d rows read\n", t.rowCount());
-        }));
+                            Table t(c, "TbCliente");
+                            t.addAllFields();
+                            t.setIndexFieldNames("Nome");
+                            t.open();
+                            if (t.rowCount() != rows)
+                                std::fprintf(stderr, "pg_open_100k: %d rows read\n", t.rowCount());
+                        }));
         raw = std::min(raw, seconds([&] {
-            PGresult* r =
-                PQexecParams(pg, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-            if (PQresultStatus(r) != PGRES_TUPLES_OK)
-                std::fprintf(stderr, "pg_open_100k: %s", PQresultErrorMessage(r));
-            size_t sum = 0;
-            const int n = PQntuples(r);
-            for (int i = 0; i < n; ++i)
-                for (int col = 0; col < 19; ++col) {
-                    if (PQgetisnull(r, i, col))
-                        continue;
-                    const char* s = PQgetvalue(r, i, col);
-                    const int len = PQgetlength(r, i, col);
-                    if (col == 0)
-                        sum += size_t(std::strtol(s, nullptr, 10));
-                    else if (col == 1 || col == 4)
-                        sum += size_t(isoMillis(s, len));
-                    else
-                        sum += size_t(QString::fromUtf8(s, len).size());
-                }
-            PQclear(r);
-            if (n != rows || sum == 0)
-                std::fprintf(stderr, "pg_open_100k: the raw read gave %d rows\n", n);
-        }));
+                           PGresult* r = PQexecParams(pg, sql.constData(), 0, nullptr, nullptr,
+                                                      nullptr, nullptr, 0);
+                           if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                               std::fprintf(stderr, "pg_open_100k: %s", PQresultErrorMessage(r));
+                           size_t sum = 0;
+                           const int n = PQntuples(r);
+                           for (int i = 0; i < n; ++i)
+                               for (int col = 0; col < 19; ++col) {
+                                   if (PQgetisnull(r, i, col))
+                                       continue;
+                                   const char* s = PQgetvalue(r, i, col);
+                                   const int len = PQgetlength(r, i, col);
+                                   if (col == 0)
+                                       sum += size_t(std::strtol(s, nullptr, 10));
+                                   else if (col == 1 || col == 4)
+                                       sum += size_t(isoMillis(s, len));
+                                   else
+                                       sum += size_t(QString::fromUtf8(s, len).size());
+                               }
+                           PQclear(r);
+                           if (n != rows || sum == 0)
+                               std::fprintf(stderr, "pg_open_100k: the raw read gave %d rows\n", n);
+                       }));
     }
     PQfinish(pg);
     if (stages())
@@ -139,13 +139,15 @@ void postItems(const QString& oursUrl, const QString& rawUrl)
             for (int i = 0; i < perRound; ++i) {
                 const QByteArray order = QByteArray::number(1 + i / 3);
                 const QByteArray product = QByteArray::number(1 + i % 10);
-                const char* values[7] = {order.constData(),      product.constData(),
-                                         "Formatação com backup", "123.4500",
-                                         "2.5",                   "308.6250",
+                const char* values[7] = {order.constData(),
+                                         product.constData(),
+                                         "Formatação com backup",
+                                         "123.4500",
+                                         "2.5",
+                                         "308.6250",
                                          "3 meses"};
                 check(PQexec(pg, "BEGIN"), PGRES_COMMAND_OK);
-                check(PQexecPrepared(pg, "item", 7, values, nullptr, nullptr, 0),
-                      PGRES_TUPLES_OK);
+                check(PQexecPrepared(pg, "item", 7, values, nullptr, nullptr, 0), PGRES_TUPLES_OK);
                 check(PQexec(pg, "COMMIT"), PGRES_COMMAND_OK);
             }
         });

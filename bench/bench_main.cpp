@@ -76,44 +76,46 @@ void openClients(const QString& path, int rows, const char* name)
     double ours = 1e100, raw = 1e100;
     for (int round = 0; round < runs; ++round) {
         ours = std::min(ours, best(1, [&] {
-            Connection c;
-            c.open("sqlite:" + path);
-            Table t(c, "TbCliente");
-            t.addAllFields();
-            t.setIndexFieldNames("Nome");
-            t.open();
-            if (t.rowCount() != rows)
-                std::fprintf(stderr, "unexpected row count %d\n", t.rowCount());
-        }));
-        raw = std::min(raw, best(1, [&] {
-            sqlite3* db = nullptr;
-            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_stmt* st = nullptr;
-            const QByteArray sql = QByteArray("SELECT ") + kClientColumns + " FROM TbCliente";
-            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-            size_t sum = 0;
-            while (sqlite3_step(st) == SQLITE_ROW)
-                for (int c = 0; c < 19; ++c) {
-                    const int type = sqlite3_column_type(st, c);
-                    if (type == SQLITE_INTEGER) {
-                        sum += size_t(sqlite3_column_int64(st, c));
-                    } else if (type == SQLITE_TEXT) {
-                        const unsigned char* s = sqlite3_column_text(st, c);
-                        const int n = sqlite3_column_bytes(st, c);
-                        if (c == 1 || c == 4) {
-                            sum += size_t(bench::isoMillis(reinterpret_cast<const char*>(s), n));
-                        } else {
-                            const QString text =
-                                QString::fromUtf8(reinterpret_cast<const char*>(s), n);
-                            sum += size_t(text.size());
+                            Connection c;
+                            c.open("sqlite:" + path);
+                            Table t(c, "TbCliente");
+                            t.addAllFields();
+                            t.setIndexFieldNames("Nome");
+                            t.open();
+                            if (t.rowCount() != rows)
+                                std::fprintf(stderr, "unexpected row count %d\n", t.rowCount());
+                        }));
+        raw = std::min(
+            raw, best(1, [&] {
+                sqlite3* db = nullptr;
+                sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+                sqlite3_stmt* st = nullptr;
+                const QByteArray sql = QByteArray("SELECT ") + kClientColumns + " FROM TbCliente";
+                sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+                size_t sum = 0;
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    for (int c = 0; c < 19; ++c) {
+                        const int type = sqlite3_column_type(st, c);
+                        if (type == SQLITE_INTEGER) {
+                            sum += size_t(sqlite3_column_int64(st, c));
+                        } else if (type == SQLITE_TEXT) {
+                            const unsigned char* s = sqlite3_column_text(st, c);
+                            const int n = sqlite3_column_bytes(st, c);
+                            if (c == 1 || c == 4) {
+                                sum +=
+                                    size_t(bench::isoMillis(reinterpret_cast<const char*>(s), n));
+                            } else {
+                                const QString text =
+                                    QString::fromUtf8(reinterpret_cast<const char*>(s), n);
+                                sum += size_t(text.size());
+                            }
                         }
                     }
-                }
-            sqlite3_finalize(st);
-            sqlite3_close(db);
-            if (sum == 0)
-                std::fprintf(stderr, "nothing read\n");
-        }));
+                sqlite3_finalize(st);
+                sqlite3_close(db);
+                if (sum == 0)
+                    std::fprintf(stderr, "nothing read\n");
+            }));
     }
     if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
         std::fprintf(stderr, "%s: table open %.3f s, raw read %.3f s\n", name, ours, raw);
@@ -249,7 +251,8 @@ double listingToPdf(const QString& path, const QString& pdf, ProducedReport* out
             *out = std::move(*r);
     });
     if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
-        std::fprintf(stderr, "listing of %s: produced in %.3f s, drawn to PDF in %.3f s (last run)\n",
+        std::fprintf(stderr,
+                     "listing of %s: produced in %.3f s, drawn to PDF in %.3f s (last run)\n",
                      qPrintable(QFileInfo(path).fileName()), producing, drawing);
     return seconds;
 }
@@ -619,10 +622,10 @@ void keyGrowth(const QString& small, const QString& big)
         std::fprintf(stderr,
                      "a key: locator %.1f/%.1f ms (list closed) and %.1f/%.1f ms (open), picker "
                      "%.1f/%.1f ms, at 10 000/1 000 000 clients\n",
-                     ks.listClosed * 1e3, kb.listClosed * 1e3, ks.listOpen * 1e3,
-                     kb.listOpen * 1e3, ks.picker * 1e3, kb.picker * 1e3);
-    report("locator_key_growth",
-           std::max(kb.listClosed / ks.listClosed, kb.listOpen / ks.listOpen), 2);
+                     ks.listClosed * 1e3, kb.listClosed * 1e3, ks.listOpen * 1e3, kb.listOpen * 1e3,
+                     ks.picker * 1e3, kb.picker * 1e3);
+    report("locator_key_growth", std::max(kb.listClosed / ks.listClosed, kb.listOpen / ks.listOpen),
+           2);
     report("picker_key_growth", kb.picker / ks.picker, 2);
 }
 
@@ -636,7 +639,8 @@ int main(int argc, char** argv)
     if (argc == 3 && QByteArray(argv[1]) == "--memory-child")
         return memoryChild(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--listing-pdf-child")
-        return bench::listingPdfChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return bench::listingPdfChild(QString::fromLocal8Bit(argv[2]),
+                                      QString::fromLocal8Bit(argv[3]));
 
     // `varko_bench name ...` runs only the measures named (all of them without a name).
     QStringList only;
@@ -658,8 +662,7 @@ int main(int argc, char** argv)
     if (wants({"open_clients_100k", "listing_growth", "startup", "memory_100k"}))
         bench::makeShopDatabase(c100k, 100000, 200, 42);
     if (wants({"locate_growth", "listing_growth", "salvar_growth", "listing_first_page_growth",
-               "listing_memory_growth",
-               "locator_key_growth", "picker_key_growth"}))
+               "listing_memory_growth", "locator_key_growth", "picker_key_growth"}))
         bench::makeShopDatabase(c10k, 10000, 0, 43);
     const auto need1m = [&] {
         if (!QFile::exists(c1m))
@@ -726,8 +729,8 @@ int main(int argc, char** argv)
         bench::startup(dir.path(), c100k);
 
     if (wants({"copy_db_100k"}))
-        bench::copyDb100k(dir.path(),
-                          QString("/tmp/varko-bench-pg-%1").arg(QCoreApplication::applicationPid()));
+        bench::copyDb100k(
+            dir.path(), QString("/tmp/varko-bench-pg-%1").arg(QCoreApplication::applicationPid()));
 
     if (wants({"pg_open_100k", "pg_post_items"}))
         bench::pgBench(dir.path(),

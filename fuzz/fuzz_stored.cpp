@@ -21,7 +21,7 @@ using namespace varko;
 
 namespace {
 
-constexpr ColumnType kTypes[] = {ColumnType::Counter,  ColumnType::Text,    ColumnType::Memo,
+constexpr ColumnType kTypes[] = {ColumnType::Counter,  ColumnType::Text,     ColumnType::Memo,
                                  ColumnType::DateTime, ColumnType::Currency, ColumnType::Integer,
                                  ColumnType::Double,   ColumnType::Boolean};
 
@@ -53,8 +53,8 @@ QByteArray numericOf(qint64 units)
     if (groups.empty())
         groups.push_back(0);
     const int weight = int(groups.size()) - 2;
-    QByteArray out = bigEndian(quint64(groups.size()), 2) + bigEndian(quint16(weight), 2)
-                     + bigEndian(negative ? 0x4000 : 0, 2) + bigEndian(4, 2);
+    QByteArray out = bigEndian(quint64(groups.size()), 2) + bigEndian(quint16(weight), 2) +
+                     bigEndian(negative ? 0x4000 : 0, 2) + bigEndian(4, 2);
     for (auto it = groups.rbegin(); it != groups.rend(); ++it)
         out += bigEndian(*it, 2);
     return out;
@@ -65,12 +65,16 @@ bool sameCell(const StoredCell& a, const StoredCell& b)
     if (a.kind != b.kind)
         return false;
     switch (a.kind) {
-    case StoredCell::Kind::Null: return true;
-    case StoredCell::Kind::Real: return std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
+    case StoredCell::Kind::Null:
+        return true;
+    case StoredCell::Kind::Real:
+        return std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
     case StoredCell::Kind::Text:
         return a.size == b.size && std::memcmp(a.text, b.text, size_t(a.size)) == 0;
-    case StoredCell::Kind::Misfit: return a.stored == b.stored;
-    default: return a.integer == b.integer;
+    case StoredCell::Kind::Misfit:
+        return a.stored == b.stored;
+    default:
+        return a.integer == b.integer;
     }
 }
 
@@ -111,7 +115,8 @@ void throughPostgres(const StoredCell& lite, ColumnType type, const QString& inp
         bin = bigEndian(quint64((lite.integer - 946684800000LL) * 1000), 8);
         oid = pgcodec::kTimestamp;
         break;
-    default: return;
+    default:
+        return;
     }
     pgcodec::decode(oid, bin.constData(), int(bin.size()), type, pg);
     if (!sameCell(lite, pg))
@@ -127,9 +132,9 @@ void fastAgainstSlow(const QByteArray& b, const QString& input)
             return qint16(quint16(quint8(b[at]) << 8 | quint8(b[at + 1])));
         };
         const int digits = group(0);
-        bool wellFormed = digits >= 0 && b.size() >= 8 + 2 * digits
-                          && (quint16(group(4)) == 0 || quint16(group(4)) == 0x4000)
-                          && (group(6) & 0x3fff) <= 16;
+        bool wellFormed = digits >= 0 && b.size() >= 8 + 2 * digits &&
+                          (quint16(group(4)) == 0 || quint16(group(4)) == 0x4000) &&
+                          (group(6) & 0x3fff) <= 16;
         for (int i = 0; wellFormed && i < digits; ++i)
             wellFormed = group(8 + 2 * i) >= 0 && group(8 + 2 * i) <= 9999;
         // As the server writes them: the digits after the point no more than the scale says.
@@ -185,8 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(&integer, payload.leftJustified(8, '\0').constData(), 8);
     std::memcpy(&real, payload.leftJustified(8, '\0').constData(), 8);
     switch (storage) {
-    case 0: break;
-    case 1: bound = qlonglong(integer); break;
+    case 0:
+        break;
+    case 1:
+        bound = qlonglong(integer);
+        break;
     case 2:
         if (real != real)
             return 0; // SQLite stores NaN as null
@@ -196,7 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bound = payload;
         sql = "SELECT CAST(? AS TEXT)";
         break;
-    case 4: bound = payload; break;
+    case 4:
+        bound = payload;
+        break;
     }
     RowStore store;
     store.reset({type});
@@ -222,7 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!cell.reason)
                 fuzz::broken("a misfit says why", input);
             break;
-        default: break;
+        default:
+            break;
         }
         throughPostgres(cell, type, input);
         const int slot = store.add(row);

@@ -141,10 +141,10 @@ schema::Upgrade upgradeDatabase(Connection& c)
         return schema::upgrade(c);
     return schema::upgrade(c, [&path](int from) {
         const QFileInfo db(path);
-        const QString copy = db.absoluteDir().filePath(
-            QString("%1-versao-%2-%3.db")
-                .arg(db.completeBaseName(), QString::number(from),
-                     Clock::now().toString("yyyy-MM-dd-HHmmss")));
+        const QString copy =
+            db.absoluteDir().filePath(QString("%1-versao-%2-%3.db")
+                                          .arg(db.completeBaseName(), QString::number(from),
+                                               Clock::now().toString("yyyy-MM-dd-HHmmss")));
         backup::copySqlite(path, copy);
         return copy;
     });
@@ -163,12 +163,12 @@ int upgradeDbCommand(const QString& url)
             return 0;
         }
         if (!up.backup.isEmpty())
-            printLine(stdout, QString("Cópia de segurança da versão %1 gravada em: %2")
-                                  .arg(QString::number(up.from),
-                                       QDir::toNativeSeparators(up.backup)));
-        printLine(stdout, QString("Banco de dados %1 atualizado da versão %2 para a versão %3.")
-                              .arg(c.displayName(), QString::number(up.from),
-                                   QString::number(up.to)));
+            printLine(stdout,
+                      QString("Cópia de segurança da versão %1 gravada em: %2")
+                          .arg(QString::number(up.from), QDir::toNativeSeparators(up.backup)));
+        printLine(stdout,
+                  QString("Banco de dados %1 atualizado da versão %2 para a versão %3.")
+                      .arg(c.displayName(), QString::number(up.from), QString::number(up.to)));
         return 0;
     } catch (const DatabaseError& e) {
         printLine(stderr, e.message());

@@ -72,7 +72,8 @@ bool createEmbeddedDatabase(const QString& path)
         if (number && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             QFile::remove(folder.filePath(name));
     }
-    const QString building = folder.filePath(prefix + QString::number(QCoreApplication::applicationPid()));
+    const QString building =
+        folder.filePath(prefix + QString::number(QCoreApplication::applicationPid()));
     removeDatabaseFiles(building);
     try {
         Connection c;
@@ -102,8 +103,8 @@ BusinessInfo businessInfoFromSettings()
     b.addressLine = s.value(Settings::BusinessAddress);
     const QString district = s.value(Settings::BusinessDistrict);
     const QString city = s.value(Settings::BusinessCity);
-    b.districtCityLine = district.isEmpty() || city.isEmpty() ? district + city
-                                                              : district + " - " + city;
+    b.districtCityLine =
+        district.isEmpty() || city.isEmpty() ? district + city : district + " - " + city;
     b.phoneLine = s.value(Settings::BusinessPhone);
     b.emailLine = s.value(Settings::BusinessEmail);
     b.logoFile = s.value(Settings::BusinessLogo);

@@ -54,8 +54,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         const auto type = e->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease
-            && type != QEvent::ShortcutOverride)
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+            type != QEvent::ShortcutOverride)
             return false;
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || !m_login || w->window() != m_login)
@@ -283,7 +283,7 @@ void TFrmLogin::BdcEntrarClick()
     main->StatusBar->setPanelText(1, TxtLocUsoLogin->text());
     main->StatusBar->setPanelText(3, TxtAcesso->text());
     m_loggedIn = true;
-    Verifica->stop(); // this form is done; a logoff meanwhile opens a new one
+    Verifica->stop();            // this form is done; a logoff meanwhile opens a new one
     new KeyHandOver(this, main); // closes this form once the main window has the focus
 }
 

@@ -124,9 +124,9 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     // Hover areas with a handler colour the Ok text; the texts inside the two lower boxes
     // have none, so they swallow the move instead of passing it to their box.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             BitBtn1, Label1, Label2, Label3, Label17, GroupBox1, GroupBox2, GroupBox3, Label4,
-             Label8, Label5, Label9, Label6, Label7, Label11, Label12, Label13, Label14,
-             Label10, Label15}) {
+             BitBtn1,   Label1,  Label2,  Label3,  Label17, GroupBox1, GroupBox2,
+             GroupBox3, Label4,  Label8,  Label5,  Label9,  Label6,    Label7,
+             Label11,   Label12, Label13, Label14, Label10, Label15}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
@@ -147,8 +147,8 @@ bool TFrmAbout::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove) {
         if (watched == BitBtn1)
             guarded([this] { BitBtn1MouseMove(); });
-        else if (watched == Label1 || watched == Label2 || watched == Label3
-                 || watched == Label17 || watched == GroupBox2 || watched == GroupBox3)
+        else if (watched == Label1 || watched == Label2 || watched == Label3 ||
+                 watched == Label17 || watched == GroupBox2 || watched == GroupBox3)
             guarded([this] { FormMouseMove(); });
         return true; // handled here, not passed on to the window behind
     }

@@ -60,8 +60,7 @@ QList<QCommandLineOption> programOptions()
         {"config", "Arquivo de configuração.", "file"},
         {"database", "Banco de dados: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco.",
          "url"},
-        {"admin", "init-db: cria também o administrador (senha lida da entrada padrão).",
-         "login"},
+        {"admin", "init-db: cria também o administrador (senha lida da entrada padrão).", "login"},
         {"from", "copy-db: banco de dados de origem (o destino em --to).", "url"},
         {"replace-invalid-text",
          "copy-db: copia os textos com bytes que não são UTF-8 válido trocando esses bytes por "
@@ -72,10 +71,21 @@ QList<QCommandLineOption> programOptions()
 // The window system's own options (QGuiApplication, QApplication, X11) that take a value.
 bool isQtOptionWithValue(const QString& name)
 {
-    static const QStringList names = {
-        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-        "qwindowicon", "qwindowtitle", "display", "geometry", "title", "name", "session",
-        "style", "stylesheet", "qmljsdebugger"};
+    static const QStringList names = {"platform",
+                                      "platformpluginpath",
+                                      "platformtheme",
+                                      "plugin",
+                                      "qwindowgeometry",
+                                      "qwindowicon",
+                                      "qwindowtitle",
+                                      "display",
+                                      "geometry",
+                                      "title",
+                                      "name",
+                                      "session",
+                                      "style",
+                                      "stylesheet",
+                                      "qmljsdebugger"};
     return names.contains(name);
 }
 
@@ -89,8 +99,8 @@ bool isCommandLineOnly(QCommandLineParser& parser, int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         line << QString::fromLocal8Bit(argv[i]);
     if (parser.parse(line))
-        return !parser.positionalArguments().isEmpty() || parser.isSet("help")
-               || parser.isSet("help-all") || parser.isSet("version");
+        return !parser.positionalArguments().isEmpty() || parser.isSet("help") ||
+               parser.isSet("help-all") || parser.isSet("version");
 
     const QList<QCommandLineOption> options = programOptions();
     const auto takesValue = [&](const QString& name) {
@@ -175,8 +185,9 @@ int main(int argc, char** argv)
             return setRestrictedPassword();
         if (isBackupCommand(args.first()))
             return runBackupCommand(args, parser,
-                                    parser.isSet(database) ? parser.value(database)
-                                                           : settings.value(Settings::ConnectionString));
+                                    parser.isSet(database)
+                                        ? parser.value(database)
+                                        : settings.value(Settings::ConnectionString));
         std::fprintf(stderr, "Comando desconhecido: %s\n", qPrintable(args.first()));
         return 2;
     }

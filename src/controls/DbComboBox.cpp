@@ -17,7 +17,7 @@ DbComboBox::DbComboBox(QWidget* parent) : QComboBox(parent), m_link(this, *this)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert); // the list is the form's; Enter adds nothing
-    setCompleter(nullptr); // what is typed stays as typed
+    setCompleter(nullptr);                // what is typed stays as typed
     connect(this, &QComboBox::editTextChanged, &m_link, &FieldDataLink::textChangedByControl);
     connect(this, &QComboBox::activated, this, &DbComboBox::itemChosen);
     // A change the keys do not show (the context menu's paste, cut, delete and undo, a drop,

@@ -134,8 +134,8 @@ void DbEdit::showControlText(const QString& t)
 void DbEdit::applyFieldSettings()
 {
     const Field* f = m_link.field();
-    const QString mask = f && m_link.showsMask() ? EditMask(f->editMask()).qtInputMask()
-                                                 : QString();
+    const QString mask =
+        f && m_link.showsMask() ? EditMask(f->editMask()).qtInputMask() : QString();
     if (mask != m_appliedMask) {
         m_appliedMask = mask;
         setInputMask(mask);

@@ -106,8 +106,8 @@ void DbGrid::showCurrentRow()
             ++col;
         const QModelIndex at = m_model.index(row, col);
         if (currentIndex() != at || !selectionModel()->isRowSelected(row, QModelIndex()))
-            selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect
-                                                      | QItemSelectionModel::Rows);
+            selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
         scrollTo(at);
     }
     m_syncing = false;

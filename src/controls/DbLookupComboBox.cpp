@@ -219,8 +219,8 @@ int DbLookupComboBox::rowOfKey(const QVariant& key) const
     const Table& t = k->table();
     // The key as the column holds it, so that "7" finds 7.
     QVariant wanted = key;
-    if (key.typeId() == QMetaType::QString && k->type() != ColumnType::Text
-        && k->type() != ColumnType::Memo) {
+    if (key.typeId() == QMetaType::QString && k->type() != ColumnType::Text &&
+        k->type() != ColumnType::Memo) {
         try {
             wanted = k->parseText(key.toString());
         } catch (const DatabaseError&) {
@@ -229,8 +229,8 @@ int DbLookupComboBox::rowOfKey(const QVariant& key) const
     }
     // A text key is found as Locate finds it, reading only the rows that may hold it; a
     // table editing its row also holds the pending values, which only a scan sees.
-    if ((k->type() == ColumnType::Text || k->type() == ColumnType::Memo) && !t.isEditing()
-        && !wanted.toString().isEmpty())
+    if ((k->type() == ColumnType::Text || k->type() == ColumnType::Memo) && !t.isEditing() &&
+        !wanted.toString().isEmpty())
         return t.find(k->name(), wanted);
     for (int r = 0; r < t.rowCount(); ++r)
         if (sameKey(k->type(), t.rowValue(r, k->column()), wanted))
@@ -301,7 +301,8 @@ void DbLookupComboBox::dropDown()
     QPoint at = mapToGlobal(QPoint(0, this->height()));
     if (const QScreen* s = screen()) {
         const QRect avail = s->availableGeometry();
-        if (at.y() + height > avail.bottom() && mapToGlobal(QPoint(0, 0)).y() - height >= avail.top())
+        if (at.y() + height > avail.bottom() &&
+            mapToGlobal(QPoint(0, 0)).y() - height >= avail.top())
             at = mapToGlobal(QPoint(0, -height)); // no room below: open above the box
     }
     m_popup->setGeometry(at.x(), at.y(), std::max(width(), 80), height);
@@ -414,8 +415,8 @@ void DbLookupComboBox::typeAhead(const QString& letters)
     const QString wanted = (m_search + letters).left(kTypeAheadMaxLetters);
     const Table& t = l->table();
     const auto begins = [&](int r) {
-        return !isNullKey(keyAt(r))
-               && l->displayTextOf(t.rowValue(r, l->column())).startsWith(wanted, Qt::CaseInsensitive);
+        return !isNullKey(keyAt(r)) &&
+               l->displayTextOf(t.rowValue(r, l->column())).startsWith(wanted, Qt::CaseInsensitive);
     };
     // A text that begins so ignoring case also begins so at the collator's first level:
     // only those rows are read.
@@ -504,7 +505,8 @@ bool DbLookupComboBox::handleKey(QKeyEvent* e, bool fromList)
         }
     }
     const QString t = e->text();
-    if (!t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (!t.isEmpty() && t.at(0).isPrint() &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         guarded([&] { typeAhead(t); });
         return true;
     }

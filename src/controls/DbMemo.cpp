@@ -40,8 +40,8 @@ void DbMemo::keyPressEvent(QKeyEvent* e)
             return;
         }
         const QString t = e->text();
-        const bool inserts = !t.isEmpty() && (t.at(0).isPrint() || e->key() == Qt::Key_Return
-                                              || e->key() == Qt::Key_Enter);
+        const bool inserts = !t.isEmpty() && (t.at(0).isPrint() || e->key() == Qt::Key_Return ||
+                                              e->key() == Qt::Key_Enter);
         if (inserts && room() < 1) {
             e->accept(); // the column is full
             return;

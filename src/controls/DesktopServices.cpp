@@ -44,8 +44,9 @@ QUrl browserUrl(const QString& text)
     const int colon = t.indexOf(':');
     const int slash = t.indexOf('/');
     const bool hasScheme =
-        colon > 0 && (slash < 0 || colon < slash) && t.left(colon).contains(QRegularExpression("^[A-Za-z][A-Za-z0-9+.-]*$"))
-        && !t.mid(colon + 1).contains(QRegularExpression("^[0-9]+(/|$)")); // host:port
+        colon > 0 && (slash < 0 || colon < slash) &&
+        t.left(colon).contains(QRegularExpression("^[A-Za-z][A-Za-z0-9+.-]*$")) &&
+        !t.mid(colon + 1).contains(QRegularExpression("^[0-9]+(/|$)")); // host:port
     const QUrl u = QUrl::fromUserInput(hasScheme ? t : "http://" + t);
     const QString scheme = u.scheme().toLower();
     if (!u.isValid() || (scheme != "http" && scheme != "https"))

@@ -60,8 +60,7 @@ bool isTypingKey(const QKeyEvent* e, bool multiline)
 
 FieldDataLink::FieldDataLink(QWidget* widget, BoundControl& control)
     : m_widget(widget), m_control(control)
-{
-}
+{}
 
 FieldDataLink::~FieldDataLink()
 {
@@ -130,8 +129,8 @@ void FieldDataLink::setReadOnly(bool on)
 bool FieldDataLink::canModify() const
 {
     const Field* f = field();
-    return !m_readOnly && f && !f->readOnly() && f->type() != ColumnType::Counter
-           && f->table().active();
+    return !m_readOnly && f && !f->readOnly() && f->type() != ColumnType::Counter &&
+           f->table().active();
 }
 
 bool FieldDataLink::edit()
@@ -320,8 +319,8 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
-               || e->type() == QEvent::MouseButtonDblClick;
+        return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+               e->type() == QEvent::MouseButtonDblClick;
     }
 
 private:
@@ -342,8 +341,8 @@ bool FieldDataLink::writeOnLeave(Qt::FocusReason reason)
         return true;
     } catch (const DatabaseError& e) {
         QWidget* taker = QApplication::focusWidget();
-        if (reason == Qt::MouseFocusReason && taker && taker != m_widget
-            && qobject_cast<QAbstractButton*>(taker))
+        if (reason == Qt::MouseFocusReason && taker && taker != m_widget &&
+            qobject_cast<QAbstractButton*>(taker))
             new ClickEater(taker);
         msg::error(e.message());
         return false;

@@ -21,7 +21,12 @@ class Field;
 class Table;
 
 // Letter case forced on each typed letter.
-enum class CharCase { Normal, Upper, Lower };
+enum class CharCase
+{
+    Normal,
+    Upper,
+    Lower
+};
 
 QString applyCharCase(CharCase c, const QString& typed);
 
@@ -35,7 +40,6 @@ void forceCharCase(QWidget* edit, CharCase c);
 // input method: QLineEdit::textEdited), the line edit's letters in the forced case. A text
 // set by code (the field's value) is left as it is.
 void keepCharCase(QLineEdit* edit, CharCase c);
-
 
 // Whether a key changes the text (letters, Backspace, Delete, paste, cut, undo), as opposed
 // to moving the caret, selecting or copying. Enter is typing only in a memo.

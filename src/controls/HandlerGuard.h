@@ -13,8 +13,7 @@
 namespace varko {
 
 // Runs `fn`; a DatabaseError is shown in the error box. Returns whether `fn` finished.
-template <typename Fn>
-bool guarded(Fn&& fn)
+template <typename Fn> bool guarded(Fn&& fn)
 {
     try {
         std::forward<Fn>(fn)();

@@ -14,7 +14,13 @@ namespace varko::msg {
 
 inline const QString kDefaultTitle = QStringLiteral("Talvex Software");
 
-enum class Kind { Information, Warning, Error, Question };
+enum class Kind
+{
+    Information,
+    Warning,
+    Error,
+    Question
+};
 
 void information(const QString& text, const QString& title = kDefaultTitle);
 void warning(const QString& text, const QString& title = kDefaultTitle);

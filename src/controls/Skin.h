@@ -48,7 +48,7 @@ struct Look
     QColor ground = {}; // background; invalid: the skin's
     QColor ink = {};    // text colour; invalid: the skin's
     bool bold = false;
-    int pointSize = 0;  // 0: the default size
+    int pointSize = 0; // 0: the default size
 };
 
 // One rule of a form's sheet. The selector names controls by object name ("#TxtTroco",

@@ -52,8 +52,8 @@ bool TitleBar::event(QEvent* event)
 bool TitleBar::eventFilter(QObject* watched, QEvent* event)
 {
     // The caption follows the window's title, and its colours the window's activation.
-    if (watched == window() && (event->type() == QEvent::WindowTitleChange ||
-                                event->type() == QEvent::ActivationChange)) {
+    if (watched == window() &&
+        (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ActivationChange)) {
         updateGeometry();
         update();
     }

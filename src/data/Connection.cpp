@@ -72,8 +72,8 @@ void Connection::open(const QString& url, OpenMode mode)
         m_file = path;
         return;
     }
-    if (url.startsWith("postgresql://", Qt::CaseInsensitive)
-        || url.startsWith("postgres://", Qt::CaseInsensitive)) {
+    if (url.startsWith("postgresql://", Qt::CaseInsensitive) ||
+        url.startsWith("postgres://", Qt::CaseInsensitive)) {
         m_engine = Engine::PostgreSQL;
         m_display = maskedAddress(url);
         refusePassword(url);

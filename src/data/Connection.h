@@ -18,7 +18,8 @@ namespace varko {
 class Connection
 {
 public:
-    enum class OpenMode {
+    enum class OpenMode
+    {
         Existing, // the database must exist; a missing file is an error, never created
         Create,   // a SQLite file may be created (init-db and first run)
         ReadOnly, // the database must exist and is never written (the source of a copy)

@@ -55,8 +55,8 @@ void readRows(Connection& c, const TableDef& t, const CopyOptions& options, Copy
         for (size_t i = 0; i < v.size(); ++i) {
             const StoredCell cell = r.cell(int(i), t.columns[i].type);
             if (cell.kind == StoredCell::Kind::Misfit) {
-                const bool text = cell.reason == cells::kInvalidUtf8
-                                  || cell.reason == cells::kBinaryInText;
+                const bool text =
+                    cell.reason == cells::kInvalidUtf8 || cell.reason == cells::kBinaryInText;
                 const QString where = QString("%1, registro %2, coluna %3")
                                           .arg(t.name, r.value(0).toString(), t.columns[i].name);
                 if (text && options.replaceInvalidText) {

@@ -276,11 +276,11 @@ QVariant Field::parseText(const QString& text) const
         return *d;
     }
     case T::Boolean: {
-        if (t.compare("True", Qt::CaseInsensitive) == 0 || t.compare("Sim", Qt::CaseInsensitive) == 0
-            || t == "1")
+        if (t.compare("True", Qt::CaseInsensitive) == 0 ||
+            t.compare("Sim", Qt::CaseInsensitive) == 0 || t == "1")
             return true;
-        if (t.isEmpty() || t.compare("False", Qt::CaseInsensitive) == 0
-            || t.compare("Não", Qt::CaseInsensitive) == 0 || t == "0")
+        if (t.isEmpty() || t.compare("False", Qt::CaseInsensitive) == 0 ||
+            t.compare("Não", Qt::CaseInsensitive) == 0 || t == "0")
             return false;
         throw ConversionError(
             QString("'%1' não é um valor lógico válido para %2").arg(text, name()));

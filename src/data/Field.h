@@ -25,26 +25,58 @@ public:
     Table& table() const { return m_table; }
 
     // Display settings the form declares.
-    Field& setDisplayFormat(const QString& f) { m_displayFormat = f; return *this; }
+    Field& setDisplayFormat(const QString& f)
+    {
+        m_displayFormat = f;
+        return *this;
+    }
     const QString& displayFormat() const { return m_displayFormat; }
-    Field& setEditMask(const QString& m) { m_editMask = m; return *this; }
+    Field& setEditMask(const QString& m)
+    {
+        m_editMask = m;
+        return *this;
+    }
     const QString& editMask() const { return m_editMask; }
-    Field& setCurrency(bool on) { m_currency = on; return *this; }
+    Field& setCurrency(bool on)
+    {
+        m_currency = on;
+        return *this;
+    }
     bool currency() const { return m_currency; }
-    Field& setAlignment(Qt::Alignment a) { m_alignment = a; return *this; }
+    Field& setAlignment(Qt::Alignment a)
+    {
+        m_alignment = a;
+        return *this;
+    }
     Qt::Alignment alignment() const { return m_alignment; }
-    Field& setReadOnly(bool on) { m_readOnly = on; return *this; }
+    Field& setReadOnly(bool on)
+    {
+        m_readOnly = on;
+        return *this;
+    }
     bool readOnly() const { return m_readOnly; }
-    Field& setDisplayLabel(const QString& l) { m_label = l; return *this; }
+    Field& setDisplayLabel(const QString& l)
+    {
+        m_label = l;
+        return *this;
+    }
     // A date that cannot lie ahead (a birth date): a later date is refused, and a two-digit
     // year is the latest such date not after today.
-    Field& setNotAfterToday(bool on) { m_notAfterToday = on; return *this; }
+    Field& setNotAfterToday(bool on)
+    {
+        m_notAfterToday = on;
+        return *this;
+    }
     bool notAfterToday() const { return m_notAfterToday; }
     QString displayLabel() const { return m_label.isEmpty() ? name() : m_label; }
     // A column the system marks itself (a user's ONLINE/OFFLINE status): a post writes it
     // whatever another copy wrote there since the row was read. What people type stays
     // guarded against lost updates.
-    Field& setSystemMark(bool on) { m_systemMark = on; return *this; }
+    Field& setSystemMark(bool on)
+    {
+        m_systemMark = on;
+        return *this;
+    }
     bool systemMark() const { return m_systemMark; }
 
     // Values of the current row (null reads as empty text, 0, false or an invalid date).

@@ -66,8 +66,8 @@ private:
     QVariant convert(const ColumnDef& def, const QString& literal, bool wasQuoted)
     {
         if (!wasQuoted) {
-            const bool isBool = literal.compare("True", Qt::CaseInsensitive) == 0
-                                || literal.compare("False", Qt::CaseInsensitive) == 0;
+            const bool isBool = literal.compare("True", Qt::CaseInsensitive) == 0 ||
+                                literal.compare("False", Qt::CaseInsensitive) == 0;
             bool isNumber = !literal.isEmpty();
             int digits = 0;
             for (int i = 0; i < literal.size(); ++i) {

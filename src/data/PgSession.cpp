@@ -132,15 +132,19 @@ private:
     static QByteArray text(const QVariant& v)
     {
         switch (v.typeId()) {
-        case QMetaType::Bool: return v.toBool() ? "true" : "false";
+        case QMetaType::Bool:
+            return v.toBool() ? "true" : "false";
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
-        case QMetaType::ULongLong: return QByteArray::number(v.toLongLong());
+        case QMetaType::ULongLong:
+            return QByteArray::number(v.toLongLong());
         case QMetaType::Double:
             return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-        case QMetaType::QDateTime: return values::storedDateTime(v.toDateTime()).toUtf8();
-        default: return v.toString().toUtf8();
+        case QMetaType::QDateTime:
+            return values::storedDateTime(v.toDateTime()).toUtf8();
+        default:
+            return v.toString().toUtf8();
         }
     }
     std::vector<QByteArray> m_texts;
@@ -184,8 +188,8 @@ QString numericText(const char* p, int n)
     if (weight < 0)
         out += '0';
     for (int k = weight, i = 0; k >= 0; --k, ++i)
-        out += i == 0 ? QString::number(group(i))
-                      : QString::number(group(i)).rightJustified(4, '0');
+        out +=
+            i == 0 ? QString::number(group(i)) : QString::number(group(i)).rightJustified(4, '0');
     if (scale > 0) {
         QString fraction;
         for (int k = -1; int(fraction.size()) < scale; --k)
@@ -203,8 +207,8 @@ void numericUnits(StoredCell& out, const char* p, int n)
     if (n >= 8) {
         const int digits = bigEndian<qint16>(p), weight = bigEndian<qint16>(p + 2);
         const quint16 sign = bigEndian<quint16>(p + 4);
-        if ((sign == 0 || sign == 0x4000) && digits >= 0 && n >= 8 + 2 * digits
-            && weight - digits + 2 >= 0 && weight < 3) {
+        if ((sign == 0 || sign == 0x4000) && digits >= 0 && n >= 8 + 2 * digits &&
+            weight - digits + 2 >= 0 && weight < 3) {
             qint64 units = 0;
             int i = 0;
             for (int e = weight + 1; e >= 0; --e, ++i)
@@ -238,13 +242,20 @@ bool timestampMillis(const char* p, qint64* ms)
 QVariant binaryValue(unsigned oid, const char* v, int n)
 {
     switch (oid) {
-    case kBool: return n >= 1 && *v != 0;
-    case kInt2: return n == 2 ? QVariant(qlonglong(bigEndian<qint16>(v))) : QVariant();
-    case kInt4: return n == 4 ? QVariant(qlonglong(bigEndian<qint32>(v))) : QVariant();
-    case kInt8: return n == 8 ? QVariant(qlonglong(bigEndian<qint64>(v))) : QVariant();
-    case kFloat4: return n == 4 ? QVariant(double(bigEndian<float>(v))) : QVariant();
-    case kFloat8: return n == 8 ? QVariant(bigEndian<double>(v)) : QVariant();
-    case kNumeric: return numericText(v, n);
+    case kBool:
+        return n >= 1 && *v != 0;
+    case kInt2:
+        return n == 2 ? QVariant(qlonglong(bigEndian<qint16>(v))) : QVariant();
+    case kInt4:
+        return n == 4 ? QVariant(qlonglong(bigEndian<qint32>(v))) : QVariant();
+    case kInt8:
+        return n == 8 ? QVariant(qlonglong(bigEndian<qint64>(v))) : QVariant();
+    case kFloat4:
+        return n == 4 ? QVariant(double(bigEndian<float>(v))) : QVariant();
+    case kFloat8:
+        return n == 8 ? QVariant(bigEndian<double>(v)) : QVariant();
+    case kNumeric:
+        return numericText(v, n);
     case kTimestamp:
     case kTimestampTz: {
         qint64 ms = 0;
@@ -335,16 +346,22 @@ namespace {
 QVariant textValue(Oid oid, const char* v, int n)
 {
     switch (oid) {
-    case kBool: return n >= 1 && *v == 't';
+    case kBool:
+        return n >= 1 && *v == 't';
     case kInt2:
     case kInt4:
-    case kInt8: return QByteArray(v, n).toLongLong();
+    case kInt8:
+        return QByteArray(v, n).toLongLong();
     case kFloat4:
-    case kFloat8: return QByteArray(v, n).toDouble();
+    case kFloat8:
+        return QByteArray(v, n).toDouble();
     case kTimestamp:
-    case kTimestampTz: return values::parseStoredDateTime(QString::fromUtf8(v, n));
-    case kDate: return QDate::fromString(QString::fromLatin1(v, n), Qt::ISODate);
-    default: return QString::fromUtf8(v, n);
+    case kTimestampTz:
+        return values::parseStoredDateTime(QString::fromUtf8(v, n));
+    case kDate:
+        return QDate::fromString(QString::fromLatin1(v, n), Qt::ISODate);
+    default:
+        return QString::fromUtf8(v, n);
     }
 }
 
@@ -378,8 +395,8 @@ private:
         if (PQgetisnull(m_r, m_row, c))
             out.setNull();
         else
-            pgcodec::decode(PQftype(m_r, c), PQgetvalue(m_r, m_row, c),
-                            PQgetlength(m_r, m_row, c), type, out);
+            pgcodec::decode(PQftype(m_r, c), PQgetvalue(m_r, m_row, c), PQgetlength(m_r, m_row, c),
+                            type, out);
     }
     const PGresult* m_r;
     int m_row;
@@ -394,24 +411,39 @@ void appendCopyValue(QByteArray& out, const ColumnDef& c, const QVariant& v)
     }
     switch (c.type) {
     case ColumnType::Counter:
-    case ColumnType::Integer: out += QByteArray::number(v.toInt()); return;
+    case ColumnType::Integer:
+        out += QByteArray::number(v.toInt());
+        return;
     case ColumnType::Currency:
         out += Money::fromUnits(v.toLongLong()).toDecimalString().toLatin1();
         return;
     case ColumnType::Double:
         out += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
         return;
-    case ColumnType::Boolean: out += v.toBool() ? 't' : 'f'; return;
-    case ColumnType::DateTime: out += values::storedDateTime(v.toDateTime()).toLatin1(); return;
+    case ColumnType::Boolean:
+        out += v.toBool() ? 't' : 'f';
+        return;
+    case ColumnType::DateTime:
+        out += values::storedDateTime(v.toDateTime()).toLatin1();
+        return;
     case ColumnType::Text:
     case ColumnType::Memo:
         for (const char ch : v.toString().toUtf8()) {
             switch (ch) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += ch;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += ch;
             }
         }
         return;
@@ -457,12 +489,32 @@ void PgSession::connect()
                      dbname = u.path().mid(1).toUtf8(), user = u.userName().toUtf8();
     // Keepalives and the user timeout tell a dropped network within seconds, instead of
     // leaving a statement waiting for the system's long TCP timeout.
-    const char* keys[] = {"host", "port", "dbname", "user", "connect_timeout", "keepalives",
-                          "keepalives_idle", "keepalives_interval", "keepalives_count",
-                          "tcp_user_timeout", "client_encoding", "application_name", nullptr};
-    const char* vals[] = {host.constData(), port.constData(), dbname.constData(),
-                          user.isEmpty() ? nullptr : user.constData(), "10", "1", "10", "3", "3",
-                          "15000", "UTF8", "varko", nullptr};
+    const char* keys[] = {"host",
+                          "port",
+                          "dbname",
+                          "user",
+                          "connect_timeout",
+                          "keepalives",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          "tcp_user_timeout",
+                          "client_encoding",
+                          "application_name",
+                          nullptr};
+    const char* vals[] = {host.constData(),
+                          port.constData(),
+                          dbname.constData(),
+                          user.isEmpty() ? nullptr : user.constData(),
+                          "10",
+                          "1",
+                          "10",
+                          "3",
+                          "3",
+                          "15000",
+                          "UTF8",
+                          "varko",
+                          nullptr};
     m_pg = PQconnectStartParams(keys, vals, 0);
     if (m_pg && PQstatus(m_pg) != CONNECTION_BAD) {
         // The handshake goes on while the windows are kept alive; a server that does not
@@ -474,8 +526,8 @@ void PgSession::connect()
             if (::poll(&fd, 1, 100) == 0) {
                 waiting::tick();
                 const auto waited = std::chrono::steady_clock::now() - start;
-                if ((m_deadlineMs > 0 && waited > std::chrono::milliseconds(m_deadlineMs))
-                    || waited > std::chrono::seconds(10)) {
+                if ((m_deadlineMs > 0 && waited > std::chrono::milliseconds(m_deadlineMs)) ||
+                    waited > std::chrono::seconds(10)) {
                     PQfinish(m_pg);
                     m_pg = nullptr;
                     break;
@@ -490,8 +542,8 @@ void PgSession::connect()
         qCWarning(lcPostgres).noquote() << "connect" << m_display << why;
         disconnect();
         QString text = unreachableText(m_display);
-        if (why.contains("password", Qt::CaseInsensitive)
-            || why.contains("authentication", Qt::CaseInsensitive))
+        if (why.contains("password", Qt::CaseInsensitive) ||
+            why.contains("authentication", Qt::CaseInsensitive))
             text = QString("O servidor do banco de dados %1 recusou o usuário ou a senha.\r"
                            "Confira a senha em PGPASSWORD ou no arquivo ~/.pgpass.")
                        .arg(m_display);
@@ -549,8 +601,8 @@ void PgSession::failLost(bool writing)
 {
     m_lost = true;
     m_inTransaction = false;
-    qCWarning(lcPostgres).noquote() << "connection lost" << m_display
-                                    << (m_pg ? PQerrorMessage(m_pg) : "");
+    qCWarning(lcPostgres).noquote()
+        << "connection lost" << m_display << (m_pg ? PQerrorMessage(m_pg) : "");
     throw DatabaseError(writing ? QString("A conexão com o servidor do banco de dados foi perdida; "
                                           "nada foi gravado.\rTente novamente.")
                                 : QString("A conexão com o servidor do banco de dados foi "
@@ -589,12 +641,13 @@ bool PgSession::awaitResult()
         m_waiting = true;
         waiting::tick();
         m_waiting = false;
-        if (m_deadlineMs > 0
-            && std::chrono::steady_clock::now() - last > std::chrono::milliseconds(m_deadlineMs)) {
+        if (m_deadlineMs > 0 &&
+            std::chrono::steady_clock::now() - last > std::chrono::milliseconds(m_deadlineMs)) {
             // Nothing came from the server for the whole deadline: a dropped network or a
             // server that stopped answering. The connection is given up; the server undoes
             // its open transaction when it notices.
-            qCWarning(lcPostgres).noquote() << "no answer within" << m_deadlineMs << "ms" << m_display;
+            qCWarning(lcPostgres).noquote()
+                << "no answer within" << m_deadlineMs << "ms" << m_display;
             PQfinish(m_pg);
             m_pg = nullptr;
             m_prepared.clear();
@@ -659,9 +712,10 @@ QByteArray PgSession::prepared(const QString& sql, const char* what)
     if (it != m_prepared.end())
         return *it;
     const QByteArray name = "varko_" + QByteArray::number(m_prepared.size() + 1);
-    PGresult* r = PQsendPrepare(m_pg, name.constData(), numberedMarks(sql).constData(), 0, nullptr) == 1
-                      ? collect()
-                      : nullptr;
+    PGresult* r =
+        PQsendPrepare(m_pg, name.constData(), numberedMarks(sql).constData(), 0, nullptr) == 1
+            ? collect()
+            : nullptr;
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         fail(r, what);
     PQclear(r);
@@ -679,9 +733,8 @@ PGresult* PgSession::execute(const QString& sql, const QVariantList& values, con
         } else {
             const QByteArray name = prepared(sql, what);
             const Params params(values);
-            if (PQsendQueryPrepared(m_pg, name.constData(), params.count(), params.data(),
-                                    nullptr, nullptr, 0)
-                == 1)
+            if (PQsendQueryPrepared(m_pg, name.constData(), params.count(), params.data(), nullptr,
+                                    nullptr, 0) == 1)
                 r = collect();
         }
         const ExecStatusType status = PQresultStatus(r);
@@ -703,13 +756,19 @@ QString PgSession::placeholder(const ColumnDef& c) const
 {
     // Each mark cast to its column's type: the values go as text.
     switch (c.type) {
-    case ColumnType::Currency: return QStringLiteral("CAST(? AS numeric)");
-    case ColumnType::DateTime: return QStringLiteral("CAST(? AS timestamp)");
-    case ColumnType::Boolean: return QStringLiteral("CAST(? AS boolean)");
-    case ColumnType::Double: return QStringLiteral("CAST(? AS double precision)");
+    case ColumnType::Currency:
+        return QStringLiteral("CAST(? AS numeric)");
+    case ColumnType::DateTime:
+        return QStringLiteral("CAST(? AS timestamp)");
+    case ColumnType::Boolean:
+        return QStringLiteral("CAST(? AS boolean)");
+    case ColumnType::Double:
+        return QStringLiteral("CAST(? AS double precision)");
     case ColumnType::Counter:
-    case ColumnType::Integer: return QStringLiteral("CAST(? AS integer)");
-    default: return QStringLiteral("?");
+    case ColumnType::Integer:
+        return QStringLiteral("CAST(? AS integer)");
+    default:
+        return QStringLiteral("?");
     }
 }
 
@@ -719,13 +778,19 @@ QVariant PgSession::bindValue(const ColumnDef& c, const QVariant& v) const
     if (!v.isValid() || v.isNull())
         return c.type == ColumnType::Boolean ? QVariant(false) : QVariant(); // never empty
     switch (c.type) {
-    case ColumnType::DateTime: return values::storedDateTime(v.toDateTime());
-    case ColumnType::Currency: return Money::fromUnits(v.toLongLong()).toDecimalString();
-    case ColumnType::Boolean: return v.toBool();
-    case ColumnType::Double: return v.toDouble();
+    case ColumnType::DateTime:
+        return values::storedDateTime(v.toDateTime());
+    case ColumnType::Currency:
+        return Money::fromUnits(v.toLongLong()).toDecimalString();
+    case ColumnType::Boolean:
+        return v.toBool();
+    case ColumnType::Double:
+        return v.toDouble();
     case ColumnType::Counter:
-    case ColumnType::Integer: return v.toInt();
-    default: return v.toString();
+    case ColumnType::Integer:
+        return v.toInt();
+    default:
+        return v.toString();
     }
 }
 
@@ -742,9 +807,9 @@ Rows PgSession::run(const QString& sql, const QVariantList& values)
     out.setWidth(cols);
     for (int i = 0; i < rows; ++i)
         for (int c = 0; c < cols; ++c)
-            out.append(PQgetisnull(r, i, c) ? QVariant()
-                                            : textValue(PQftype(r, c), PQgetvalue(r, i, c),
-                                                        PQgetlength(r, i, c)));
+            out.append(PQgetisnull(r, i, c)
+                           ? QVariant()
+                           : textValue(PQftype(r, c), PQgetvalue(r, i, c), PQgetlength(r, i, c)));
     out.setAffected(std::atoi(PQcmdTuples(r)));
     PQclear(r);
     return out;
@@ -771,8 +836,7 @@ void PgSession::read(const QString& sql, const QVariantList& values, const RowRe
         reconnectIfLost();
         // Rows come one by one: the whole answer is never held at once.
         const bool sent = PQsendQueryParams(m_pg, text.constData(), params.count(), nullptr,
-                                            params.data(), nullptr, nullptr, 1)
-                          == 1;
+                                            params.data(), nullptr, nullptr, 1) == 1;
         if (sent)
             PQsetSingleRowMode(m_pg);
         m_reading = sent;

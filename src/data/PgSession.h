@@ -83,10 +83,10 @@ private:
     QHash<QString, QByteArray> m_prepared; // statement -> its prepared name on the server
     bool m_lost = false;
     bool m_inTransaction = false;
-    bool m_reading = false; // a read is standing on the connection
-    bool m_waiting = false; // waiting for the server, the windows kept alive meanwhile
+    bool m_reading = false;  // a read is standing on the connection
+    bool m_waiting = false;  // waiting for the server, the windows kept alive meanwhile
     bool m_timedOut = false; // the last statement got no answer within the deadline
-    int m_deadlineMs = 0;   // 0: wait as long as the server takes
+    int m_deadlineMs = 0;    // 0: wait as long as the server takes
 };
 
 } // namespace varko

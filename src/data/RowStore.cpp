@@ -162,8 +162,8 @@ bool putLatin1Utf8(std::vector<char>& out, const char* s, int n)
         const auto b = static_cast<unsigned char>(s[i]);
         if (b < 0x80)
             continue;
-        if ((b != 0xC2 && b != 0xC3) || i + 1 >= n
-            || (static_cast<unsigned char>(s[i + 1]) & 0xC0) != 0x80)
+        if ((b != 0xC2 && b != 0xC3) || i + 1 >= n ||
+            (static_cast<unsigned char>(s[i + 1]) & 0xC0) != 0x80)
             return false;
         ++i;
     }
@@ -273,8 +273,8 @@ void RowStore::pack(const QVariant* values, int slot)
         const QVariant& v = values[c];
         const ColumnType type = m_types[c];
         // A value that did not fit its column comes back as the text it was stored as.
-        const bool misfit = v.typeId() == QMetaType::QString && type != ColumnType::Text
-                            && type != ColumnType::Memo;
+        const bool misfit = v.typeId() == QMetaType::QString && type != ColumnType::Text &&
+                            type != ColumnType::Memo;
         if (misfit)
             m_misfits[quint64(slot) << 16 | quint64(c)] = v.toString();
         if (misfit || !v.isValid() || v.isNull() || !putValue(m_scratch, type, v))
@@ -357,16 +357,22 @@ void RowStore::packEngineRow(const EngineRow& row, int slot)
             m_lastMisfits.emplace_back(c, v.reason);
         if (c == m_apartColumn) {
             switch (v.kind) {
-            case StoredCell::Kind::Null: m_apart.set(slot, {}, true); break;
+            case StoredCell::Kind::Null:
+                m_apart.set(slot, {}, true);
+                break;
             case StoredCell::Kind::Text:
                 m_apart.set(slot, QString::fromUtf8(v.text, v.size), false);
                 break;
-            default: m_apart.set(slot, cells::toVariant(v, type).toString(), false); break;
+            default:
+                m_apart.set(slot, cells::toVariant(v, type).toString(), false);
+                break;
             }
             continue;
         }
         switch (v.kind) {
-        case StoredCell::Kind::Null: setNull(c); break;
+        case StoredCell::Kind::Null:
+            setNull(c);
+            break;
         case StoredCell::Kind::Text:
             if (v.ascii) {
                 putVarint(m_scratch, quint32(v.size) << 1);
@@ -381,9 +387,15 @@ void RowStore::packEngineRow(const EngineRow& row, int slot)
             else
                 putRaw<qint32>(m_scratch, qint32(v.integer));
             break;
-        case StoredCell::Kind::Real: putRaw<double>(m_scratch, v.real); break;
-        case StoredCell::Kind::Boolean: m_scratch.push_back(char(v.integer ? 1 : 0)); break;
-        case StoredCell::Kind::DateTime: putRaw<qint64>(m_scratch, v.integer); break;
+        case StoredCell::Kind::Real:
+            putRaw<double>(m_scratch, v.real);
+            break;
+        case StoredCell::Kind::Boolean:
+            m_scratch.push_back(char(v.integer ? 1 : 0));
+            break;
+        case StoredCell::Kind::DateTime:
+            putRaw<qint64>(m_scratch, v.integer);
+            break;
         case StoredCell::Kind::Misfit:
             // Held apart, as stored; the packed row has it null.
             setNull(c);
@@ -459,8 +471,8 @@ void SortTexts::set(int slot, QStringView text, bool isNull)
     const size_t n = size_t(text.size());
     if (r.length != kNull && n <= r.length) {
         // A text no longer than the one it replaces takes its place.
-        std::memcpy(m_blocks[r.where >> kBlockBits].get() + (r.where & kOffsetMask),
-                    text.utf16(), n * sizeof(char16_t));
+        std::memcpy(m_blocks[r.where >> kBlockBits].get() + (r.where & kOffsetMask), text.utf16(),
+                    n * sizeof(char16_t));
         r.length = quint32(n);
         return;
     }

@@ -8,7 +8,8 @@
 
 namespace varko {
 
-enum class ColumnType {
+enum class ColumnType
+{
     Counter,  // integer key that the database assigns on insert
     Text,     // Text(n): at most `size` characters
     Memo,     // long text
@@ -36,7 +37,11 @@ struct TableDef
     const ColumnDef& key() const { return columns.front(); }
 };
 
-enum class Engine { SQLite, PostgreSQL };
+enum class Engine
+{
+    SQLite,
+    PostgreSQL
+};
 
 namespace schema {
 

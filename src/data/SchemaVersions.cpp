@@ -19,12 +19,11 @@ std::vector<Version> makeVersions()
         // - the open orders, which the opening form and the order-number prompt read with
         //   "Confirma" = ?, in the order of their numbers (one order is read by its number);
         // - the client of a receipt, read by its name ("Razao_Social" = ?).
-        same(2,
-             {QString("CREATE TABLE \"%1\" (\"%2\" integer NOT NULL)")
-                  .arg(kVersionTable, kVersionColumn),
-              "CREATE INDEX \"IX_Ordem_Confirma\" ON \"TBL_Ordem_Servico\" (\"Confirma\", "
-              "\"Cod_Ordem\")",
-              "CREATE INDEX \"IX_Cliente_Razao_Social\" ON \"TbCliente\" (\"Razao_Social\")"}),
+        same(2, {QString("CREATE TABLE \"%1\" (\"%2\" integer NOT NULL)")
+                     .arg(kVersionTable, kVersionColumn),
+                 "CREATE INDEX \"IX_Ordem_Confirma\" ON \"TBL_Ordem_Servico\" (\"Confirma\", "
+                 "\"Cod_Ordem\")",
+                 "CREATE INDEX \"IX_Cliente_Razao_Social\" ON \"TbCliente\" (\"Razao_Social\")"}),
     };
 }
 

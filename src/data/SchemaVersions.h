@@ -16,7 +16,7 @@ namespace varko::schema {
 struct Version
 {
     int number;
-    QStringList sqlite;     // run in order, in the upgrade's one transaction
+    QStringList sqlite; // run in order, in the upgrade's one transaction
     QStringList postgresql;
 
     const QStringList& statements(Engine e) const

@@ -60,21 +60,31 @@ bool isBusy(int rc)
 QString errorText(int rc)
 {
     switch (rc & 0xff) {
-    case SQLITE_FULL: return QStringLiteral("o disco está cheio; libere espaço e tente novamente");
-    case SQLITE_IOERR: return QStringLiteral("erro de leitura ou gravação no disco");
-    case SQLITE_READONLY: return QStringLiteral("o banco de dados está protegido contra gravação");
+    case SQLITE_FULL:
+        return QStringLiteral("o disco está cheio; libere espaço e tente novamente");
+    case SQLITE_IOERR:
+        return QStringLiteral("erro de leitura ou gravação no disco");
+    case SQLITE_READONLY:
+        return QStringLiteral("o banco de dados está protegido contra gravação");
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return QStringLiteral("o banco de dados está danificado");
-    case SQLITE_CANTOPEN: return QStringLiteral("o arquivo do banco de dados não pôde ser aberto");
+    case SQLITE_NOTADB:
+        return QStringLiteral("o banco de dados está danificado");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("o arquivo do banco de dados não pôde ser aberto");
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("o banco de dados está ocupado por outro usuário");
+    case SQLITE_LOCKED:
+        return QStringLiteral("o banco de dados está ocupado por outro usuário");
     case SQLITE_CONSTRAINT:
         return QStringLiteral("os dados não respeitam uma regra do banco de dados");
-    case SQLITE_NOMEM: return QStringLiteral("falta memória ao programa");
-    case SQLITE_TOOBIG: return QStringLiteral("um valor é grande demais para o banco de dados");
+    case SQLITE_NOMEM:
+        return QStringLiteral("falta memória ao programa");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("um valor é grande demais para o banco de dados");
     case SQLITE_PERM:
-    case SQLITE_AUTH: return QStringLiteral("o acesso ao banco de dados foi negado");
-    default: break;
+    case SQLITE_AUTH:
+        return QStringLiteral("o acesso ao banco de dados foi negado");
+    default:
+        break;
     }
     return QStringLiteral("o comando não pôde ser executado (código %1; os detalhes estão no "
                           "registro do programa)")
@@ -86,15 +96,18 @@ QString errorText(int rc)
 QString stored(sqlite3_stmt* st, int c)
 {
     switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(st, c));
-    case SQLITE_FLOAT: return QString::number(sqlite3_column_double(st, c), 'g', 15);
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(st, c), 'g', 15);
     case SQLITE_BLOB:
         return QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st, c)),
                                  sqlite3_column_bytes(st, c));
     case SQLITE_TEXT:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                  sqlite3_column_bytes(st, c));
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -155,13 +168,17 @@ inline void decode(sqlite3_stmt* st, int c, ColumnType type, StoredCell& out)
 QVariant typedValue(sqlite3_stmt* st, int c)
 {
     switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, c));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
-    case SQLITE_TEXT: return stored(st, c);
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, c);
+    case SQLITE_TEXT:
+        return stored(st, c);
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
                           sqlite3_column_bytes(st, c));
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -193,7 +210,8 @@ int bind(sqlite3_stmt* st, int i, const QVariant& v)
         return sqlite3_bind_null(st, i);
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, i, v.toDouble());
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -202,10 +220,12 @@ int bind(sqlite3_stmt* st, int i, const QVariant& v)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::ULong: return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        return sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()),
+                                   SQLITE_TRANSIENT);
     }
     case QMetaType::QDateTime: {
         const QByteArray b = values::storedDateTime(v.toDateTime()).toUtf8();
@@ -237,7 +257,8 @@ public:
             return;
         }
         const QByteArray text = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(s.m_db, text.constData(), int(text.size()), &m_st, nullptr);
+        const int rc =
+            sqlite3_prepare_v2(s.m_db, text.constData(), int(text.size()), &m_st, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(m_st);
             s.fail(rc, what);
@@ -292,15 +313,15 @@ SqliteSession::SqliteSession(const QString& path, Mode mode) : m_path(path)
     if (mode == Mode::Create && !fi.exists())
         privatefiles::createFile(path); // should it fail, SQLite says why below
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
-                                              : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
-                      | SQLITE_OPEN_NOMUTEX;
+                                              : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         qCWarning(lcSqlite).noquote() << "open" << path << rc << sqlite3_errmsg(m_db);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw DatabaseError(QString("Não foi possível abrir o banco de dados \"%1\": %2")
-                                .arg(path, errorText(rc)));
+        throw DatabaseError(
+            QString("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, errorText(rc)));
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_handler(m_db, busyHandler, &m_waiting);
@@ -403,13 +424,19 @@ QVariant SqliteSession::bindValue(const ColumnDef& c, const QVariant& v) const
     if (!v.isValid() || v.isNull())
         return c.type == ColumnType::Boolean ? QVariant(0) : QVariant(); // a boolean is never empty
     switch (c.type) {
-    case ColumnType::DateTime: return values::storedDateTime(v.toDateTime());
-    case ColumnType::Currency: return v.toLongLong();
-    case ColumnType::Boolean: return v.toBool() ? 1 : 0;
-    case ColumnType::Double: return v.toDouble();
+    case ColumnType::DateTime:
+        return values::storedDateTime(v.toDateTime());
+    case ColumnType::Currency:
+        return v.toLongLong();
+    case ColumnType::Boolean:
+        return v.toBool() ? 1 : 0;
+    case ColumnType::Double:
+        return v.toDouble();
     case ColumnType::Counter:
-    case ColumnType::Integer: return v.toInt();
-    default: return v.toString();
+    case ColumnType::Integer:
+        return v.toInt();
+    default:
+        return v.toString();
     }
 }
 
@@ -447,8 +474,8 @@ Written SqliteSession::write(const QString& sql, const QVariantList& values)
     step(
         sql, values, "gravar os dados",
         [&](sqlite3_stmt* st) {
-            if (!w.hasReturned && sqlite3_column_count(st) > 0
-                && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+            if (!w.hasReturned && sqlite3_column_count(st) > 0 &&
+                sqlite3_column_type(st, 0) != SQLITE_NULL) {
                 w.hasReturned = true;
                 w.returned = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                                         sqlite3_column_bytes(st, 0));

@@ -16,7 +16,12 @@ namespace varko {
 class SqliteSession final : public EngineSession
 {
 public:
-    enum class Mode { Existing, Create, ReadOnly };
+    enum class Mode
+    {
+        Existing,
+        Create,
+        ReadOnly
+    };
     // Opens the file (Create may make it); throws DatabaseError with the user's message.
     SqliteSession(const QString& path, Mode mode);
     ~SqliteSession() override;

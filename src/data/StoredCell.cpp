@@ -112,8 +112,8 @@ void utf8Text(StoredCell& out, const char* s, int n)
 
 bool fullStoredDate(const char* s, int n, qint64& ms)
 {
-    if (n != 23 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':'
-        || s[19] != '.')
+    if (n != 23 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
+        s[19] != '.')
         return false;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22})
         if (s[i] < '0' || s[i] > '9')
@@ -128,8 +128,8 @@ bool fullStoredDate(const char* s, int n, qint64& ms)
     const int m = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), sec = num(17, 2);
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y == 0 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)
-        || h > 23 || mi > 59 || sec > 59)
+    if (y == 0 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0) ||
+        h > 23 || mi > 59 || sec > 59)
         return false;
     // Days from the civil date (proleptic Gregorian, as QDate counts them).
     y -= m <= 2;

@@ -13,7 +13,8 @@ namespace varko {
 
 struct StoredCell
 {
-    enum class Kind : quint8 {
+    enum class Kind : quint8
+    {
         Null,
         Integer,  // Counter and Integer: `integer` fits 32 bits; Currency: ten-thousandths
         Real,     // Double

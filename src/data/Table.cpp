@@ -15,7 +15,8 @@ Table::Table(Connection& connection, const QString& tableName, QObject* parent)
     : QObject(parent), m_conn(connection), m_def(schema::table(tableName))
 {
     if (!m_def)
-        throw DatabaseError(QString("A tabela \"%1\" não existe no banco de dados.").arg(tableName));
+        throw DatabaseError(
+            QString("A tabela \"%1\" não existe no banco de dados.").arg(tableName));
     setObjectName(tableName);
 }
 
@@ -45,8 +46,8 @@ Field& Table::addField(const QString& column)
         f.setReadOnly(true);
     if (d.type == ColumnType::Currency)
         f.setCurrency(true);
-    if (d.type == ColumnType::Counter || d.type == ColumnType::Integer
-        || d.type == ColumnType::Currency || d.type == ColumnType::Double)
+    if (d.type == ColumnType::Counter || d.type == ColumnType::Integer ||
+        d.type == ColumnType::Currency || d.type == ColumnType::Double)
         f.setAlignment(Qt::AlignRight);
     return f;
 }
@@ -217,11 +218,10 @@ std::optional<std::vector<TableSql::ColumnValue>> Table::readConditions() const
 
 void Table::applyOrder()
 {
-    const int index = m_orderColumn < 0 || m_readIndex.empty()
-                          ? -1
-                          : m_readIndex[size_t(m_orderColumn)];
-    m_order.setColumn(index, index < 0 ? ColumnType::Counter
-                                       : m_def->columns[size_t(m_orderColumn)].type);
+    const int index =
+        m_orderColumn < 0 || m_readIndex.empty() ? -1 : m_readIndex[size_t(m_orderColumn)];
+    m_order.setColumn(index,
+                      index < 0 ? ColumnType::Counter : m_def->columns[size_t(m_orderColumn)].type);
 }
 
 std::vector<QVariant> Table::pendingRow() const
@@ -242,8 +242,8 @@ void Table::readSnapshot()
     m_state = TableState::Browse;
     if (const auto where = readConditions()) {
         const TableSql s = sql();
-        m_order.assign(readRows(m_conn, s, s.selectInKeyOrder(*where, m_windowAfter, m_windowLimit),
-                                  m_store));
+        m_order.assign(
+            readRows(m_conn, s, s.selectInKeyOrder(*where, m_windowAfter, m_windowLimit), m_store));
     }
     m_cur = m_order.empty() ? -1 : 0;
     m_bof = true;
@@ -268,8 +268,8 @@ void Table::open()
     m_readIndex.assign(m_def->columns.size(), -1);
     m_readColumns.push_back(0); // the key, whether declared or not
     for (size_t c = 1; c < m_def->columns.size(); ++c)
-        if (findField(m_def->columns[c].name) || int(c) == m_orderColumn
-            || int(c) == m_detailColumn)
+        if (findField(m_def->columns[c].name) || int(c) == m_orderColumn ||
+            int(c) == m_detailColumn)
             m_readColumns.push_back(int(c));
     for (size_t i = 0; i < m_readColumns.size(); ++i)
         m_readIndex[size_t(m_readColumns[i])] = int(i);
@@ -707,8 +707,8 @@ int Table::firstRowBeginning(const QString& column, const QString& prefix,
                              const std::function<bool(int row)>& accept) const
 {
     const Field* f = findField(column);
-    if (!active() || isEditing() || !f
-        || (f->type() != ColumnType::Text && f->type() != ColumnType::Memo))
+    if (!active() || isEditing() || !f ||
+        (f->type() != ColumnType::Text && f->type() != ColumnType::Memo))
         return -2;
     const int idx = m_readIndex[size_t(f->column())];
     if (idx < 0)
@@ -740,8 +740,8 @@ int Table::search(const QString& column, const QVariant& value, LocateOptions op
     QVariant wanted;
     try {
         wanted = value.typeId() == QMetaType::QString ? f->parseText(value.toString()) : value;
-        if (type == ColumnType::Currency && value.typeId() != QMetaType::QString
-            && value.typeId() != QMetaType::LongLong)
+        if (type == ColumnType::Currency && value.typeId() != QMetaType::QString &&
+            value.typeId() != QMetaType::LongLong)
             wanted = Money::fromDouble(value.toDouble()).units();
     } catch (const DatabaseError&) {
         return -1;

@@ -29,7 +29,13 @@ namespace varko {
 class Connection;
 class DataSource;
 
-enum class TableState { Inactive, Browse, Insert, Edit };
+enum class TableState
+{
+    Inactive,
+    Browse,
+    Insert,
+    Edit
+};
 
 class Table : public QObject
 {
@@ -60,7 +66,8 @@ public:
 
     // Master link: only rows whose detail column equals the master column of the master's
     // current row; the table follows every move of the master.
-    void setMasterSource(DataSource* master, const QString& masterField, const QString& detailField);
+    void setMasterSource(DataSource* master, const QString& masterField,
+                         const QString& detailField);
     DataSource* masterSource() const { return m_master; }
 
     // Open reads at most `limit` rows, in key order, whose key is above `after` (from the
@@ -122,8 +129,8 @@ public:
 
 signals:
     void stateChanged();
-    void dataSetChanged();     // rows reread, closed, opened, rows added or removed
-    void currentRowChanged();  // a move of the current row
+    void dataSetChanged();    // rows reread, closed, opened, rows added or removed
+    void currentRowChanged(); // a move of the current row
     void fieldChanged(int column);
 
 private:

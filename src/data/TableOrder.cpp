@@ -74,9 +74,9 @@ void TableOrder::sort()
         keyed.reserve(m_rows.size());
         for (size_t i = 0; i < m_rows.size(); ++i) {
             const int s = m_rows[i];
-            keyed.push_back({m_store.apartIsNull(s) ? PrimaryKeys{0, 0}
-                                                    : primaryKeys(m_store.apartText(s)),
-                             s, int(i)});
+            keyed.push_back(
+                {m_store.apartIsNull(s) ? PrimaryKeys{0, 0} : primaryKeys(m_store.apartText(s)), s,
+                 int(i)});
         }
         const auto sameKey = [](const Keyed& x, const Keyed& y) {
             return x.key.first == y.key.first && x.key.second == y.key.second;
@@ -176,13 +176,14 @@ int TableOrder::firstBeginning(int index, const QString& prefix,
                               [&](int slot) { return accept(rowOf[size_t(slot)]); });
     }
     // On the order column the rows that so begin follow one another.
-    const auto from = m_rows.begin() + (std::lower_bound(m_keys.begin(), m_keys.end(),
-                                                         primaryKey(prefix)) - m_keys.begin());
-    const auto to = m_rows.begin() + (std::upper_bound(m_keys.begin(), m_keys.end(),
-                                                       primaryKey(prefix, true)) - m_keys.begin());
-    auto it = std::partition_point(from, to, [&](int s) {
-        return primaryComparePrefix(m_store.apartText(s), prefix) < 0;
-    });
+    const auto from =
+        m_rows.begin() +
+        (std::lower_bound(m_keys.begin(), m_keys.end(), primaryKey(prefix)) - m_keys.begin());
+    const auto to =
+        m_rows.begin() +
+        (std::upper_bound(m_keys.begin(), m_keys.end(), primaryKey(prefix, true)) - m_keys.begin());
+    auto it = std::partition_point(
+        from, to, [&](int s) { return primaryComparePrefix(m_store.apartText(s), prefix) < 0; });
     for (; it != to && primaryComparePrefix(m_store.apartText(*it), prefix) == 0; ++it)
         if (accept(int(it - m_rows.begin())))
             return int(it - m_rows.begin());
@@ -270,7 +271,8 @@ int TableOrder::findText(int index, const QString& wanted, LocateOptions options
         const quint64 low = primaryKey(wanted);
         const quint64 high = options.partialKey ? primaryKey(wanted, true) : low;
         from += std::lower_bound(m_keys.begin(), m_keys.end(), low) - m_keys.begin();
-        to = m_rows.begin() + (std::upper_bound(m_keys.begin(), m_keys.end(), high) - m_keys.begin());
+        to = m_rows.begin() +
+             (std::upper_bound(m_keys.begin(), m_keys.end(), high) - m_keys.begin());
     }
     // Rows before `from` have smaller keys, so they sort before the wanted text: when the row
     // at `from` does not, it is the first candidate.

@@ -56,8 +56,8 @@ Statement TableSql::selectInKeyOrder(const std::vector<ColumnValue>& where,
     const ColumnDef& k = m_def.key();
     if (limit > 0) {
         if (after) {
-            clause += QString(clause.isEmpty() ? " WHERE " : " AND ") + quoted(k.name) + " > "
-                      + m_conn.placeholder(k);
+            clause += QString(clause.isEmpty() ? " WHERE " : " AND ") + quoted(k.name) + " > " +
+                      m_conn.placeholder(k);
             params << m_conn.bindValue(k, QVariant(*after));
         }
         window = QString(" LIMIT %1").arg(limit);
@@ -81,8 +81,7 @@ Statement TableSql::selectKeys(const std::vector<QVariant>& keys) const
                       std::move(params));
 }
 
-Statement TableSql::insert(const std::vector<int>& columns,
-                           const std::vector<QVariant>& row) const
+Statement TableSql::insert(const std::vector<int>& columns, const std::vector<QVariant>& row) const
 {
     QStringList cols, marks;
     QVariantList params;
@@ -93,11 +92,11 @@ Statement TableSql::insert(const std::vector<int>& columns,
         params << m_conn.bindValue(d, row[size_t(c)]);
     }
     const QString key = quoted(m_def.key().name);
-    QString sql = cols.isEmpty()
-                      ? QString("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
-                            .arg(quoted(m_def.name), key)
-                      : QString("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                            .arg(quoted(m_def.name), cols.join(", "), marks.join(", "), key);
+    QString sql =
+        cols.isEmpty()
+            ? QString("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(quoted(m_def.name), key)
+            : QString("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                  .arg(quoted(m_def.name), cols.join(", "), marks.join(", "), key);
     return {std::move(sql), std::move(params)};
 }
 
@@ -118,9 +117,9 @@ Statement TableSql::update(const QVariant& key, const std::vector<int>& written,
         checkParams << m_conn.bindValue(d, original[size_t(c)]);
     }
     const ColumnDef& k = m_def.key();
-    QString sql = QString("UPDATE %1 SET %2 WHERE %3 = %4")
-                      .arg(quoted(m_def.name), sets.join(", "), quoted(k.name),
-                           m_conn.placeholder(k));
+    QString sql =
+        QString("UPDATE %1 SET %2 WHERE %3 = %4")
+            .arg(quoted(m_def.name), sets.join(", "), quoted(k.name), m_conn.placeholder(k));
     if (!checks.isEmpty())
         sql += " AND " + checks.join(" AND ");
     params << m_conn.bindValue(k, key);

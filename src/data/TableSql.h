@@ -35,8 +35,7 @@ public:
     // `readColumns` are schema columns, the key first; the table and the list outlive this.
     TableSql(const TableDef& def, const std::vector<int>& readColumns, Connection& connection)
         : m_def(def), m_readColumns(readColumns), m_conn(connection)
-    {
-    }
+    {}
 
     const TableDef& definition() const { return m_def; }
     const std::vector<int>& readColumns() const { return m_readColumns; }

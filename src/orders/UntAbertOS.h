@@ -63,7 +63,6 @@ private:
     void buildTable();
     void buildControls();
     void setButtons(bool novo, bool salvar, bool imprimir);
-
 };
 
 extern QPointer<TFrmAbrtOS> FrmAbrtOS;

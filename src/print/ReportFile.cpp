@@ -174,8 +174,8 @@ std::optional<ProducedReport> readReport(QIODevice& device, QString* error)
     if (s.status() != QDataStream::Ok || paper < 0 || paper > QPageSize::LastPageSize)
         return fail(notReport);
     if (const QString what = outOfBounds(r); !what.isEmpty())
-        return fail(QStringLiteral("O relatório salvo está danificado: %1 fora dos limites.")
-                        .arg(what));
+        return fail(
+            QStringLiteral("O relatório salvo está danificado: %1 fora dos limites.").arg(what));
     return r;
 }
 
@@ -191,8 +191,8 @@ bool saveReport(const ProducedReport& report, const QString& fileName, QString* 
         file.cancelWriting();
     }
     // The system's own reason goes to the log; the person reads Portuguese.
-    qCWarning(lcReportFile).noquote() << "Saving the report to" << fileName
-                                      << "failed:" << file.errorString();
+    qCWarning(lcReportFile).noquote()
+        << "Saving the report to" << fileName << "failed:" << file.errorString();
     if (error)
         *error = QString("Não foi possível gravar o arquivo \"%1\": o disco pode estar cheio "
                          "ou a pasta protegida contra gravação. Um arquivo anterior com esse "

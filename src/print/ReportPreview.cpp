@@ -71,8 +71,7 @@ void drawSheet(QPainter& p, const QRectF& r)
 }
 
 // A magnifying glass over what `inside` draws in its lens.
-template <typename F>
-void drawLens(QPainter& p, F inside)
+template <typename F> void drawLens(QPainter& p, F inside)
 {
     p.setPen(QPen(QColor(0x20, 0x20, 0x40), 2));
     p.setBrush(QColor(0xE8, 0xF0, 0xFF));
@@ -106,7 +105,10 @@ QIcon previewIcon(PreviewIcon kind)
     };
     switch (kind) {
     case PreviewIcon::ZoomFit:
-        drawLens(p, [&] { p.setBrush(Qt::white); p.drawRect(QRectF(8, 7, 7, 9)); });
+        drawLens(p, [&] {
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(8, 7, 7, 9));
+        });
         break;
     case PreviewIcon::Zoom100: {
         drawLens(p, [&] {
@@ -293,8 +295,8 @@ void ReportPreview::build()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    actZoomFit =
-        add("Página inteira", "zoom-fit-best", PreviewIcon::ZoomFit, QString(), &ReportPreview::zoomToFit);
+    actZoomFit = add("Página inteira", "zoom-fit-best", PreviewIcon::ZoomFit, QString(),
+                     &ReportPreview::zoomToFit);
     actZoom100 =
         add("100 %", "zoom-original", PreviewIcon::Zoom100, QString(), &ReportPreview::zoomTo100);
     actPageWidth = add("Largura da página", "zoom-fit-width", PreviewIcon::ZoomWidth, QString(),
@@ -302,8 +304,8 @@ void ReportPreview::build()
     toolBar->addSeparator();
     actFirst =
         add("Primeira página", "go-first", PreviewIcon::First, "Home", &ReportPreview::firstPage);
-    actPrior =
-        add("Página anterior", "go-previous", PreviewIcon::Prior, "PgUp", &ReportPreview::priorPage);
+    actPrior = add("Página anterior", "go-previous", PreviewIcon::Prior, "PgUp",
+                   &ReportPreview::priorPage);
     lblPage = new QLabel(this);
     lblPage->setMinimumWidth(110);
     lblPage->setAlignment(Qt::AlignCenter);
@@ -312,16 +314,17 @@ void ReportPreview::build()
         add("Próxima página", "go-next", PreviewIcon::Next, "PgDown", &ReportPreview::nextPage);
     actLast = add("Última página", "go-last", PreviewIcon::Last, "End", &ReportPreview::lastPage);
     toolBar->addSeparator();
-    actPrinterSetup = add("Configurar impressora", "document-page-setup", PreviewIcon::PageSetup, QString(),
-                          &ReportPreview::printerSetup);
-    actPrint = add("Imprimir", "document-print", PreviewIcon::Print, "Ctrl+P", &ReportPreview::print);
+    actPrinterSetup = add("Configurar impressora", "document-page-setup", PreviewIcon::PageSetup,
+                          QString(), &ReportPreview::printerSetup);
+    actPrint =
+        add("Imprimir", "document-print", PreviewIcon::Print, "Ctrl+P", &ReportPreview::print);
     toolBar->addSeparator();
-    actSave =
-        add("Salvar relatório", "document-save", PreviewIcon::Save, "Ctrl+S", &ReportPreview::saveReport);
-    actLoad =
-        add("Abrir relatório", "document-open", PreviewIcon::Open, "Ctrl+O", &ReportPreview::loadReport);
-    actExportPdf =
-        add("Exportar para PDF", "application-pdf", PreviewIcon::Pdf, QString(), &ReportPreview::exportToPdf);
+    actSave = add("Salvar relatório", "document-save", PreviewIcon::Save, "Ctrl+S",
+                  &ReportPreview::saveReport);
+    actLoad = add("Abrir relatório", "document-open", PreviewIcon::Open, "Ctrl+O",
+                  &ReportPreview::loadReport);
+    actExportPdf = add("Exportar para PDF", "application-pdf", PreviewIcon::Pdf, QString(),
+                       &ReportPreview::exportToPdf);
     toolBar->addSeparator();
     actClose = add("Fechar", "window-close", PreviewIcon::Close, QString(), &QDialog::reject);
     toolBar->addSeparator();
@@ -460,8 +463,8 @@ QString ReportPreview::proposedFile(const QString& extension) const
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    const QString name = m_fileName.isEmpty() ? plainFileName(m_report.title)
-                                              : plainFileName(m_fileName);
+    const QString name =
+        m_fileName.isEmpty() ? plainFileName(m_report.title) : plainFileName(m_fileName);
     return QDir(folder).filePath(name + extension);
 }
 
@@ -597,8 +600,8 @@ void ReportPreview::print()
 
 void ReportPreview::saveReport()
 {
-    const QString file = askFileName(true, "Salvar relatório", proposedFile(".vrk"),
-                                     "Relatórios do VARKO (*.vrk)");
+    const QString file =
+        askFileName(true, "Salvar relatório", proposedFile(".vrk"), "Relatórios do VARKO (*.vrk)");
     if (file.isEmpty())
         return;
     QString error;

@@ -42,7 +42,12 @@ class RegisterForm : public Form
     Q_OBJECT
 public:
     // The mode follows from the table and the buttons; it is not stored.
-    enum class Mode { Idle, New, Change };
+    enum class Mode
+    {
+        Idle,
+        New,
+        Change
+    };
 
     QFrame* PnBDCUsu;
     QPushButton* BdcNovo;
@@ -80,12 +85,12 @@ public:
 protected:
     struct Binding
     {
-        Table* table;           // the editing table object, closed
-        DataSource* source;     // its data link: the bound controls and the locator's list
-        DbEdit* codeBox;        // the box of the Counter column
-        QString locatorName;    // TxtLocUsu, TxtLocCliente ...
-        QString locatorLabel;   // "Localizar Usuário:" ...
-        QString locatorColumn;  // key and list column of the locator
+        Table* table;          // the editing table object, closed
+        DataSource* source;    // its data link: the bound controls and the locator's list
+        DbEdit* codeBox;       // the box of the Counter column
+        QString locatorName;   // TxtLocUsu, TxtLocCliente ...
+        QString locatorLabel;  // "Localizar Usuário:" ...
+        QString locatorColumn; // key and list column of the locator
     };
 
     explicit RegisterForm(QWidget* parent = nullptr);

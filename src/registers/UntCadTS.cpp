@@ -167,12 +167,10 @@ TFrmCadTS::TFrmCadTS(QWidget* parent) : RegisterForm(parent)
     DBGrid1->setDataSource(DsConsTS);
     DBGrid1->addColumn("Cod_Servico", QStringLiteral("Código"), 58, Qt::AlignLeft);
     DBGrid1->addColumn("Descricao", QStringLiteral("Descrição"), 220, Qt::AlignLeft);
-    DBGrid1->addColumn("Temp_Garantia", QStringLiteral("Tempo de Garantia"), 107,
-                       Qt::AlignHCenter);
+    DBGrid1->addColumn("Temp_Garantia", QStringLiteral("Tempo de Garantia"), 107, Qt::AlignHCenter);
     DBGrid1->addColumn("Valor", QStringLiteral("Valor"), 75, Qt::AlignLeft);
     DBGrid1->addColumn("Imposto", QStringLiteral("Imposto"), 63, Qt::AlignHCenter);
-    DBGrid1->addColumn("Valor_S_Imp", QStringLiteral("Vlr. Sem Imposto"), 100,
-                       Qt::AlignHCenter);
+    DBGrid1->addColumn("Valor_S_Imp", QStringLiteral("Vlr. Sem Imposto"), 100, Qt::AlignHCenter);
     DBGrid1->setTitleColor(skin::kNavy);
 
     auto* left = new QVBoxLayout;
@@ -183,8 +181,8 @@ TFrmCadTS::TFrmCadTS(QWidget* parent) : RegisterForm(parent)
     row->addLayout(left);
     row->addWidget(DBGrid1, 1);
 
-    bindCycle({TbCadTS, DsCadTS, TxtCodTS, "TxtLocCliente", QStringLiteral("Localizar"),
-               "Descricao"});
+    bindCycle(
+        {TbCadTS, DsCadTS, TxtCodTS, "TxtLocCliente", QStringLiteral("Localizar"), "Descricao"});
     TxtLocCliente = Locator;
 
     setTabChain({TxtLocCliente, TxtCodTS, TxtLocTG, TxtDescricao, TxtVlr, TxtImposto, TxtSI,

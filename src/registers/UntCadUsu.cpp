@@ -108,8 +108,8 @@ TFrmUsuario::TFrmUsuario(QWidget* parent) : RegisterForm(parent)
     TxtCodUsu->setMaximumWidth(90);
     TxtAcesso = new DbComboBox(area);
     TxtAcesso->setObjectName("TxtAcesso");
-    TxtAcesso->addItems({QStringLiteral("AVANÇADO"), QStringLiteral("MÉDIO"),
-                         QStringLiteral("BÁSICO")});
+    TxtAcesso->addItems(
+        {QStringLiteral("AVANÇADO"), QStringLiteral("MÉDIO"), QStringLiteral("BÁSICO")});
     TxtAcesso->setDataSource(DSUsuario);
     TxtAcesso->setDataField("Acesso");
     TxtAcesso->setCharCase(CharCase::Upper);
@@ -136,12 +136,12 @@ TFrmUsuario::TFrmUsuario(QWidget* parent) : RegisterForm(parent)
     g->addWidget(TxtAcesso, 7, 2);
     g->setRowStretch(8, 1);
 
-    bindCycle({TbUsu, DSUsuario, TxtCodUsu, "TxtLocUsu", QStringLiteral("Localizar Usuário:"),
-               "Nome"});
+    bindCycle(
+        {TbUsu, DSUsuario, TxtCodUsu, "TxtLocUsu", QStringLiteral("Localizar Usuário:"), "Nome"});
     TxtLocUsu = Locator;
 
-    setTabChain({TxtCodUsu, TxtNomUsu, TxtLogin, TxtSenha, TxtConf, TxtAcesso, BdcNovo,
-                 BdcSalvar, BdcAlterar, BdcExcluir, BdcCancelar, TxtLocUsu});
+    setTabChain({TxtCodUsu, TxtNomUsu, TxtLogin, TxtSenha, TxtConf, TxtAcesso, BdcNovo, BdcSalvar,
+                 BdcAlterar, BdcExcluir, BdcCancelar, TxtLocUsu});
     enterMovesFocus({TxtCodUsu, TxtNomUsu, TxtLogin, TxtSenha, TxtConf, TxtAcesso});
     resize(520, 300);
 }

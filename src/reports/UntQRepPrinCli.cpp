@@ -7,7 +7,6 @@
 #include "data/Table.h"
 #include "reports/ListingLayout.h"
 
-
 namespace varko {
 
 namespace {

@@ -68,8 +68,8 @@ QStringList folderSnapshot(const QString& folder)
     for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
         QFile f(fi.filePath());
         const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        out << fi.fileName() + ":"
-                   + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+        out << fi.fileName() + ":" +
+                   QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
     }
     return out;
 }
@@ -78,7 +78,7 @@ QStringList users(Connection& c)
 {
     QStringList out;
     Rows q = c.select("SELECT \"Login\", \"Nome\", \"Acesso\", \"Senha\", \"ConfSenha\" "
-                           "FROM \"TbCadUso\" ORDER BY \"Codigo\"");
+                      "FROM \"TbCadUso\" ORDER BY \"Codigo\"");
     while (q.next()) {
         QStringList row;
         for (int i = 0; i < 5; ++i)
@@ -253,10 +253,8 @@ private slots:
     void optionValuesAreNotCommands()
     {
         const QList<QStringList> lines = {
-            {"--config", "init-db"},
-            {"--config", "-v"},
-            {"--database", "init-db"},
-            {"--database", "set-restricted-password"},
+            {"--config", "init-db"},   {"--config", "-v"},
+            {"--database", "init-db"}, {"--database", "set-restricted-password"},
             {"--to", "backup"},
         };
         for (const QStringList& line : lines) {
@@ -275,13 +273,12 @@ private slots:
             for (int i = 0; i < 300 && !working && p.state() == QProcess::Running; ++i) {
                 p.waitForReadyRead(100);
                 err += QString::fromUtf8(p.readAllStandardError());
-                working = !err.isEmpty()
-                          || QDirIterator(dir.filePath("data"), {"*.db"}, QDir::Files,
-                                          QDirIterator::Subdirectories)
-                                 .hasNext();
+                working = !err.isEmpty() || QDirIterator(dir.filePath("data"), {"*.db"},
+                                                         QDir::Files, QDirIterator::Subdirectories)
+                                                .hasNext();
             }
-            const bool crashed = p.state() != QProcess::Running
-                                 && p.exitStatus() == QProcess::CrashExit;
+            const bool crashed =
+                p.state() != QProcess::Running && p.exitStatus() == QProcess::CrashExit;
             p.kill();
             p.waitForFinished();
             QVERIFY2(!crashed, qPrintable(line.join(' ')));
@@ -321,8 +318,8 @@ private slots:
         const QString db = dir.filePath("dados/loja.db");
         QCOMPARE(runVarko({"init-db", "--database", "sqlite:" + db}).code, 0);
         const QFile::Permissions others(0x0077);
-        for (const QString& f : {ini, dir.filePath("config/varko"), dir.filePath("config"), db,
-                                 dir.filePath("dados")})
+        for (const QString& f :
+             {ini, dir.filePath("config/varko"), dir.filePath("config"), db, dir.filePath("dados")})
             QVERIFY2((QFileInfo(f).permissions() & others) == QFile::Permissions(), qPrintable(f));
     }
 

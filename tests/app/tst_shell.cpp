@@ -47,8 +47,8 @@ namespace {
 
 QString column(Connection& c, const QString& login, const QString& col)
 {
-    Rows q = c.select(QString("SELECT \"%1\" FROM \"TbCadUso\" WHERE \"Login\" = ?").arg(col),
-                           {login});
+    Rows q =
+        c.select(QString("SELECT \"%1\" FROM \"TbCadUso\" WHERE \"Login\" = ?").arg(col), {login});
     return q.next() ? q.value(0).toString() : QString("<no row>");
 }
 
@@ -96,8 +96,8 @@ QStringList folderSnapshot(const QString& folder)
          QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(fi.filePath());
         const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        out << fi.fileName() + ":"
-                   + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+        out << fi.fileName() + ":" +
+                   QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
     }
     return out;
 }
@@ -163,20 +163,31 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "missing" << "não foi encontrado";
-        QTest::newRow("empty file") << "empty" << "não é um banco de dados do VARKO";
-        QTest::newRow("not a database") << "garbage" << "não é um banco de dados válido";
-        QTest::newRow("without our tables") << "other" << "não é um banco de dados do VARKO";
-        QTest::newRow("a folder") << "folder" << "não pode ser lido";
-        QTest::newRow("no permission to read") << "unreadable" << "não pode ser lido";
-        QTest::newRow("read-only") << "readonly" << "está protegido contra gravação";
-        QTest::newRow("in a read-only folder") << "readonly folder"
-                                               << "do banco de dados está protegida contra gravação";
+        QTest::newRow("missing") << "missing"
+                                 << "não foi encontrado";
+        QTest::newRow("empty file") << "empty"
+                                    << "não é um banco de dados do VARKO";
+        QTest::newRow("not a database") << "garbage"
+                                        << "não é um banco de dados válido";
+        QTest::newRow("without our tables") << "other"
+                                            << "não é um banco de dados do VARKO";
+        QTest::newRow("a folder") << "folder"
+                                  << "não pode ser lido";
+        QTest::newRow("no permission to read") << "unreadable"
+                                               << "não pode ser lido";
+        QTest::newRow("read-only") << "readonly"
+                                   << "está protegido contra gravação";
+        QTest::newRow("in a read-only folder")
+            << "readonly folder"
+            << "do banco de dados está protegida contra gravação";
         QTest::newRow("written by a newer program")
-            << "newer" << "foi gravado por uma versão mais nova do VARKO";
+            << "newer"
+            << "foi gravado por uma versão mais nova do VARKO";
         QTest::newRow("written by a newer program, rollback journal")
-            << "newer journal" << "foi gravado por uma versão mais nova do VARKO";
-        QTest::newRow("settings are a folder") << "settings" << "arquivo de configuração";
+            << "newer journal"
+            << "foi gravado por uma versão mais nova do VARKO";
+        QTest::newRow("settings are a folder") << "settings"
+                                               << "arquivo de configuração";
         QTest::newRow("settings unreadable") << "settings unreadable"
                                              << "O arquivo de configuração";
     }
@@ -224,13 +235,14 @@ private slots:
         // for the permission the row takes away.
         const QFile::Permissions all(0x7777), readOnly(0x4444);
         QVERIFY(QFile::setPermissions(dir.path(), all));
-        for (const QFileInfo& fi : QDir(dir.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        for (const QFileInfo& fi :
+             QDir(dir.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
             QVERIFY(QFile::setPermissions(fi.filePath(), all));
         if (kind == "readonly")
             QVERIFY(QFile::setPermissions(path, readOnly));
         else if (kind == "readonly folder")
-            QVERIFY(QFile::setPermissions(dir.path(), readOnly | QFile::ExeOwner | QFile::ExeUser
-                                                          | QFile::ExeGroup | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(dir.path(), readOnly | QFile::ExeOwner | QFile::ExeUser |
+                                                          QFile::ExeGroup | QFile::ExeOther));
         else if (kind == "unreadable")
             QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
         else if (kind == "settings unreadable")
@@ -274,7 +286,8 @@ private slots:
         const QStringList before = folderSnapshot(dir.path());
         delete FrmInicial;
         if (kind == "damaged logo")
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Report logo .*logo.jpg left out"));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("Report logo .*logo.jpg left out"));
         QCOMPARE(startUp({config, m_db->url()}), -1);
         FrmInicial->Tempo->stop();
         FrmInicial->Timer1->stop();
@@ -468,10 +481,14 @@ private slots:
         QTest::addColumn<QString>("confirmed");
         QTest::addColumn<bool>("alreadySet");
         QTest::addColumn<QString>("message"); // empty: accepted
-        QTest::newRow("empty") << "" << "" << false << "Informe a senha da área restrita.";
-        QTest::newRow("differs") << "cofre" << "cofra" << false
-                                 << "A senha da área restrita não confere\rVolte e redigite as senhas";
-        QTest::newRow("already set") << "" << "" << true << "";
+        QTest::newRow("empty") << ""
+                               << "" << false << "Informe a senha da área restrita.";
+        QTest::newRow("differs")
+            << "cofre"
+            << "cofra" << false
+            << "A senha da área restrita não confere\rVolte e redigite as senhas";
+        QTest::newRow("already set") << ""
+                                     << "" << true << "";
     }
     void firstRunAsksTheRestrictedPassword()
     {
@@ -715,7 +732,8 @@ private slots:
     void exitAsksAndMarksOffline()
     {
         TFrmPrincipal* w = openMain("ANA", "AVANÇADO");
-        m_db->connection().exec("UPDATE \"TbCadUso\" SET \"Status\" = 'ONLINE' WHERE \"Login\" = 'ANA'");
+        m_db->connection().exec(
+            "UPDATE \"TbCadUso\" SET \"Status\" = 'ONLINE' WHERE \"Login\" = 'ANA'");
         m_seam->queueAnswer(false);
         w->close(); // the title-bar button
         QCOMPARE(m_seam->last(), test::messageBox("TFrmPrincipal.EncerrarSistemaExecute"));
@@ -830,7 +848,8 @@ private slots:
         QTest::mouseClick(a->Label14, Qt::LeftButton);
         desktop::testing::record(nullptr);
         QCOMPARE(rec.urls.size(), 2);
-        QCOMPARE(rec.urls[0].toString(QUrl::FullyEncoded), QString("mailto:ana@loja.com.br%3Fbcc%3Dx@y.z"));
+        QCOMPARE(rec.urls[0].toString(QUrl::FullyEncoded),
+                 QString("mailto:ana@loja.com.br%3Fbcc%3Dx@y.z"));
         QCOMPARE(rec.urls[1].toString(), Settings::instance().value(Settings::AboutHomePage));
         // Enter at once closes the box.
         QPointer<TFrmAbout> guard = a;

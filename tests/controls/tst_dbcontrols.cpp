@@ -30,9 +30,9 @@ namespace {
 QVariant stored(Connection& c, const QString& table, const QString& column, int key)
 {
     const TableDef* def = schema::table(table);
-    Rows q = c.select(QString("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?")
-                               .arg(column, table, def->key().name),
-                           {key});
+    Rows q = c.select(
+        QString("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?").arg(column, table, def->key().name),
+        {key});
     return q.next() ? q.value(0) : QVariant();
 }
 
@@ -151,8 +151,9 @@ private slots:
     void moneyShowsEditTextWhileFocused()
     {
         Connection& c = m_db->connection();
-        c.exec("INSERT INTO \"TBL_Servicos_Tipos\" (\"Descricao\", \"Valor\") VALUES ('Formatar', ?)",
-               {qlonglong(12345600)});
+        c.exec(
+            "INSERT INTO \"TBL_Servicos_Tipos\" (\"Descricao\", \"Valor\") VALUES ('Formatar', ?)",
+            {qlonglong(12345600)});
         Table t(c, "TBL_Servicos_Tipos");
         t.addField("Descricao");
         t.addField("Valor");
@@ -194,9 +195,12 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("edit box") << "nome" << "AnaX";
-        QTest::newRow("memo") << "obs" << "linha 1X";
-        QTest::newRow("drop-down list") << "uf" << "PEX";
+        QTest::newRow("edit box") << "nome"
+                                  << "AnaX";
+        QTest::newRow("memo") << "obs"
+                              << "linha 1X";
+        QTest::newRow("drop-down list") << "uf"
+                                        << "PEX";
     }
     void typingPutsBrowseIntoEditAndLeavingWrites()
     {
@@ -205,7 +209,7 @@ private slots:
         ClientForm f(m_db->connection());
         QVERIFY(f.show());
         f.table->open();
-        QWidget* box = control == "nome" ? static_cast<QWidget*>(f.nome)
+        QWidget* box = control == "nome"  ? static_cast<QWidget*>(f.nome)
                        : control == "obs" ? static_cast<QWidget*>(f.obs)
                                           : static_cast<QWidget*>(f.uf);
         const QString column = control == "nome" ? "Nome" : control == "obs" ? "Obs" : "UF";
@@ -214,7 +218,7 @@ private slots:
         QCOMPARE(f.table->state(), TableState::Browse); // moving the caret is not typing
         QTest::keyClicks(box, "X");
         QCOMPARE(f.table->state(), TableState::Edit);
-        QCOMPARE(f.table->fieldByName(column).asString(), control == "nome" ? "Ana"
+        QCOMPARE(f.table->fieldByName(column).asString(), control == "nome"  ? "Ana"
                                                           : control == "obs" ? "linha 1"
                                                                              : "PE");
         f.other->setFocus();
@@ -290,8 +294,8 @@ private slots:
         QCOMPARE(stored(c, "TbCliente", "Obs", 1).toString(), "por código");
         QCOMPARE(stored(c, "TbCliente", "UF", 1).toString(), "PB");
         QCOMPARE(stored(c, "TbCliente", "CEP", 1).toString(), "12345-678");
-        for (bool modified : {f.nome->modified(), f.obs->modified(), f.uf->modified(),
-                              f.cep->modified()})
+        for (bool modified :
+             {f.nome->modified(), f.obs->modified(), f.uf->modified(), f.cep->modified()})
             QVERIFY(!modified);
         QCOMPARE(f.table->state(), TableState::Browse);
     }
@@ -391,12 +395,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
         const int upper = int(CharCase::Upper), lower = int(CharCase::Lower);
-        QTest::newRow("edit upper") << "edit" << upper << "joão 1a" << "JOÃO 1A";
-        QTest::newRow("edit lower") << "edit" << lower << "MARIA Ç" << "maria ç";
-        QTest::newRow("edit normal") << "edit" << int(CharCase::Normal) << "Ana B" << "Ana B";
-        QTest::newRow("memo upper") << "memo" << upper << "rua das flores" << "RUA DAS FLORES";
-        QTest::newRow("memo lower") << "memo" << lower << "ABC" << "abc";
-        QTest::newRow("list upper") << "list" << upper << "pe" << "PE";
+        QTest::newRow("edit upper") << "edit" << upper << "joão 1a"
+                                    << "JOÃO 1A";
+        QTest::newRow("edit lower") << "edit" << lower << "MARIA Ç"
+                                    << "maria ç";
+        QTest::newRow("edit normal") << "edit" << int(CharCase::Normal) << "Ana B"
+                                     << "Ana B";
+        QTest::newRow("memo upper") << "memo" << upper << "rua das flores"
+                                    << "RUA DAS FLORES";
+        QTest::newRow("memo lower") << "memo" << lower << "ABC"
+                                    << "abc";
+        QTest::newRow("list upper") << "list" << upper << "pe"
+                                    << "PE";
     }
     void letterCaseIsForcedWhileTyping()
     {
@@ -436,11 +446,21 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("edit paste") << "edit" << "edit-paste" << "ANAJOSÉ";
-        QTest::newRow("edit cut") << "edit" << "edit-cut" << "";
-        QTest::newRow("edit delete") << "edit" << "edit-delete" << "";
-        QTest::newRow("memo paste") << "memo" << "edit-paste" << "linha 1JOSÉ";
-        QTest::newRow("memo cut") << "memo" << "edit-cut" << "";
+        QTest::newRow("edit paste") << "edit"
+                                    << "edit-paste"
+                                    << "ANAJOSÉ";
+        QTest::newRow("edit cut") << "edit"
+                                  << "edit-cut"
+                                  << "";
+        QTest::newRow("edit delete") << "edit"
+                                     << "edit-delete"
+                                     << "";
+        QTest::newRow("memo paste") << "memo"
+                                    << "edit-paste"
+                                    << "linha 1JOSÉ";
+        QTest::newRow("memo cut") << "memo"
+                                  << "edit-cut"
+                                  << "";
     }
     void pastedAndComposedTextIsTyping()
     {

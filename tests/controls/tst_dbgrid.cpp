@@ -160,7 +160,7 @@ private slots:
         ServiceTypes s(m_db->connection());
         s.table->open();
         s.table->moveTo(1); // Formatação
-        s.table->insert(); // new row shown before it: Backup, (new), Formatação, Limpeza
+        s.table->insert();  // new row shown before it: Backup, (new), Formatação, Limpeza
         QCOMPARE(s.grid.model()->rowCount(), 4);
         QCOMPARE(s.grid.currentIndex().row(), 1);
         s.grid.selectRow(2);
@@ -209,9 +209,10 @@ private slots:
         c.exec("DELETE FROM \"TBL_Servicos_Tipos\"");
         {
             Transaction tx(c);
-            c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                   "INSERT INTO \"TBL_Servicos_Tipos\" (\"Descricao\", \"Valor\") "
-                   "SELECT printf('Serviço %06d', i), i * 10000 FROM n");
+            c.exec(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                "INSERT INTO \"TBL_Servicos_Tipos\" (\"Descricao\", \"Valor\") "
+                "SELECT printf('Serviço %06d', i), i * 10000 FROM n");
             tx.commit();
         }
         ServiceTypes s(c);

@@ -223,7 +223,7 @@ private slots:
         QTest::keyClicks(l.locator, "lo");
         QCOMPARE(l.current(), "Carlos");
         QCOMPARE(l.locator->text(), "Carlos");
-        Clock::fix(kT0.addMSecs(2000)); // exactly two seconds: the same word goes on
+        Clock::fix(kT0.addMSecs(2000));   // exactly two seconds: the same word goes on
         QTest::keyClicks(l.locator, "a"); // "carloa": nothing, so not "Ana"
         QCOMPARE(l.current(), "Carlos");
         Clock::fix(kT0.addMSecs(4001)); // more than two seconds: afresh
@@ -421,7 +421,8 @@ private slots:
         l.locator->dropDown(); // on the data column's value
         QCOMPARE(l.current(), "Bruno");
         QTest::keyClick(l.list(), Qt::Key_Down);
-        QCOMPARE(orders.fieldByName("Cod_Cliente").asString(), "Bruno"); // a highlight writes nothing
+        QCOMPARE(orders.fieldByName("Cod_Cliente").asString(),
+                 "Bruno"); // a highlight writes nothing
         QTest::keyClick(l.list(), Qt::Key_Return);
         QCOMPARE(orders.state(), TableState::Edit);
         QCOMPARE(orders.fieldByName("Cod_Cliente").asString(), "Carla");
@@ -434,8 +435,8 @@ private slots:
         QCOMPARE(orders.state(), TableState::Insert);
         QCOMPARE(orders.fieldByName("Cod_Cliente").asString(), "Daniel");
         orders.post();
-        Rows q = c.select(
-            "SELECT \"Cod_Cliente\" FROM \"TBL_Ordem_Servico\" ORDER BY \"Cod_Ordem\"");
+        Rows q =
+            c.select("SELECT \"Cod_Cliente\" FROM \"TBL_Ordem_Servico\" ORDER BY \"Cod_Ordem\"");
         QStringList clients;
         while (q.next())
             clients << q.value(0).toString();
@@ -454,8 +455,9 @@ private slots:
         Connection& c = m_db->connection();
         {
             Transaction tx(c);
-            c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                   "INSERT INTO \"TbCliente\" (\"Nome\") SELECT printf('Cliente %06d', i) FROM n");
+            c.exec(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                "INSERT INTO \"TbCliente\" (\"Nome\") SELECT printf('Cliente %06d', i) FROM n");
             tx.commit();
         }
         Locator l(c);

@@ -347,8 +347,7 @@ private slots:
         QCOMPARE(nextNumbers(c)[3], 100001);
         // A second copy onto the filled server is refused.
         QVERIFY_THROWS_EXCEPTION(DatabaseError, copyDatabase(a, server.url()));
-        Rows q =
-            server.connection().select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
+        Rows q = server.connection().select("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\"");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 300000);
     }

@@ -23,8 +23,8 @@ QStringList versionRows(Connection& c)
 {
     if (!test::structure(c).contains("table " + schema::kVersionTable))
         return {"<no table>"};
-    auto q = c.select(QString("SELECT \"%1\" FROM \"%2\"").arg(schema::kVersionColumn,
-                                                              schema::kVersionTable));
+    auto q = c.select(
+        QString("SELECT \"%1\" FROM \"%2\"").arg(schema::kVersionColumn, schema::kVersionTable));
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString();
@@ -106,10 +106,14 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("newer") << "newer" << "foi gravado por uma versão mais nova do VARKO";
-        QTest::newRow("two versions") << "two" << "deve guardar um só registro";
-        QTest::newRow("no version") << "none" << "deve guardar um só registro";
-        QTest::newRow("not a number") << "text" << "deve guardar um só registro";
+        QTest::newRow("newer") << "newer"
+                               << "foi gravado por uma versão mais nova do VARKO";
+        QTest::newRow("two versions") << "two"
+                                      << "deve guardar um só registro";
+        QTest::newRow("no version") << "none"
+                                    << "deve guardar um só registro";
+        QTest::newRow("not a number") << "text"
+                                      << "deve guardar um só registro";
     }
     void unknownVersionsAreRefused()
     {

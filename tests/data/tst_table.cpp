@@ -114,8 +114,8 @@ private slots:
                     stored << q.value(1).toString();
             } else {
                 Rows q = c.select("SELECT column_name FROM information_schema.columns "
-                                       "WHERE table_name = ? ORDER BY ordinal_position",
-                                       {t.name});
+                                  "WHERE table_name = ? ORDER BY ordinal_position",
+                                  {t.name});
                 while (q.next())
                     stored << q.value(0).toString();
             }
@@ -700,7 +700,7 @@ private slots:
             {"And", {true, true}, "andré"},
             {"Âng", {false, true}, "Ângela"},
             {"ang", {true, true}, "Ângela"}, // capitals, small letters and accents alike
-            {"ang", {false, true}, ""},       // without options accents count
+            {"ang", {false, true}, ""},      // without options accents count
             {"ELIO", {true, false}, "élio"},
             {"x", {true, true}, ""},
             {"", {true, true}, "Álvaro"},
@@ -730,8 +730,8 @@ private slots:
         // found all the same.
         const QString symbols = QString::fromUtf8("–“•€™");
         for (int i = 0; i < 60; ++i)
-            addClient(c, QString(symbols[i % 5]) + QChar('a' + (i * 7) % 26)
-                             + QChar('a' + (i * 11) % 26));
+            addClient(c, QString(symbols[i % 5]) + QChar('a' + (i * 7) % 26) +
+                             QChar('a' + (i * 11) % 26));
         t->close();
         t->open();
         QCOMPARE(t->rowCount(), stored.size() + 60);
@@ -749,23 +749,27 @@ private slots:
     void orderOfNamesWithLongCommonBeginnings()
     {
         Connection& c = m_db->connection();
-        const QStringList stems = {"Maria Aparecida da Conceição ", "Maria Aparecida da Conceicao ",
-                                   "MARIA APARECIDA DA CONCEIÇÃO ", "Francisca Rodrigues ",
-                                   "Francisca Rodrigues", "Ana ", ""};
-        const QStringList ends = {"Silva", "silva", "Sílva", "Santos", "Santana", "Sant",
-                                  "", "1", "-", "Souza Lima", "Souza  Lima", "Œ", "Ø", "€"};
+        const QStringList stems = {"Maria Aparecida da Conceição ",
+                                   "Maria Aparecida da Conceicao ",
+                                   "MARIA APARECIDA DA CONCEIÇÃO ",
+                                   "Francisca Rodrigues ",
+                                   "Francisca Rodrigues",
+                                   "Ana ",
+                                   ""};
+        const QStringList ends = {"Silva",       "silva", "Sílva", "Santos", "Santana",
+                                  "Sant",        "",      "1",     "-",      "Souza Lima",
+                                  "Souza  Lima", "Œ",     "Ø",     "€"};
         std::mt19937 g(5);
         std::vector<std::pair<qint64, QVariant>> stored; // number and name, in numbers' order
         for (int i = 0; i < 400; ++i) {
             QVariant name;
             if (g() % 25 != 0)
-                name = stems[qsizetype(g() % uint32_t(stems.size()))]
-                       + ends[qsizetype(g() % uint32_t(ends.size()))];
+                name = stems[qsizetype(g() % uint32_t(stems.size()))] +
+                       ends[qsizetype(g() % uint32_t(ends.size()))];
             c.exec("INSERT INTO \"TbCliente\" (\"Nome\") VALUES (?)", {name});
         }
         {
-            Rows q = c.select(
-                "SELECT \"Codigo_Cliente\", \"Nome\" FROM \"TbCliente\" ORDER BY 1");
+            Rows q = c.select("SELECT \"Codigo_Cliente\", \"Nome\" FROM \"TbCliente\" ORDER BY 1");
             while (q.next())
                 stored.emplace_back(q.value(0).toLongLong(), q.value(1));
         }
@@ -782,7 +786,9 @@ private slots:
             const int key = t->fieldByName("Codigo_Cliente").column();
             for (int r = 0; r < t->rowCount(); ++r)
                 QVERIFY2(t->rowValue(r, key).toLongLong() == stored[size_t(r)].first,
-                         qPrintable(QString("%1, row %2: %3").arg(when).arg(r)
+                         qPrintable(QString("%1, row %2: %3")
+                                        .arg(when)
+                                        .arg(r)
                                         .arg(stored[size_t(r)].second.toString())));
         };
         check("opened");
@@ -798,18 +804,38 @@ private slots:
         if (m_db->engine() != Engine::SQLite)
             QSKIP("the stored forms are SQLite's");
         Connection& c = m_db->connection();
-        const QStringList texts = {
-            "Recife", "São José do Egito", "ÿ À ¡ ¿ ×", "€ 10", "中文", "😀 ok", "Ç", "",
-            QString::fromUtf8("\xc2\x80\xc2\xbf")};
-        const QStringList dates = {
-            "2024-02-29T10:20:30.456", "2023-02-29T10:20:30.456", "1900-02-29T00:00:00.000",
-            "2000-02-29T23:59:59.999", "0000-01-01T00:00:00.000", "0001-01-01T00:00:00.000",
-            "0001-03-01T00:00:00.000", "9999-12-31T23:59:59.999", "2024-13-01T00:00:00.000",
-            "2024-00-10T00:00:00.000", "2024-04-31T00:00:00.000", "2024-04-00T00:00:00.000",
-            "2024-01-01T24:00:00.000", "2024-01-01T23:60:00.000", "2024-01-01T23:00:60.000",
-            "1969-12-31T23:59:59.999", "2024-01-01", "2024-01-01 08:30", "2024-01-01T08:30:15",
-            "2024-0a-01T00:00:00.000", "2024-01-01X00:00:00.000", "2024-01-01T00:00:00,000",
-            "2024-01-01T00:00:00.000Z"};
+        const QStringList texts = {"Recife",
+                                   "São José do Egito",
+                                   "ÿ À ¡ ¿ ×",
+                                   "€ 10",
+                                   "中文",
+                                   "😀 ok",
+                                   "Ç",
+                                   "",
+                                   QString::fromUtf8("\xc2\x80\xc2\xbf")};
+        const QStringList dates = {"2024-02-29T10:20:30.456",
+                                   "2023-02-29T10:20:30.456",
+                                   "1900-02-29T00:00:00.000",
+                                   "2000-02-29T23:59:59.999",
+                                   "0000-01-01T00:00:00.000",
+                                   "0001-01-01T00:00:00.000",
+                                   "0001-03-01T00:00:00.000",
+                                   "9999-12-31T23:59:59.999",
+                                   "2024-13-01T00:00:00.000",
+                                   "2024-00-10T00:00:00.000",
+                                   "2024-04-31T00:00:00.000",
+                                   "2024-04-00T00:00:00.000",
+                                   "2024-01-01T24:00:00.000",
+                                   "2024-01-01T23:60:00.000",
+                                   "2024-01-01T23:00:60.000",
+                                   "1969-12-31T23:59:59.999",
+                                   "2024-01-01",
+                                   "2024-01-01 08:30",
+                                   "2024-01-01T08:30:15",
+                                   "2024-0a-01T00:00:00.000",
+                                   "2024-01-01X00:00:00.000",
+                                   "2024-01-01T00:00:00,000",
+                                   "2024-01-01T00:00:00.000Z"};
         for (int i = 0; i < std::max(texts.size(), dates.size()); ++i)
             c.exec("INSERT INTO \"TbCliente\" (\"Nome\", \"Cidade\", \"Data_Cad\") VALUES "
                    "(?, ?, ?)",
@@ -842,21 +868,37 @@ private slots:
         QTest::addColumn<QString>("shown");
         const bool lite = m_engine == Engine::SQLite;
         if (lite) {
-            QTest::newRow("text in an integer") << "Imposto" << "" << "'dez'" << "dez";
-            QTest::newRow("integer beyond 32 bits") << "Imposto" << "" << "5000000000"
+            QTest::newRow("text in an integer") << "Imposto"
+                                                << ""
+                                                << "'dez'"
+                                                << "dez";
+            QTest::newRow("integer beyond 32 bits") << "Imposto"
+                                                    << ""
+                                                    << "5000000000"
                                                     << "5000000000";
-            QTest::newRow("fraction in an integer") << "Imposto" << "" << "2.5" << "2.5";
-            QTest::newRow("text in money") << "Valor" << "" << "'R$ 10'" << "R$ 10";
-            QTest::newRow("broken UTF-8") << "Descricao" << "" << "CAST(X'41C328' AS TEXT)"
-                                          << QString("A\uFFFD(");
+            QTest::newRow("fraction in an integer") << "Imposto"
+                                                    << ""
+                                                    << "2.5"
+                                                    << "2.5";
+            QTest::newRow("text in money") << "Valor"
+                                           << ""
+                                           << "'R$ 10'"
+                                           << "R$ 10";
+            QTest::newRow("broken UTF-8") << "Descricao"
+                                          << ""
+                                          << "CAST(X'41C328' AS TEXT)" << QString("A\uFFFD(");
         } else {
             QTest::newRow("integer beyond 32 bits")
-                << "Imposto" << "ALTER TABLE \"TBL_Servicos_Tipos\" ALTER COLUMN \"Imposto\" "
-                                "TYPE bigint"
-                << "5000000000" << "5000000000";
+                << "Imposto"
+                << "ALTER TABLE \"TBL_Servicos_Tipos\" ALTER COLUMN \"Imposto\" "
+                   "TYPE bigint"
+                << "5000000000"
+                << "5000000000";
             QTest::newRow("text in money")
-                << "Valor" << "ALTER TABLE \"TBL_Servicos_Tipos\" ALTER COLUMN \"Valor\" TYPE text"
-                << "'dez reais'" << "dez reais";
+                << "Valor"
+                << "ALTER TABLE \"TBL_Servicos_Tipos\" ALTER COLUMN \"Valor\" TYPE text"
+                << "'dez reais'"
+                << "dez reais";
         }
     }
     void aValueThatDoesNotFitItsColumn()
@@ -899,7 +941,7 @@ private slots:
     {
         Connection& c = m_db->connection();
         const QStringList stored = {"Mariana Lima", "Maria Silva", "Márcia Souza", "Maria Santos",
-                                    "Marcos Dias", "MARIA SILVA", "Mário Reis"};
+                                    "Marcos Dias",  "MARIA SILVA", "Mário Reis"};
         for (int i = 0; i < stored.size(); ++i)
             addClient(c, stored[i], QString("Cidade %1").arg(stored.size() - i));
         auto t = clients(c);
@@ -943,9 +985,10 @@ private slots:
     void locateOnAnotherColumnFindsTheFirstShownMatch()
     {
         Connection& c = m_db->connection();
-        const QStringList trade = {"Mariana Lima", "Maria Silva", "Márcia Souza", "maria santos",
-                                   "Marcos Dias",  "MARIA SILVA", "Mário Reis",   "Ângela",
-                                   "angela",       "",            "Ana"};
+        const QStringList trade = {
+            "Mariana Lima", "Maria Silva", "Márcia Souza", "maria santos", "Marcos Dias",
+            "MARIA SILVA",  "Mário Reis",  "Ângela",       "angela",       "",
+            "Ana"};
         for (int i = 0; i < trade.size(); ++i)
             c.exec("INSERT INTO \"TbCliente\" (\"Nome\", \"Razao_Social\") VALUES (?, ?)",
                    {QString("N%1").arg((i * 7) % trade.size(), 2, 10, QChar('0')),
@@ -957,10 +1000,9 @@ private slots:
         const auto byScan = [&](const QString& v, LocateOptions o) {
             for (int r = 0; r < t->rowCount(); ++r) {
                 const QString s = t->rowValue(r, col).toString();
-                const bool hit = o.caseInsensitive
-                                     ? (o.partialKey ? ptBrStartsWithPrimary(s, v)
-                                                     : ptBrComparePrimary(s, v) == 0)
-                                     : (o.partialKey ? s.startsWith(v) : s == v);
+                const bool hit = o.caseInsensitive ? (o.partialKey ? ptBrStartsWithPrimary(s, v)
+                                                                   : ptBrComparePrimary(s, v) == 0)
+                                                   : (o.partialKey ? s.startsWith(v) : s == v);
                 if (hit)
                     return r;
             }
@@ -970,8 +1012,9 @@ private slots:
                                     "Âng",   "angela",      "x",           "",    "a"};
         const auto check = [&](const char* when) {
             for (const QString& v : wanted)
-                for (const LocateOptions o : {LocateOptions{}, LocateOptions{true, false},
-                                              LocateOptions{false, true}, LocateOptions{true, true}}) {
+                for (const LocateOptions o :
+                     {LocateOptions{}, LocateOptions{true, false}, LocateOptions{false, true},
+                      LocateOptions{true, true}}) {
                     const int expected = byScan(v, o);
                     t->first();
                     const bool ok = t->locate("Razao_Social", v, o);

@@ -319,8 +319,8 @@ private slots:
         QCOMPARE(p->DBGrid1->columnWidth(0), 58);
         QCOMPARE(p->DBGrid1->columnWidth(2), 107);
         // The telephone column is in sight, within the screen.
-        QVERIFY(p->DBGrid1->columnViewportPosition(2) + p->DBGrid1->columnWidth(2)
-                <= p->DBGrid1->viewport()->width());
+        QVERIFY(p->DBGrid1->columnViewportPosition(2) + p->DBGrid1->columnWidth(2) <=
+                p->DBGrid1->viewport()->width());
         QVERIFY(p->screen()->availableGeometry().contains(p->frameGeometry()));
         QStringList names;
         for (int r = 0; r < m->rowCount(); ++r)

@@ -364,8 +364,8 @@ private:
 
     QString userStatus(const QString& login)
     {
-        Rows q = db->connection().select(
-            "SELECT \"Status\" FROM \"TbCadUso\" WHERE \"Login\" = ?", {login});
+        Rows q = db->connection().select("SELECT \"Status\" FROM \"TbCadUso\" WHERE \"Login\" = ?",
+                                         {login});
         return q.next() ? q.value(0).toString() : QString();
     }
 

@@ -137,8 +137,8 @@ private slots:
         QCOMPARE(f->DBGItemOS->columnWidth(5), 125);
         // Every title fits its column, and so do the money values.
         for (int c = 0; c < 6; ++c)
-            QVERIFY2(f->DBGItemOS->horizontalHeader()->sectionSizeHint(c)
-                         <= f->DBGItemOS->columnWidth(c),
+            QVERIFY2(f->DBGItemOS->horizontalHeader()->sectionSizeHint(c) <=
+                         f->DBGItemOS->columnWidth(c),
                      qPrintable(shown[c]));
         for (int c : {2, 4})
             QVERIFY(f->DBGItemOS->valuesWidth(c) <= f->DBGItemOS->columnWidth(c));

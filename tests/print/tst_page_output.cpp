@@ -31,7 +31,6 @@ QByteArray contentsOf(const QString& fileName)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-
 // A three-page report of labels in several sizes and weights, with frame lines and a picture.
 ProducedReport sample()
 {
@@ -284,8 +283,8 @@ private slots:
         QList<Case> cases;
         for (double v : {nan, inf, -inf, 0.0, -210.0, 1e223}) {
             const QString n = QString::number(v);
-            cases.append({"width " + n, [v](ProducedReport& r) { r.page.width = v; },
-                          "largura da página"});
+            cases.append(
+                {"width " + n, [v](ProducedReport& r) { r.page.width = v; }, "largura da página"});
             cases.append({"length " + n, [v](ProducedReport& r) { r.page.length = v; },
                           "comprimento da página"});
             if (v != 0.0)

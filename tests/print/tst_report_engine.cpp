@@ -140,7 +140,7 @@ private slots:
             const ProducedPage& p = r.pages[0];
             QVERIFY(textsOf(p, "TbLista.Nome").isEmpty());   // data texts empty
             QCOMPARE(findText(p, "linha")->box.top(), 40.0); // the detail band itself prints
-            QCOMPARE(countText(p, "GRUPO"), 0);                // no group header
+            QCOMPARE(countText(p, "GRUPO"), 0);              // no group header
             QCOMPARE(findText(p, "FIM")->box.top(), 45.5);   // summary after the empty line
         }
         // A group header marked to print with the empty detail does.

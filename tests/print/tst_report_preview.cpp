@@ -183,10 +183,14 @@ private slots:
         QTest::newRow("decorated caption")
             << "...::: VARKO - Recibo de Abertura de Ordem de Serviço :::..."
             << "Recibo de Abertura de Ordem de Serviço";
-        QTest::newRow("plain title") << "Relatório de Cliente" << "Relatório de Cliente";
-        QTest::newRow("unfit characters") << "a/b\\c:d*e?f\"g<h>i|j" << "a b c d e f g h i j";
-        QTest::newRow("leading dots") << "..oculto" << "oculto";
-        QTest::newRow("nothing left") << "...:::  :::..." << "Relatório";
+        QTest::newRow("plain title") << "Relatório de Cliente"
+                                     << "Relatório de Cliente";
+        QTest::newRow("unfit characters") << "a/b\\c:d*e?f\"g<h>i|j"
+                                          << "a b c d e f g h i j";
+        QTest::newRow("leading dots") << "..oculto"
+                                      << "oculto";
+        QTest::newRow("nothing left") << "...:::  :::..."
+                                      << "Relatório";
     }
     void proposedFileNames()
     {
@@ -198,7 +202,8 @@ private slots:
         QVERIFY(file.startsWith(home + "/"));
         QCOMPARE(QFileInfo(file).fileName(), ReportPreview::plainFileName(title) + ".pdf");
         ReportPreview receipt(ProducedReport{title, {}, {}}, nullptr, "Recibo da OS 00012");
-        QCOMPARE(QFileInfo(receipt.proposedFile(".pdf")).fileName(), QString("Recibo da OS 00012.pdf"));
+        QCOMPARE(QFileInfo(receipt.proposedFile(".pdf")).fileName(),
+                 QString("Recibo da OS 00012.pdf"));
     }
 
     void longProductionShowsACancellableProgressDialog_data()

@@ -63,8 +63,8 @@ inline int countRows(Connection& c, const QString& table)
 inline QStringList columnValues(Connection& c, const QString& table, const QString& column)
 {
     const TableDef* def = schema::table(table);
-    Rows q = c.select(QString("SELECT \"%1\" FROM \"%2\" ORDER BY \"%3\"")
-                               .arg(column, table, def->key().name));
+    Rows q = c.select(
+        QString("SELECT \"%1\" FROM \"%2\" ORDER BY \"%3\"").arg(column, table, def->key().name));
     QStringList out;
     while (q.next())
         out << q.value(0).toString();

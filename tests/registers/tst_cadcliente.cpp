@@ -546,14 +546,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QDate>("date"); // invalid: refused, the stored date kept
 
-        QTest::newRow("day retyped, 1940 kept") << "1940-05-15T00:00:00.000" << "160540"
-                                                << QDate(1940, 5, 16);
-        QTest::newRow("day retyped, 1925 kept") << "1925-03-01T00:00:00.000" << "020325"
-                                                << QDate(1925, 3, 2);
-        QTest::newRow("first birth date, before 1947") << "" << "150540" << QDate(1940, 5, 15);
-        QTest::newRow("later this year: last century") << "" << "251226" << QDate(1926, 12, 25);
-        QTest::newRow("kept century in the future") << "2026-01-05T00:00:00.000" << "251226"
-                                                    << QDate();
+        QTest::newRow("day retyped, 1940 kept") << "1940-05-15T00:00:00.000"
+                                                << "160540" << QDate(1940, 5, 16);
+        QTest::newRow("day retyped, 1925 kept") << "1925-03-01T00:00:00.000"
+                                                << "020325" << QDate(1925, 3, 2);
+        QTest::newRow("first birth date, before 1947") << ""
+                                                       << "150540" << QDate(1940, 5, 15);
+        QTest::newRow("later this year: last century") << ""
+                                                       << "251226" << QDate(1926, 12, 25);
+        QTest::newRow("kept century in the future") << "2026-01-05T00:00:00.000"
+                                                    << "251226" << QDate();
     }
     void birthDateTwoDigitYears()
     {
@@ -580,8 +582,7 @@ private slots:
         } else {
             QCOMPARE(m_seam->count(), before + 1);
             QCOMPARE(m_seam->last().kind, Kind::Error);
-            QVERIFY2(m_seam->last().text.contains("data futura"),
-                     qPrintable(m_seam->last().text));
+            QVERIFY2(m_seam->last().text.contains("data futura"), qPrintable(m_seam->last().text));
             QCOMPARE(v.toString(), stored);
         }
     }

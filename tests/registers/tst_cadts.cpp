@@ -54,7 +54,9 @@ private slots:
                                "VALUES (?, ?, ?, ?, ?)";
         // Prices as the register computes them; the last one stored with another price.
         // Money is held as ten-thousandths.
-        auto money = [](int reais) { return Money::fromUnits(reais * Money::UnitsPerReal).units(); };
+        auto money = [](int reais) {
+            return Money::fromUnits(reais * Money::UnitsPerReal).units();
+        };
         c.exec(insert, {"LIMPEZA INTERNA", "Sem garantia", money(40), money(46), 15});
         c.exec(insert, {QString("FORMATAÇÃO"), "3 meses", money(80), money(88), 10});
         c.exec(insert, {"TROCA DE FONTE", "6 meses", money(50), money(50), 20});
@@ -100,7 +102,8 @@ private slots:
         // Every title fits its column ("Tempo de Garantia" was cut at its 107 pixels), and
         // so do the money values.
         for (int c = 0; c < 6; ++c)
-            QVERIFY(f->DBGrid1->horizontalHeader()->sectionSizeHint(c) <= f->DBGrid1->columnWidth(c));
+            QVERIFY(f->DBGrid1->horizontalHeader()->sectionSizeHint(c) <=
+                    f->DBGrid1->columnWidth(c));
         QVERIFY(f->DBGrid1->columnWidth(2) >= 107);
         for (int c : {3, 5})
             QVERIFY(f->DBGrid1->valuesWidth(c) <= f->DBGrid1->columnWidth(c));
@@ -117,14 +120,22 @@ private slots:
         QTest::addColumn<QString>("margin");
         QTest::addColumn<qint64>("units");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("10,00 at 15 %") << "10,00" << "15" << qint64(115000) << "R$11,50";
-        QTest::newRow("0,0001 at 50 %") << "0,0001" << "50" << qint64(2) << "R$0,00";
-        QTest::newRow("0,0003 at 50 %: half to even") << "0,0003" << "50" << qint64(4) << "R$0,00";
-        QTest::newRow("0,0005 at 50 %: half to even") << "0,0005" << "50" << qint64(8) << "R$0,00";
-        QTest::newRow("100 at 0 %") << "100" << "0" << qint64(1000000) << "R$100,00";
-        QTest::newRow("negative margin lowers") << "80" << "-25" << qint64(600000) << "R$60,00";
-        QTest::newRow("no value reads 0") << "" << "30" << qint64(0) << "R$0,00";
-        QTest::newRow("1.234,56 at 7 %") << "1.234,56" << "7" << qint64(13209792) << "R$1.320,98";
+        QTest::newRow("10,00 at 15 %") << "10,00"
+                                       << "15" << qint64(115000) << "R$11,50";
+        QTest::newRow("0,0001 at 50 %") << "0,0001"
+                                        << "50" << qint64(2) << "R$0,00";
+        QTest::newRow("0,0003 at 50 %: half to even") << "0,0003"
+                                                      << "50" << qint64(4) << "R$0,00";
+        QTest::newRow("0,0005 at 50 %: half to even") << "0,0005"
+                                                      << "50" << qint64(8) << "R$0,00";
+        QTest::newRow("100 at 0 %") << "100"
+                                    << "0" << qint64(1000000) << "R$100,00";
+        QTest::newRow("negative margin lowers") << "80"
+                                                << "-25" << qint64(600000) << "R$60,00";
+        QTest::newRow("no value reads 0") << ""
+                                          << "30" << qint64(0) << "R$0,00";
+        QTest::newRow("1.234,56 at 7 %") << "1.234,56"
+                                         << "7" << qint64(13209792) << "R$1.320,98";
     }
     void priceWithMargin()
     {
@@ -172,10 +183,22 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("margin");
-        QTest::newRow("no margin") << "1 mês" << "REDE" << "10" << "";
-        QTest::newRow("no value") << "1 mês" << "REDE" << "" << "5";
-        QTest::newRow("no description") << "1 mês" << "" << "10" << "5";
-        QTest::newRow("no warranty") << "" << "REDE" << "10" << "5";
+        QTest::newRow("no margin") << "1 mês"
+                                   << "REDE"
+                                   << "10"
+                                   << "";
+        QTest::newRow("no value") << "1 mês"
+                                  << "REDE"
+                                  << ""
+                                  << "5";
+        QTest::newRow("no description") << "1 mês"
+                                        << ""
+                                        << "10"
+                                        << "5";
+        QTest::newRow("no warranty") << ""
+                                     << "REDE"
+                                     << "10"
+                                     << "5";
     }
     void emptyMarginIsRefused()
     {
@@ -314,9 +337,8 @@ private slots:
         type(f->TxtImposto, "0");
         f->BdcSalvar->click();
         QCOMPARE(m_seam->count(), 1);
-        QCOMPARE(gridDescriptions(f->DBGrid1),
-                 QStringList({"FORMATAÇÃO", "INSTALAÇÃO DE REDE", "LIMPEZA INTERNA",
-                              "TROCA DE FONTE"}));
+        QCOMPARE(gridDescriptions(f->DBGrid1), QStringList({"FORMATAÇÃO", "INSTALAÇÃO DE REDE",
+                                                            "LIMPEZA INTERNA", "TROCA DE FONTE"}));
         QCOMPARE(f->DBGrid1->model()->index(1, 2).data().toString(),
                  QString("garantia de fábrica"));
 

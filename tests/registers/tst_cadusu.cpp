@@ -27,8 +27,8 @@ struct StoredUser
 StoredUser storedUser(Connection& c, const QString& login)
 {
     Rows q = c.select("SELECT \"Nome\", \"Login\", \"Senha\", \"ConfSenha\", \"Acesso\" "
-                           "FROM \"TbCadUso\" WHERE \"Login\" = ?",
-                           {login});
+                      "FROM \"TbCadUso\" WHERE \"Login\" = ?",
+                      {login});
     if (!q.next())
         return {};
     return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
@@ -72,8 +72,8 @@ private slots:
         Connection& c = m_db->connection();
         const QString insert = "INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Senha\", "
                                "\"ConfSenha\", \"Acesso\", \"Status\") VALUES (?, ?, ?, ?, ?, ?)";
-        c.exec(insert, {"ADMINISTRADOR", "ADMIN", m_adminHash, m_adminHash,
-                        QString("AVANÇADO"), "ONLINE"});
+        c.exec(insert,
+               {"ADMINISTRADOR", "ADMIN", m_adminHash, m_adminHash, QString("AVANÇADO"), "ONLINE"});
         c.exec(insert, {"BEATRIZ", "BIA", m_otherHash, m_otherHash, QString("MÉDIO"), "OFFLINE"});
         // A confirmation that differs from the password, as an older copy could leave it.
         c.exec(insert, {"CARLOS", "CAL", m_otherHash, m_adminHash, QString("BÁSICO"), ""});
@@ -158,14 +158,41 @@ private slots:
 
         const QString insufficient = "TFrmUsuario.BdcSalvarClick: missing data";
         const QString mismatch = "TFrmUsuario.BdcSalvarClick: passwords differ";
-        QTest::newRow("no name") << "" << "ZE" << "X1" << "X1" << "MÉDIO" << insufficient;
-        QTest::newRow("no login") << "JOSÉ" << "" << "X1" << "X1" << "MÉDIO" << insufficient;
-        QTest::newRow("no password") << "JOSÉ" << "ZE" << "" << "X1" << "MÉDIO" << insufficient;
-        QTest::newRow("no access") << "JOSÉ" << "ZE" << "X1" << "X1" << "" << insufficient;
-        QTest::newRow("nothing at all") << "" << "" << "" << "" << "" << insufficient;
-        QTest::newRow("empty confirmation") << "JOSÉ" << "ZE" << "X1" << "" << "MÉDIO" << mismatch;
-        QTest::newRow("one character differs")
-            << "JOSÉ" << "ZE" << "SENHA1" << "SENHA2" << "MÉDIO" << mismatch;
+        QTest::newRow("no name") << ""
+                                 << "ZE"
+                                 << "X1"
+                                 << "X1"
+                                 << "MÉDIO" << insufficient;
+        QTest::newRow("no login") << "JOSÉ"
+                                  << ""
+                                  << "X1"
+                                  << "X1"
+                                  << "MÉDIO" << insufficient;
+        QTest::newRow("no password") << "JOSÉ"
+                                     << "ZE"
+                                     << ""
+                                     << "X1"
+                                     << "MÉDIO" << insufficient;
+        QTest::newRow("no access") << "JOSÉ"
+                                   << "ZE"
+                                   << "X1"
+                                   << "X1"
+                                   << "" << insufficient;
+        QTest::newRow("nothing at all") << ""
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "" << insufficient;
+        QTest::newRow("empty confirmation") << "JOSÉ"
+                                            << "ZE"
+                                            << "X1"
+                                            << ""
+                                            << "MÉDIO" << mismatch;
+        QTest::newRow("one character differs") << "JOSÉ"
+                                               << "ZE"
+                                               << "SENHA1"
+                                               << "SENHA2"
+                                               << "MÉDIO" << mismatch;
     }
     void salvarChecks()
     {

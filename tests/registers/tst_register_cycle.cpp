@@ -73,10 +73,14 @@ QPointer<TinyRegister> FrmTiny;
 const char* stateName(TableState s)
 {
     switch (s) {
-    case TableState::Inactive: return "closed";
-    case TableState::Browse: return "browse";
-    case TableState::Insert: return "insert";
-    case TableState::Edit: return "edit";
+    case TableState::Inactive:
+        return "closed";
+    case TableState::Browse:
+        return "browse";
+    case TableState::Insert:
+        return "insert";
+    case TableState::Edit:
+        return "edit";
     }
     return "?";
 }
@@ -92,9 +96,9 @@ private slots:
     {
         m_db = std::make_unique<TestDatabase>(Engine::SQLite);
         for (const char* d : {"LIMPEZA", "FORMATAÇÃO", "BACKUP"})
-            m_db->connection().exec(
-                "INSERT INTO \"TBL_Servicos_Tipos\" (\"Descricao\", \"Temp_Garantia\") VALUES (?, '1 mês')",
-                {QString::fromUtf8(d)});
+            m_db->connection().exec("INSERT INTO \"TBL_Servicos_Tipos\" (\"Descricao\", "
+                                    "\"Temp_Garantia\") VALUES (?, '1 mês')",
+                                    {QString::fromUtf8(d)});
         FrmInicial = new TFrmInicial(m_db->url());
         m_seam = std::make_unique<msg::testing::Seam>();
         createForm(FrmTiny);
@@ -125,23 +129,54 @@ private slots:
 
         const int idle = int(RegisterForm::Mode::Idle), fresh = int(RegisterForm::Mode::New),
                   change = int(RegisterForm::Mode::Change);
-        QTest::newRow("opened") << "" << "N.A..-." << "closed" << idle << 3 << 0;
-        QTest::newRow("novo") << "n" << ".S..C-." << "insert" << fresh << 3 << 0;
-        QTest::newRow("novo, salvar without data") << "ns" << ".S..C-." << "insert" << fresh << 3 << 0;
-        QTest::newRow("novo, typed, salvar") << "nts" << "N.A..-." << "closed" << idle << 4 << 1;
-        QTest::newRow("novo, cancelar no") << "nNc" << ".S..C-." << "insert" << fresh << 3 << 0;
-        QTest::newRow("novo, cancelar yes") << "nyc" << "N.A..-." << "closed" << idle << 3 << 0;
-        QTest::newRow("alterar") << "a" << ".S.EC-L" << "browse" << change << 3 << 0;
-        QTest::newRow("alterar, typed") << "at" << ".S.EC-L" << "edit" << change << 3 << 0;
-        QTest::newRow("alterar, typed, salvar") << "ats" << "N.A..-." << "closed" << idle << 3 << 1;
-        QTest::newRow("alterar, salvar unchanged") << "as" << ".S.EC-L" << "browse" << change << 3 << 0;
-        QTest::newRow("alterar, salvar unchanged, cancelar yes")
-            << "asyc" << "N.A..-." << "closed" << idle << 3 << 0;
-        QTest::newRow("alterar, excluir no") << "aNe" << ".S.EC-L" << "browse" << change << 3 << 0;
-        QTest::newRow("alterar, excluir yes") << "aye" << "N.A..-." << "closed" << idle << 2 << 1;
-        QTest::newRow("alterar, cancelar yes") << "ayc" << "N.A..-." << "closed" << idle << 3 << 0;
-        QTest::newRow("salvar, then novo again") << "ntsn" << ".S..C-." << "insert" << fresh << 4 << 1;
-        QTest::newRow("salvar, then alterar again") << "ntsa" << ".S.EC-L" << "browse" << change << 4 << 1;
+        QTest::newRow("opened") << ""
+                                << "N.A..-."
+                                << "closed" << idle << 3 << 0;
+        QTest::newRow("novo") << "n"
+                              << ".S..C-."
+                              << "insert" << fresh << 3 << 0;
+        QTest::newRow("novo, salvar without data") << "ns"
+                                                   << ".S..C-."
+                                                   << "insert" << fresh << 3 << 0;
+        QTest::newRow("novo, typed, salvar") << "nts"
+                                             << "N.A..-."
+                                             << "closed" << idle << 4 << 1;
+        QTest::newRow("novo, cancelar no") << "nNc"
+                                           << ".S..C-."
+                                           << "insert" << fresh << 3 << 0;
+        QTest::newRow("novo, cancelar yes") << "nyc"
+                                            << "N.A..-."
+                                            << "closed" << idle << 3 << 0;
+        QTest::newRow("alterar") << "a"
+                                 << ".S.EC-L"
+                                 << "browse" << change << 3 << 0;
+        QTest::newRow("alterar, typed") << "at"
+                                        << ".S.EC-L"
+                                        << "edit" << change << 3 << 0;
+        QTest::newRow("alterar, typed, salvar") << "ats"
+                                                << "N.A..-."
+                                                << "closed" << idle << 3 << 1;
+        QTest::newRow("alterar, salvar unchanged") << "as"
+                                                   << ".S.EC-L"
+                                                   << "browse" << change << 3 << 0;
+        QTest::newRow("alterar, salvar unchanged, cancelar yes") << "asyc"
+                                                                 << "N.A..-."
+                                                                 << "closed" << idle << 3 << 0;
+        QTest::newRow("alterar, excluir no") << "aNe"
+                                             << ".S.EC-L"
+                                             << "browse" << change << 3 << 0;
+        QTest::newRow("alterar, excluir yes") << "aye"
+                                              << "N.A..-."
+                                              << "closed" << idle << 2 << 1;
+        QTest::newRow("alterar, cancelar yes") << "ayc"
+                                               << "N.A..-."
+                                               << "closed" << idle << 3 << 0;
+        QTest::newRow("salvar, then novo again") << "ntsn"
+                                                 << ".S..C-."
+                                                 << "insert" << fresh << 4 << 1;
+        QTest::newRow("salvar, then alterar again") << "ntsa"
+                                                    << ".S.EC-L"
+                                                    << "browse" << change << 4 << 1;
     }
     void stateAfterSteps()
     {
@@ -149,14 +184,30 @@ private slots:
         TinyRegister* f = FrmTiny;
         for (const QChar s : steps) {
             switch (s.toLatin1()) {
-            case 'n': f->BdcNovo->click(); break;
-            case 's': f->BdcSalvar->click(); break;
-            case 'a': f->BdcAlterar->click(); break;
-            case 'e': f->BdcExcluir->click(); break;
-            case 'c': f->BdcCancelar->click(); break;
-            case 't': type(f->TxtDesc, "X"); break;
-            case 'y': m_seam->queueAnswer(true); break;
-            case 'N': m_seam->queueAnswer(false); break;
+            case 'n':
+                f->BdcNovo->click();
+                break;
+            case 's':
+                f->BdcSalvar->click();
+                break;
+            case 'a':
+                f->BdcAlterar->click();
+                break;
+            case 'e':
+                f->BdcExcluir->click();
+                break;
+            case 'c':
+                f->BdcCancelar->click();
+                break;
+            case 't':
+                type(f->TxtDesc, "X");
+                break;
+            case 'y':
+                m_seam->queueAnswer(true);
+                break;
+            case 'N':
+                m_seam->queueAnswer(false);
+                break;
             }
         }
         QTEST(buttonPattern(*f), "buttons");

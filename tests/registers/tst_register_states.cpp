@@ -50,8 +50,7 @@ QMap<QString, Register> registers()
                     [] { return static_cast<RegisterForm*>(createForm(FrmCadCliente)); },
                     [](RegisterForm* f) { type(clients(f)->TxtRSCadCliente, "NOVO"); },
                     [](RegisterForm* f) { type(clients(f)->TxtRSCadCliente, "X"); }};
-    r["users"] = {"TbCadUso",
-                  [] { return static_cast<RegisterForm*>(createForm(FrmUsuario)); },
+    r["users"] = {"TbCadUso", [] { return static_cast<RegisterForm*>(createForm(FrmUsuario)); },
                   [](RegisterForm* f) {
                       type(users(f)->TxtNomUsu, "NOVO");
                       type(users(f)->TxtLogin, "NOVO");
@@ -75,10 +74,14 @@ QMap<QString, Register> registers()
 const char* stateName(TableState s)
 {
     switch (s) {
-    case TableState::Inactive: return "closed";
-    case TableState::Browse: return "browse";
-    case TableState::Insert: return "insert";
-    case TableState::Edit: return "edit";
+    case TableState::Inactive:
+        return "closed";
+    case TableState::Browse:
+        return "browse";
+    case TableState::Insert:
+        return "insert";
+    case TableState::Edit:
+        return "edit";
     }
     return "?";
 }
@@ -181,15 +184,33 @@ private slots:
         const int before = countRows(m_db->connection(), r.table);
         for (const QChar s : steps) {
             switch (s.toLatin1()) {
-            case 'n': m_form->BdcNovo->click(); break;
-            case 'f': r.fill(m_form); break;
-            case 's': m_form->BdcSalvar->click(); break;
-            case 'a': m_form->BdcAlterar->click(); break;
-            case 't': r.touch(m_form); break;
-            case 'e': m_form->BdcExcluir->click(); break;
-            case 'c': m_form->BdcCancelar->click(); break;
-            case 'y': m_seam->queueAnswer(true); break;
-            case 'N': m_seam->queueAnswer(false); break;
+            case 'n':
+                m_form->BdcNovo->click();
+                break;
+            case 'f':
+                r.fill(m_form);
+                break;
+            case 's':
+                m_form->BdcSalvar->click();
+                break;
+            case 'a':
+                m_form->BdcAlterar->click();
+                break;
+            case 't':
+                r.touch(m_form);
+                break;
+            case 'e':
+                m_form->BdcExcluir->click();
+                break;
+            case 'c':
+                m_form->BdcCancelar->click();
+                break;
+            case 'y':
+                m_seam->queueAnswer(true);
+                break;
+            case 'N':
+                m_seam->queueAnswer(false);
+                break;
             }
         }
         QTEST(buttonPattern(*m_form), "buttons");

@@ -438,8 +438,8 @@ private slots:
                             !pv->actSave->isEnabled());
                     QVERIFY(!pv->actCancel->isVisible());
                     pv->lastPage();
-                    QCOMPARE(pv->lblPage->text(), QString("Página %1 de %1 (interrompido)")
-                                                      .arg(shown->pageCount()));
+                    QCOMPARE(pv->lblPage->text(),
+                             QString("Página %1 de %1 (interrompido)").arg(shown->pageCount()));
                 } else {
                     QVERIFY(!pv->interrupted());
                     QVERIFY(pv->actPrint->isEnabled() && pv->actExportPdf->isEnabled());

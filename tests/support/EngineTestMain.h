@@ -9,18 +9,18 @@
 #include <cstring>
 #include <vector>
 
-#define VARKO_ENGINE_TEST_MAIN(AppClass, TestClass)                                              \
-    int main(int argc, char** argv)                                                              \
-    {                                                                                            \
-        AppClass app(argc, argv);                                                                \
-        varko::Engine engine = varko::Engine::SQLite;                                            \
-        std::vector<char*> args{argv[0]};                                                        \
-        for (int i = 1; i < argc; ++i) {                                                         \
-            if (std::strcmp(argv[i], "postgresql") == 0)                                         \
-                engine = varko::Engine::PostgreSQL;                                              \
-            else if (std::strcmp(argv[i], "sqlite") != 0)                                        \
-                args.push_back(argv[i]);                                                         \
-        }                                                                                        \
-        TestClass tc(engine);                                                                    \
-        return QTest::qExec(&tc, int(args.size()), args.data());                                \
+#define VARKO_ENGINE_TEST_MAIN(AppClass, TestClass)                                                \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        AppClass app(argc, argv);                                                                  \
+        varko::Engine engine = varko::Engine::SQLite;                                              \
+        std::vector<char*> args{argv[0]};                                                          \
+        for (int i = 1; i < argc; ++i) {                                                           \
+            if (std::strcmp(argv[i], "postgresql") == 0)                                           \
+                engine = varko::Engine::PostgreSQL;                                                \
+            else if (std::strcmp(argv[i], "sqlite") != 0)                                          \
+                args.push_back(argv[i]);                                                           \
+        }                                                                                          \
+        TestClass tc(engine);                                                                      \
+        return QTest::qExec(&tc, int(args.size()), args.data());                                   \
     }

@@ -21,7 +21,8 @@ int writeOrders(const QString& url, const std::function<bool(int)>& goOn)
         orders.open();
         DataSource ds(&orders);
         Table items(c, "TBL_Itens_Ordem_Servico");
-        for (const char* f : {"Cod_Iten_Ordem", "Cod_Ordem", "Nome", "Val_Unit", "Qtd", "Sub_Total"})
+        for (const char* f :
+             {"Cod_Iten_Ordem", "Cod_Ordem", "Nome", "Val_Unit", "Qtd", "Sub_Total"})
             items.addField(f);
         items.setMasterSource(&ds, "Cod_Ordem", "Cod_Ordem");
         items.open();
