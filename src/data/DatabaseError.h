@@ -27,4 +27,12 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// A row that another copy of the program changed or deleted after it was read: the write was
+// refused and nothing of it was stored, so what the table holds may be shown as stored.
+class RowChangedError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 } // namespace varko

@@ -19,9 +19,9 @@ void TableWriter::update(const Statement& st)
 {
     Transaction tx(m_conn);
     if (m_conn.write(st.sql, st.params).affected != 1)
-        throw DatabaseError("Este registro foi alterado ou excluído por outro usuário depois "
-                            "de ser lido. As alterações não foram gravadas; feche e abra "
-                            "novamente para ver os dados atuais.");
+        throw RowChangedError("Este registro foi alterado ou excluído por outro usuário depois "
+                              "de ser lido. As alterações não foram gravadas; feche e abra "
+                              "novamente para ver os dados atuais.");
     tx.commit();
 }
 

@@ -503,6 +503,10 @@ void TFrmOS::writeToOrder(const std::function<void(const StoredOrderState&)>& st
     } catch (const OrderChanged&) {
         showRefused();
         throw;
+    } catch (const RowChangedError&) {
+        // The table layer refused it: another copy wrote the same row since it was read.
+        showRefused();
+        throw;
     } catch (const DatabaseError&) {
         // Not refused: the server could not be reached, the connection was lost, or the
         // engine failed. What was typed stays as it is; whether a lost write was carried out
