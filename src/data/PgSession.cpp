@@ -1039,26 +1039,25 @@ void PgSession::setCounter(const TableDef& t, qint64 n)
         {quoted(t.name), t.key().name, std::max<qint64>(n, 1), QString(n > 0 ? "true" : "false")});
 }
 
-QStringList PgSession::tableNames()
+QStringList PgSession::names(const char* type)
 {
     QStringList out;
     Rows q = run("SELECT table_name FROM information_schema.tables WHERE table_schema = "
                  "current_schema() AND table_type = ?",
-                 {QStringLiteral("BASE TABLE")});
+                 {QString::fromLatin1(type)});
     while (q.next())
         out << q.value(0).toString();
     return out;
 }
 
+QStringList PgSession::tableNames()
+{
+    return names("BASE TABLE");
+}
+
 QStringList PgSession::viewNames()
 {
-    QStringList out;
-    Rows q = run("SELECT table_name FROM information_schema.tables WHERE table_schema = "
-                 "current_schema() AND table_type = ?",
-                 {QStringLiteral("VIEW")});
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
+    return names("VIEW");
 }
 
 } // namespace varko

@@ -66,6 +66,8 @@ private:
     pg_result* execute(const QString& sql, const QVariantList& values, const char* what);
     QByteArray prepared(const QString& sql, const char* what);
     void command(const char* sql, const char* what);
+    // The current schema's tables of that type ("BASE TABLE", "VIEW").
+    QStringList names(const char* type);
     // Refuses a statement while another one is being read or waited for.
     void enter();
     // Waits, the windows kept alive, until a result can be taken; false when the server
