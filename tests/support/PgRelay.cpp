@@ -215,6 +215,8 @@ void PgRelay::run()
             }
         if (::poll(fds.data(), nfds_t(fds.size()), 500) <= 0)
             continue;
+        // Only the pairs that were polled have answers; one accepted below waits for the next.
+        const size_t polled = frozen ? 0 : pairs.size();
         if (fds[0].revents & POLLIN) {
             char drain[64];
             [[maybe_unused]] const ssize_t n = ::read(m_wake[0], drain, sizeof drain);
@@ -236,7 +238,7 @@ void PgRelay::run()
         if (frozen)
             continue;
         // fds[2 + 2i] is pair i's program side, fds[3 + 2i] its server side.
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             Pair& p = pairs[i];
             const short fromClient = fds[2 + 2 * i].revents, fromServer = fds[3 + 2 * i].revents;
             bool open = true;
