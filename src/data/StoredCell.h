@@ -67,52 +67,6 @@ struct StoredCell
         stored = std::move(as);
         reason = why;
     }
-
-    static StoredCell null() { return {}; }
-    static StoredCell ofInteger(qint64 v)
-    {
-        StoredCell c;
-        c.kind = Kind::Integer;
-        c.integer = v;
-        return c;
-    }
-    static StoredCell ofReal(double v)
-    {
-        StoredCell c;
-        c.kind = Kind::Real;
-        c.real = v;
-        return c;
-    }
-    static StoredCell ofBoolean(bool v)
-    {
-        StoredCell c;
-        c.kind = Kind::Boolean;
-        c.integer = v ? 1 : 0;
-        return c;
-    }
-    static StoredCell ofText(const char* utf8, int size)
-    {
-        StoredCell c;
-        c.kind = Kind::Text;
-        c.text = utf8;
-        c.size = size;
-        return c;
-    }
-    static StoredCell ofDateTime(qint64 msecs)
-    {
-        StoredCell c;
-        c.kind = Kind::DateTime;
-        c.integer = msecs;
-        return c;
-    }
-    static StoredCell misfit(QString stored, const char* reason)
-    {
-        StoredCell c;
-        c.kind = Kind::Misfit;
-        c.stored = std::move(stored);
-        c.reason = reason;
-        return c;
-    }
 };
 
 namespace cells {
