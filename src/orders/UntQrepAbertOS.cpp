@@ -3,6 +3,7 @@
 
 #include "data/DataSource.h"
 #include "data/Table.h"
+#include "print/StackedLines.h"
 
 namespace varko {
 
@@ -66,19 +67,16 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     };
 
     Band& title = m.addBand(band("QRBandTitulo", BandKind::Title, 19.8));
-    // The shop's name is printed whole: its box reaches the band's right edge, and a name
-    // too long even for that is printed smaller, in the largest size that fits.
-    ReportElement name = boxed(label(2.1, 24.3, business.name, 14, true),
-                               m.page.width - m.page.leftMargin - m.page.rightMargin - 24.3);
-    name.shrinkToFit = true;
-    title.add(name);
-    // The address and telephone lines, too long for their boxes, shrink rather than lose words.
-    ReportElement address = boxed(label(7.4, 5.3, business.addressLine, 11), 73.3, 0, true);
-    address.shrinkToFit = true;
-    title.add(address);
-    ReportElement phone = boxed(label(11.6, 11.6, business.phoneLine, 11), 55.3, 0, true);
-    phone.shrinkToFit = true;
-    title.add(phone);
+    // The shop's lines are printed whole and readable: the name's box reaches the band's right
+    // edge; a line too long for its box prints smaller, down to the size of the receipt's own
+    // texts, and one too long even for that goes on over more lines, the lines below moving
+    // down.
+    const double nameRoom = m.page.width - m.page.leftMargin - m.page.rightMargin - 24.3;
+    addStackedLines(
+        title, m.defaultFont,
+        {{boxed(label(2.1, 24.3, business.name, 14, true), nameRoom), nameRoom, small},
+         {boxed(label(7.4, 5.3, business.addressLine, 11), 73.3, 0, true), 73.3, small},
+         {boxed(label(11.6, 11.6, business.phoneLine, 11), 55.3, 0, true), 55.3, small}});
 
     // Every page after the first names its order in one line at its top, so that items or a
     // total and signature carried over to another page still say which order they belong to.

@@ -207,6 +207,20 @@ QStringList wrapAtBlanks(const QString& text, double width, const Measure& m)
     return out;
 }
 
+// The font of `m` in the largest size, in tenths of a point and at most its own, at which
+// `text` fits `width`.
+FontSpec shrunkSpec(const Measure& m, const QString& text, double width)
+{
+    FontSpec spec = m.spec;
+    const double full = m.width(text);
+    if (full <= width + kEpsilon)
+        return spec;
+    spec.pointSize = std::floor(m.spec.pointSize * width / full * 10) / 10;
+    while (spec.pointSize > 1 && measureFor(spec).width(text) > width + kEpsilon)
+        spec.pointSize -= 0.1;
+    return spec;
+}
+
 struct PreparedBand
 {
     const Band* band = nullptr;
@@ -574,12 +588,7 @@ private:
     // at which `text` fits `width`.
     static const Measure& shrunk(const Measure& m, const QString& text, double width)
     {
-        FontSpec spec = m.spec;
-        const double full = m.width(text);
-        spec.pointSize = std::floor(m.spec.pointSize * width / full * 10) / 10;
-        while (spec.pointSize > 1 && measureFor(spec).width(text) > width + kEpsilon)
-            spec.pointSize -= 0.1;
-        return measureFor(spec);
+        return measureFor(shrunkSpec(m, text, width));
     }
 
     // A line that would reach past its element's limit keeps the characters whose middle lies
@@ -770,6 +779,22 @@ double ReportEngine::ascent(const FontSpec& font)
 double ReportEngine::lineHeight(const FontSpec& font)
 {
     return measureFor(font).height;
+}
+
+double ReportEngine::lineSpacing(const FontSpec& font)
+{
+    return measureFor(font).spacing;
+}
+
+QStringList ReportEngine::wrappedLines(const FontSpec& font, const QString& text, double width)
+{
+    return wrapAtBlanks(text, width, measureFor(font));
+}
+
+double ReportEngine::fittingSize(const FontSpec& font, const QString& text, double width)
+{
+    const Measure& m = measureFor(font);
+    return shrunkSpec(m, text, width).pointSize;
 }
 
 } // namespace varko

@@ -72,6 +72,12 @@ public:
     static double textWidth(const FontSpec& font, const QString& text); // mm
     static double ascent(const FontSpec& font);                         // mm
     static double lineHeight(const FontSpec& font);                     // mm, ascent + descent
+    static double lineSpacing(const FontSpec& font); // mm from one line's top to the next's
+    // The lines a fixed box `width` mm wide breaks a one-paragraph `text` into.
+    static QStringList wrappedLines(const FontSpec& font, const QString& text, double width);
+    // The size a one-line box that shrinks its text prints `text` in: the largest, in tenths
+    // of a point and at most the font's own, at which it fits `width`.
+    static double fittingSize(const FontSpec& font, const QString& text, double width);
 };
 
 } // namespace varko

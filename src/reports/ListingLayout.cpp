@@ -2,6 +2,7 @@
 #include "reports/ListingLayout.h"
 
 #include "print/Jpeg.h"
+#include "print/StackedLines.h"
 
 namespace varko::listing {
 
@@ -28,11 +29,17 @@ Band& addTitle(ReportModel& m, const BusinessInfo& business)
     ReportElement logo = image(0, 0, 65.9, 27.8, QImage());
     logo.name = kLogo;
     b.add(logo);
-    b.add(label(2.1, 72.0, business.name, 10, true));
-    b.add(label(8.7, 72.0, business.addressLine, 9));
-    b.add(label(13.0, 72.0, business.districtCityLine, 9));
-    b.add(label(17.2, 72.0, business.phoneLine, 9));
-    b.add(label(21.4, 72.0, business.emailLine, 9));
+    // Lines too long for the room right of the logo print smaller, down to the size of the
+    // address lines, and then go on over more lines, on whole words; the lines below move down.
+    const double left = 72.0;
+    const double room = m.page.width - m.page.leftMargin - m.page.rightMargin - left;
+    const double floor = 9;
+    addStackedLines(b, m.defaultFont,
+                    {{label(2.1, left, business.name, 10, true), room, floor},
+                     {label(8.7, left, business.addressLine, 9), room, floor},
+                     {label(13.0, left, business.districtCityLine, 9), room, floor},
+                     {label(17.2, left, business.phoneLine, 9), room, floor},
+                     {label(21.4, left, business.emailLine, 9), room, floor}});
     return b;
 }
 
