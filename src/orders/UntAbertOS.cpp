@@ -2,6 +2,7 @@
 // that opens the client picker.
 #include "orders/UntAbertOS.h"
 
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +25,9 @@ QPointer<TFrmAbrtOS> FrmAbrtOS;
 
 const QString TFrmAbrtOS::kInsufficientData =
     QStringLiteral("Dados Insuficiente para realizar o cadastro!");
+const QString TFrmAbrtOS::kNotStoredQuestion =
+    QStringLiteral("A Ordem de Serviço não foi gravada.\rFechar assim mesmo e descartar o que "
+                   "foi digitado?");
 
 TFrmAbrtOS::TFrmAbrtOS(QWidget* parent)
     : Form(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -40,7 +44,6 @@ TFrmAbrtOS::TFrmAbrtOS(QWidget* parent)
     connectHandler(BdcSalvar, &QPushButton::clicked, this, &TFrmAbrtOS::BdcSalvarClick);
     connectHandler(BdcImprimir, &QPushButton::clicked, this, &TFrmAbrtOS::BdcImprimirClick);
     connectHandler(SBCliente, &QToolButton::clicked, this, &TFrmAbrtOS::SBClienteClick);
-    connectHandler(this, &Form::closed, this, &TFrmAbrtOS::FormClose);
     TxtCliente->installEventFilter(this);
 
     setButtons(true, false, false);
@@ -232,10 +235,28 @@ void TFrmAbrtOS::BdcImprimirClick()
 
 void TFrmAbrtOS::FormClose()
 {
-    // Closing discards an order that was started but never saved: only "&Salvar", with
-    // its checks, stores an order.
-    if (TbAbrtOS->active())
+    // An order started and not saved is stored as it stands, with whatever was typed: the
+    // entry date written when it was started counts as a change, so the refresh posts it.
+    if (!TbAbrtOS->active())
+        return;
+    TbAbrtOS->refresh();
+    TbAbrtOS->close();
+}
+
+void TFrmAbrtOS::closeEvent(QCloseEvent* event)
+{
+    // The pending order is stored before the form goes. When it cannot be (the error box has
+    // said why), the form stays open with the order as typed, unless the attendant chooses
+    // to close it all the same and drop the order. An order stored before the reading that
+    // followed failed is not asked about.
+    if (!guarded([this] { FormClose(); })) {
+        if (TbAbrtOS->isEditing() && !msg::question(kNotStoredQuestion)) {
+            event->ignore();
+            return;
+        }
         TbAbrtOS->close();
+    }
+    Form::closeEvent(event);
 }
 
 bool TFrmAbrtOS::eventFilter(QObject* watched, QEvent* event)

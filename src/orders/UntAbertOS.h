@@ -55,9 +55,12 @@ public:
     void FormClose();
 
     static const QString kInsufficientData;
+    // Asked when the order pending at closing could not be stored.
+    static const QString kNotStoredQuestion;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildTable();

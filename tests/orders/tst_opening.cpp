@@ -1,6 +1,6 @@
 // The service-order opening form and the client picker as real widgets on a real SQLite
 // file: starting, refusing and saving orders, the order made current after saving, closing
-// without saving, the receipt, and the picker's search, choice and Esc.
+// with an order started and not saved, the receipt, and the picker's search, choice and Esc.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QScreen>
@@ -59,8 +59,11 @@ private slots:
     {
         if (FrmListCli)
             FrmListCli->close();
-        if (FrmAbrtOS)
+        if (FrmAbrtOS) {
+            // An order left pending that cannot be stored is dropped.
+            m_fx->seam->queueAnswer(true);
             FrmAbrtOS->close();
+        }
         QTRY_VERIFY(!FrmAbrtOS && !FrmListCli);
         m_fx.reset();
     }
@@ -102,23 +105,26 @@ private slots:
         QCOMPARE(buttons(), QString(".S."));
     }
 
-    // An order "&Salvar" would refuse is never stored, and closing the form drops an order
-    // that was started but not saved, whatever was typed into it.
-    void closingWithoutSavingStoresNothing_data()
+    // Esc on a started order stores it as it stands, with today's entry date and whatever
+    // was typed, even what "&Salvar" would refuse: an open order the prompt finds.
+    void closingStoresTheStartedOrder_data()
     {
         QTest::addColumn<bool>("typeAll");
         QTest::addColumn<bool>("trySave");
-        QTest::newRow("nothing typed") << false << false;
-        QTest::newRow("refused save") << false << true;
-        QTest::newRow("everything typed, never saved") << true << false;
+        QTest::addColumn<QString>("equip");
+        QTest::newRow("nothing typed") << false << false << "";
+        QTest::newRow("refused save") << true << true << "";
+        QTest::newRow("equipment only") << false << false << "IMPRESSORA";
+        QTest::newRow("everything typed, never saved") << true << false << "IMPRESSORA";
     }
-    void closingWithoutSavingStoresNothing()
+    void closingStoresTheStartedOrder()
     {
         QFETCH(bool, typeAll);
         QFETCH(bool, trySave);
+        QFETCH(QString, equip);
         TFrmAbrtOS* f = FrmAbrtOS;
         startOrder();
-        type(f->TxtDescEquip, "IMPRESSORA");
+        type(f->TxtDescEquip, equip);
         if (typeAll) {
             type(f->TxtDescProb, "ATOLA PAPEL");
             chooseKind(1);
@@ -129,9 +135,68 @@ private slots:
             QTest::mouseClick(f->BdcSalvar, Qt::LeftButton);
             QCOMPARE(m_fx->seam->last(), messageBox("TFrmAbrtOS.BdcSalvarClick: missing data"));
         }
+        // Esc with the focus still in the memo just typed into.
+        f->TxtDescEquip->setFocus();
+        m_fx->seam->clear();
         QTest::keyClick(f->TxtDescEquip, Qt::Key_Escape);
         QTRY_VERIFY(!FrmAbrtOS);
+        QCOMPARE(m_fx->seam->count(), 0);
+        const QList<StoredOrder> orders = storedOrders(m_fx->db->connection());
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders[0].equip, equip);
+        QCOMPARE(orders[0].problem, typeAll ? QString("ATOLA PAPEL") : QString());
+        QCOMPARE(orders[0].kind, typeAll ? QString("ORDEM DE SERVIÇO") : QString());
+        QCOMPARE(orders[0].client, typeAll ? QString("MARIA DA SILVA") : QString());
+        QCOMPARE(orders[0].entry.date(), QDate(2026, 12, 22));
+        QCOMPARE(orders[0].entry.time(), QTime(0, 0));
+        QVERIFY(!orders[0].confirmed);
+    }
+
+    // A started order that cannot be stored at closing (its entry date is not a date): the
+    // error, then the question; No keeps the form open with the order as typed, and once the
+    // date is mended Esc stores it. Yes closes the form and stores nothing.
+    void anOrderThatCannotBeStoredAtClosingIsNotDroppedUnasked_data()
+    {
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("kept") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void anOrderThatCannotBeStoredAtClosingIsNotDroppedUnasked()
+    {
+        QFETCH(bool, drop);
+        TFrmAbrtOS* f = FrmAbrtOS;
+        fillOrder("MOUSE", "CLIQUE DUPLO", 0, "MAR");
+        f->TxtDtEntrada->setFocus();
+        f->TxtDtEntrada->selectAll();
+        type(f->TxtDtEntrada, "31/02/XX");
+        m_fx->seam->clear();
+        m_fx->seam->queueAnswer(drop);
+        QTest::keyClick(f->TxtDescEquip, Qt::Key_Escape);
+        QTest::qWait(20);
+        QCOMPARE(m_fx->seam->count(), 2);
+        QCOMPARE(m_fx->seam->shown().at(0).kind, Kind::Error);
+        QCOMPARE(m_fx->seam->shown().at(1), messageBox("TFrmAbrtOS.FormClose: order not stored"));
         QVERIFY(storedOrders(m_fx->db->connection()).isEmpty());
+        if (drop) {
+            QTRY_VERIFY(!FrmAbrtOS);
+            QVERIFY(storedOrders(m_fx->db->connection()).isEmpty());
+            return;
+        }
+        QVERIFY(FrmAbrtOS && f->isVisible());
+        QCOMPARE(f->TbAbrtOS->state(), TableState::Insert);
+        QCOMPARE(f->TxtDescEquip->toPlainText(), QString("MOUSE"));
+        f->TxtDtEntrada->setFocus();
+        f->TxtDtEntrada->selectAll();
+        type(f->TxtDtEntrada, "21/12/2026");
+        m_fx->seam->clear();
+        QTest::keyClick(f->TxtDescEquip, Qt::Key_Escape);
+        QTRY_VERIFY(!FrmAbrtOS);
+        QCOMPARE(m_fx->seam->count(), 0);
+        const QList<StoredOrder> orders = storedOrders(m_fx->db->connection());
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders[0].equip, QString("MOUSE"));
+        QCOMPARE(orders[0].client, QString("MARIA DA SILVA"));
+        QCOMPARE(orders[0].entry.date(), QDate(2026, 12, 21));
     }
 
     // Each of the four texts is required; spaces count as text.

@@ -98,6 +98,8 @@ inline const MessageRow kMessageTable[] = {
     // The service-order opening.
     {"TFrmAbrtOS.BdcSalvarClick: missing data", msg::Kind::Information, kUsualTitle,
      "Dados Insuficiente para realizar o cadastro!"},
+    {"TFrmAbrtOS.FormClose: order not stored", msg::Kind::Question, kUsualTitle,
+     "A Ordem de Serviço não foi gravada.\rFechar assim mesmo e descartar o que foi digitado?"},
 
     // The order-number prompt.
     {"TFrmConclusaoOS.TxtNOSExit: empty", msg::Kind::Information, kUsualTitle,
