@@ -632,11 +632,12 @@ void TFrmOS::SalvarClick()
 {
     if (!msg::question(kConfirmQuestion))
         return;
-    msg::information(kConfirmed);
     readAgainIfNeeded();
     const QString filter = orderFilter();
-    // Written again after a lost connection, the withdrawal date is the same: the order is
-    // still open until its payment.
+    // The confirmation is told once it is stored: an order another copy has paid (or changed)
+    // meanwhile is refused by the write, and only the refusal is shown. Written again after
+    // a lost connection, the withdrawal date is the same: the order is still open until its
+    // payment.
     writeToOrder([this](const StoredOrderState&) {
         TbOS->edit();
         TbOS->fieldByName("Data_Retirada")
@@ -645,6 +646,7 @@ void TFrmOS::SalvarClick()
             if (t->isEditing())
                 t->post();
     });
+    msg::information(kConfirmed);
     try {
         TbOS->refresh();
         TbOS->setFilter(filter);

@@ -382,9 +382,9 @@ private slots:
         QCOMPARE(f->DBEdit5->text(), QString("R$25,00"));
     }
 
-    // "Confirmar Ordem" with the server stopped: told, the work form keeps its order, its
-    // items, its total and its keys; once the server is back, F3 confirms and opens the
-    // payment form.
+    // "Confirmar Ordem" with the server stopped: told why, and not told it is confirmed; the
+    // work form keeps its order, its items, its total and its keys; once the server is back,
+    // F3 confirms and opens the payment form.
     void confirmingWaitsForTheServer()
     {
         TFrmOS* f = openWorkForm(order);
@@ -394,7 +394,9 @@ private slots:
         breakIt("halt", {});
         seam->queueAnswer(true);
         press(f->DBGItemOS, Qt::Key_F3);
-        QCOMPARE(seam->count(), 3);
+        // The question, then the error: no confirmation told of an order not confirmed.
+        QCOMPARE(seam->count(), 2);
+        QCOMPARE(seam->shown().at(0), messageBox("TFrmOS.SalvarClick: question"));
         QVERIFY2(lastText().contains("não está acessível"), qPrintable(lastText()));
         QVERIFY(FrmFormaPgto.isNull());
         QCOMPARE(f->TxtCodOS->text(), orderNumberText(order));

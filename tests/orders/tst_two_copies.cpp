@@ -130,6 +130,11 @@ private slots:
         } else {
             r = (*a)({"f3"});
             QVERIFY(!r["payment"].toBool());
+            // The question, then only the refusal: no confirmation told before it.
+            const QJsonArray shown = r["msgs"].toArray();
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown[0]["kind"].toString(), QString("question"));
+            QCOMPARE(shown[1]["kind"].toString(), QString("error"));
         }
         QCOMPARE(errorsOf(r).size(), 1);
         QVERIFY2(errorsOf(r)[0].contains(orderNumberText(n)), qPrintable(errorsOf(r)[0]));
@@ -335,7 +340,13 @@ private:
         // "Confirmar Ordem" is offered once "Incluir" was.
         QVERIFY(copy({"f2"})["dialog"].toBool());
         QVERIFY(!copy({"esc"})["dialog"].toBool());
-        QVERIFY(copy({"f3"})["payment"].toBool());
+        const QJsonObject confirmed = copy({"f3"});
+        QVERIFY(confirmed["payment"].toBool());
+        // An order still open is told confirmed, once stored, before its payment opens.
+        const QJsonArray shown = confirmed["msgs"].toArray();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1]["kind"].toString(), QString("information"));
+        QVERIFY(shown[1]["text"].toString().startsWith("Ordem de Serviço confirmada."));
         const QJsonObject r = copy({"pay", received});
         QVERIFY2(errorsOf(r).isEmpty(), qPrintable(errorsOf(r).join(" | ")));
         QVERIFY(!r["payment"].toBool() && !r["workForm"].toBool());
