@@ -16,6 +16,7 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -582,8 +583,29 @@ void ReportPreview::printerSetup()
     dialog.exec();
 }
 
+const QString ReportPreview::kNoPrinter = QStringLiteral(
+    "Nenhuma impressora está configurada neste computador.\rPara instalar uma, abra as "
+    "configurações de impressoras do sistema ou o endereço http://localhost:631 no "
+    "navegador.\r\rDeseja salvar o relatório em PDF?");
+
+bool ReportPreview::noPrinterSetUp() const
+{
+    // Without any printer the printer object falls back to a PDF output with no file, which
+    // cannot start; one given a file of its own on purpose prints there.
+    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty())
+        return false;
+    return QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
 void ReportPreview::print()
 {
+    // With no printer there is nothing to choose in the print dialog: the attendant is told
+    // how to set one up and may have the PDF instead.
+    if (noPrinterSetUp()) {
+        if (msg::question(kNoPrinter))
+            exportToPdf();
+        return;
+    }
     QPrintDialog dialog(&m_printer, this);
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintCollateCopies);
@@ -594,8 +616,15 @@ void ReportPreview::print()
     // printed on its own paper, whichever printer was chosen.
     preparePrinter(m_printer, m_report);
     QString error;
-    if (!printReport(m_report, m_printer, &error))
-        msg::error(error);
+    if (printReport(m_report, m_printer, &error))
+        return;
+    // The printer went away meanwhile (the last one was removed while the dialog was open).
+    if (noPrinterSetUp()) {
+        if (msg::question(kNoPrinter))
+            exportToPdf();
+        return;
+    }
+    msg::error(error);
 }
 
 void ReportPreview::saveReport()

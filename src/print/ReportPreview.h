@@ -90,6 +90,9 @@ public:
     // The file the next save, load or export uses instead of asking (tests).
     static void setNextFileName(const QString& fileName);
 
+    // Asked when printing finds no printer set up: how to add one, and the PDF offered.
+    static const QString kNoPrinter;
+
     QToolBar* toolBar;
     QAction* actZoomFit;
     QAction* actZoom100;
@@ -136,6 +139,8 @@ protected:
 
 private:
     void goTo(int page);
+    // Printing would go to the system's printers, and none is set up.
+    bool noPrinterSetUp() const;
     void applyZoom();
     void updateActions();
     void build();

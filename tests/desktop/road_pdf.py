@@ -1,6 +1,7 @@
 """The preview's PDF export and print dialog as a person meets them: the export proposes a
 plain file name in the documents folder and saves there with Enter; Qt's own dialogs speak
-Brazilian Portuguese; the toolbar shows a printer and a PDF page, not a check mark and a
+Brazilian Portuguese (the print dialog with a printer set up: the test run's own CUPS server
+and its PDF queue); the toolbar shows a printer and a PDF page, not a check mark and a
 blank sheet."""
 import os
 
@@ -49,15 +50,20 @@ def road(d):
         d.expect(f.read(5) == b"%PDF-", "a PDF file")
     d.expect(sorted(os.listdir(documents)) == [LISTING + ".pdf"], "only the PDF, no hidden file")
 
-    # Qt's own print dialog, in Portuguese.
+    # Qt's own print dialog, in Portuguese, where a printer is set up.
     printer = d.wait(lambda: centre_of(d, preview, PRINTER_GREEN, 60), "the printer's own picture")
-    d.click(preview, *printer)
-    d.wait_top("Imprimir")
-    d.key("Escape")
-    d.wait_gone("Imprimir")
+    cups = os.environ.get("VARKO_CUPS_DIR", "")
+    if cups and os.path.isfile(os.path.join(cups, "queue")):
+        d.click(preview, *printer)
+        d.wait_top("Imprimir")
+        d.key("Escape")
+        d.wait_gone("Imprimir")
+    else:
+        print("no test CUPS server: the print dialog is not looked at")
     d.wait_top(LISTING)
     d.key("Escape")
     d.wait_top(MAIN)
 
 
-run(road)
+if __name__ == "__main__":
+    run(road)

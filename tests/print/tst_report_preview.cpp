@@ -1,6 +1,7 @@
 // The preview window driven as a user would: modal and maximised with the report title,
 // page moves, zooms, save, load and PDF export through the file-name seam, errors in the
 // standard box; and the progress dialog of long productions, which can cancel them.
+#include "MessageTable.h"
 #include "PdfWords.h"
 #include "TestDatabase.h"
 
@@ -89,6 +90,12 @@ class TstReportPreview : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // No printer for this test run: the CUPS client asks a server that is not there.
+        qputenv("CUPS_SERVER", QFile::encodeName(m_noServer.filePath("cups.sock")));
+    }
+
     void previewWindowDoesWhatItsButtonsSay()
     {
         const ProducedReport report = threePages();
@@ -174,6 +181,53 @@ private slots:
         QCOMPARE(boxes.count(), 1);
     }
 
+    // Print with no printer set up (the test's CUPS client reaches no server): no print
+    // dialog, but how to add a printer and the PDF offered; Yes exports it, No leaves the
+    // preview as it was.
+    void noPrinterSaysHowToAddOneAndOffersThePdf_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("PDF taken") << true;
+        QTest::newRow("PDF declined") << false;
+    }
+    void noPrinterSaysHowToAddOneAndOffersThePdf()
+    {
+        QFETCH(bool, yes);
+        const ProducedReport report = threePages();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("sem impressora.pdf");
+        msg::testing::Seam boxes;
+        boxes.queueAnswer(yes);
+        bool done = false;
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            auto* pv = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+            QVERIFY(pv);
+            // Any print dialog is closed at once and noted.
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                QWidget* m = QApplication::activeModalWidget();
+                if (m && m != pv) {
+                    dialogShown = true;
+                    m->close();
+                }
+            });
+            watch.start(10);
+            ReportPreview::setNextFileName(pdf);
+            pv->actPrint->trigger();
+            ReportPreview::setNextFileName(QString());
+            done = true;
+            pv->actClose->trigger();
+        });
+        ReportPreview::showModal(report);
+        QVERIFY(done);
+        QVERIFY(!dialogShown);
+        QCOMPARE(boxes.shown(), QList({messageBox("ReportPreview.print: no printer")}));
+        QCOMPARE(QFileInfo::exists(pdf), yes);
+        if (yes)
+            QCOMPARE(pdfPages(pdf), 3);
+    }
+
     // A save or an export proposes a plain name in the documents folder: never a hidden
     // file, never a colon or a slash.
     void proposedFileNames_data()
@@ -241,6 +295,9 @@ private slots:
             QCOMPARE(produced->pageCount(), 1 + (rows - 3 + 3) / 4);
         QVERIFY(!QApplication::activeModalWidget()); // nothing left open
     }
+
+private:
+    QTemporaryDir m_noServer;
 };
 
 QTEST_MAIN(TstReportPreview)

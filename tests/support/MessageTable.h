@@ -152,6 +152,12 @@ inline const MessageRow kMessageTable[] = {
      "OS a prazo não esta disponível no momento..."},
     {"TFrmFormaPgto.ConfirmaClick: missing data", msg::Kind::Warning, kUsualTitle,
      "Dados insuficiente para confirmar a forma de pagamento!"},
+
+    // The report preview.
+    {"ReportPreview.print: no printer", msg::Kind::Question, kUsualTitle,
+     "Nenhuma impressora está configurada neste computador.\rPara instalar uma, abra as "
+     "configurações de impressoras do sistema ou o endereço http://localhost:631 no "
+     "navegador.\r\rDeseja salvar o relatório em PDF?"},
 };
 
 // The box of the row shown at `where`, to compare with what the seam recorded.
