@@ -22,6 +22,7 @@
 #include "controls/DbComboBox.h"
 #include "data/Password.h"
 #include "data/ProcessConnection.h"
+#include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
 
@@ -152,6 +153,18 @@ private:
             press(pay->TxtVlrRec, Qt::Key_F2);
         } else if (cmd == "escpay" && pay) {
             press(pay->TxtVlrRec, Qt::Key_Escape);
+        } else if (cmd == "intake") { // the main window's "&Abertura de OS"
+            showModal(createForm(FrmAbrtOS));
+        } else if (cmd == "novo" && FrmAbrtOS) { // "&Nova Ordem", the equipment, the client
+            TFrmAbrtOS* f = FrmAbrtOS;
+            QApplication::setActiveWindow(f);
+            QTest::mouseClick(f->BdcNovo, Qt::LeftButton);
+            f->TxtLocTOS->hidePopup();
+            typeInto(f->TxtDescEquip, w.value(1));
+            f->TxtCliente->setText(w.value(2)); // as the client picker writes it
+        } else if (cmd == "escintake" && FrmAbrtOS) {
+            QApplication::setActiveWindow(FrmAbrtOS);
+            press(FrmAbrtOS->TxtDescEquip, Qt::Key_Escape);
         } else if (cmd == "close" && os && !dlg && !pay) {
             os->close();
         } else if (cmd == "loginform") {
@@ -217,6 +230,7 @@ private:
         o["payment"] = FrmFormaPgto && FrmFormaPgto->isVisible();
         if (FrmFormaPgto)
             o["paymentTotal"] = FrmFormaPgto->TxtTOS->text();
+        o["opening"] = FrmAbrtOS && FrmAbrtOS->isVisible();
         o["main"] = FrmPrincipal && FrmPrincipal->isVisible();
         o["login"] = FrmLogin && FrmLogin->isVisible();
         std::fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).constData(), stdout);

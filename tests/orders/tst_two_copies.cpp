@@ -1,9 +1,9 @@
 // Two copies of the program on one database, each a process of its own running the forms:
 // an order paid by one copy takes no item, no removal and no payment from the other, no
-// order is ever started without its client, the payment form re-reads a changed order, a
-// user logged in by one copy logs in by the other, and every receipt is that of the order
-// just paid. A seeded random interleaving of both copies (VARKO_SEED=n replays it) checks
-// the stored rows after every step.
+// order is ever started without its client, orders left with Esc by both at once are both
+// stored, the payment form re-reads a changed order, a user logged in by one copy logs in
+// by the other, and every receipt is that of the order just paid. A seeded random interleaving of
+// both copies (VARKO_SEED=n replays it) checks the stored rows after every step.
 #include "TwoCopiesSupport.h"
 
 #include <QRandomGenerator>
@@ -212,6 +212,38 @@ private slots:
             QVERIFY(!texts.contains(orderNumberText(orders[1 - k])));
         }
         QVERIFY(storedPaid(orders[0]) && storedPaid(orders[1]));
+        QVERIFY2(checkStored().isEmpty(), qPrintable(checkStored()));
+    }
+
+    // Both copies start an order on the opening form and leave it with Esc at the same
+    // moment: each order is stored, open, with its own number and what was typed into it.
+    void ordersLeftWithEscAtOnceAreBothStored()
+    {
+        for (Copy* copy : {a.get(), b.get()})
+            QVERIFY((*copy)({"intake"})["opening"].toBool());
+        QVERIFY(errorsOf((*a)({"novo", "IMPRESSORA", "MARIA DA SILVA"})).isEmpty());
+        QVERIFY(errorsOf((*b)({"novo", "MONITOR", "ANA LUIZA"})).isEmpty());
+        a->send({"escintake"});
+        b->send({"escintake"});
+        for (Copy* copy : {a.get(), b.get()}) {
+            const QJsonObject r = copy->receive();
+            QVERIFY2(r["msgs"].toArray().isEmpty(), qPrintable(errorsOf(r).join(" | ")));
+            QVERIFY(!r["opening"].toBool());
+        }
+        Table t(db->connection(), "TBL_Ordem_Servico");
+        t.addAllFields();
+        t.setFilter("Confirma=False");
+        t.setFiltered(true);
+        t.open();
+        QMap<QString, qint64> stored;
+        for (t.first(); !t.eof(); t.next())
+            stored[t.fieldByName("Desc_Equip").asString() + " / " +
+                   t.fieldByName("Cod_Cliente").asString()] =
+                t.fieldByName("Cod_Ordem").asInteger();
+        QVERIFY(stored.contains("IMPRESSORA / MARIA DA SILVA"));
+        QVERIFY(stored.contains("MONITOR / ANA LUIZA"));
+        QVERIFY(stored["IMPRESSORA / MARIA DA SILVA"] != stored["MONITOR / ANA LUIZA"]);
+        orders << int(stored["IMPRESSORA / MARIA DA SILVA"]) << int(stored["MONITOR / ANA LUIZA"]);
         QVERIFY2(checkStored().isEmpty(), qPrintable(checkStored()));
     }
 
