@@ -36,6 +36,31 @@ bool TitleBar::drawnBy(const QWidget* window)
     return window && window->property(kOwnTitle).toBool();
 }
 
+TitleBar* TitleBar::addTo(QWidget* window)
+{
+    auto* bar = new TitleBar(window);
+    if (!drawnBy(window))
+        return bar; // the platform's title is kept
+    bar->m_overLayout = true;
+    const int h = bar->sizeHint().height();
+    const QSize before = window->size();
+    const bool fixedHeight = window->minimumHeight() == window->maximumHeight();
+    QMargins m = window->contentsMargins();
+    m.setTop(m.top() + h);
+    window->setContentsMargins(m);
+    // Controls placed by hand move down with the client area.
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != bar && !child->isWindow() && !window->layout())
+            child->move(child->x(), child->y() + h);
+    if (fixedHeight)
+        window->setFixedHeight(before.height() + h);
+    else
+        window->resize(before.width(), before.height() + h);
+    bar->setGeometry(0, 0, window->width(), h);
+    bar->raise();
+    return bar;
+}
+
 QSize TitleBar::sizeHint() const
 {
     return {fontMetrics().horizontalAdvance(window()->windowTitle()) + 16,
@@ -57,6 +82,8 @@ bool TitleBar::eventFilter(QObject* watched, QEvent* event)
         updateGeometry();
         update();
     }
+    if (m_overLayout && watched == window() && event->type() == QEvent::Resize)
+        setGeometry(0, 0, window()->width(), height());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -19,6 +19,10 @@ public:
 
     // True when the window draws its own title (the window manager draws a border only).
     static bool drawnBy(const QWidget* window);
+    // A title bar above the window's client area, outside its layout (or its controls
+    // placed by hand): the window grows by the bar's height, so the client area keeps its
+    // size. For a window about to be shown.
+    static TitleBar* addTo(QWidget* window);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -28,6 +32,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool m_overLayout = false; // placed by addTo(): follows the window's width itself
 };
 
 } // namespace varko

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -61,7 +62,10 @@ protected:
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
-        if (!isOrdinaryWindow(w) || staysOnTop(w) || !visibleStayOnTop(w))
+        if (!isOrdinaryWindow(w))
+            return false;
+        offerNoTitleButtons(w);
+        if (staysOnTop(w) || !visibleStayOnTop(w))
             return false;
         if (QWindow* h = w->windowHandle())
             h->setFlag(Qt::WindowStaysOnTopHint, true);
@@ -89,16 +93,44 @@ QWidget* ownerWindow()
     return visibleStayOnTop(nullptr);
 }
 
+namespace {
+
+enum class Buttons
+{
+    Platform, // as the flags give them
+    None,     // no title-bar button at all
+    CloseOnly // a fixed dialog border: close, no minimise or maximise
+};
+
+Buttons wantedButtons(const QWidget* window)
+{
+    const Qt::WindowFlags f = window->windowFlags();
+    if (f & Qt::FramelessWindowHint)
+        return Buttons::Platform;
+    if ((f & Qt::CustomizeWindowHint) &&
+        !(f & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)))
+        return Buttons::None;
+    if (qobject_cast<const QMessageBox*>(window) ||
+        (window->windowType() == Qt::Dialog && (f & Qt::MSWindowsFixedSizeDialogHint)))
+        return Buttons::CloseOnly;
+    return Buttons::Platform;
+}
+
+} // namespace
+
 void offerNoTitleButtons(QWidget* window)
 {
     if (!window || !window->isWindow())
         return;
-    const Qt::WindowFlags f = window->windowFlags();
-    if (!(f & Qt::CustomizeWindowHint) || (f & Qt::FramelessWindowHint) ||
-        (f & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)))
+    const Buttons wanted = wantedButtons(window);
+    if (wanted == Buttons::Platform)
         return;
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
+    // Before the window manager sees the window: the caption takes its place above the
+    // client area.
+    if (wanted == Buttons::None && !TitleBar::drawnBy(window))
+        TitleBar::addTo(window);
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     const QWindow* handle = window->windowHandle();
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
@@ -113,16 +145,21 @@ void offerNoTitleButtons(QWidget* window)
     };
     const auto id = xcb_window_t(handle->winId());
     // Motif hints, read by most window managers: flags (functions and decorations given),
-    // functions (move only), decorations (border and title; the border alone for a window
-    // that draws its own title, so that no window manager puts a close button on it), input
-    // mode, status.
+    // functions (move; a fixed dialog also close), decorations (the border alone for a
+    // window that draws its own title, so that no window manager puts a close button on it;
+    // a fixed dialog border, title and window menu), input mode, status.
+    constexpr std::uint32_t kBorder = 2, kTitle = 8, kMenu = 16, kMove = 4, kClose = 32;
+    const bool ownTitle = TitleBar::drawnBy(window);
+    const std::uint32_t functions = wanted == Buttons::CloseOnly ? kMove | kClose : kMove;
+    const std::uint32_t decorations = wanted == Buttons::CloseOnly ? kBorder | kTitle | kMenu
+                                      : ownTitle                   ? kBorder
+                                                                   : kBorder | kTitle;
+    const std::uint32_t hints[5] = {1u | 2u, functions, decorations, 0u, 0u};
     const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
-    const std::uint32_t decorations = TitleBar::drawnBy(window) ? 2u : 2u | 8u;
-    const std::uint32_t hints[5] = {1u | 2u, 4u, decorations, 0u, 0u};
     if (motif != XCB_ATOM_NONE)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
-    // Window managers that keep the buttons against the Motif hints drop minimise and
-    // maximise from a tool bar's title (the type list goes from most to least wanted).
+    // Window managers that keep the buttons against the Motif hints (openbox) drop minimise
+    // and maximise from a tool bar's title (the type list goes from most to least wanted).
     const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
     const xcb_atom_t types[2] = {atom("_NET_WM_WINDOW_TYPE_TOOLBAR"),
                                  atom("_NET_WM_WINDOW_TYPE_DIALOG")};

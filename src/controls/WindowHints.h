@@ -11,7 +11,8 @@ namespace varko {
 
 // Installed once on the application: every window shown from then on (forms, dialogs,
 // message boxes, previews, the standard dialogs) is lifted while a stay-on-top window of the
-// program is visible. Menus, drop-down lists and tool tips are left alone.
+// program is visible, and gets the title-bar buttons its flags give (offerNoTitleButtons).
+// Menus, drop-down lists and tool tips are left alone.
 void keepNewWindowsAboveStayOnTop(QApplication& app);
 
 // The window a message box or a dialog opened now belongs to: the modal window on top, the
@@ -20,9 +21,12 @@ void keepNewWindowsAboveStayOnTop(QApplication& app);
 QWidget* ownerWindow();
 
 // A window whose flags give no minimise, maximise or close button (CustomizeWindowHint
-// without those hints) asks the window manager for a title bar without buttons: Qt alone
-// lets every action through then. A window with a TitleBar of its own asks for a border
-// only. Called as the window is shown; nothing on platforms other than X11.
+// without those hints) asks the window manager for a border only and draws its own title
+// (TitleBar): window managers such as openbox put a close button on every title they draw,
+// whatever the Motif hints say. A fixed dialog (a message box, a dialog of fixed size) asks
+// for a title with a close button only, no minimise or maximise. Called as the window is
+// shown (every window, through keepNewWindowsAboveStayOnTop; the forms again a moment
+// later); nothing on platforms other than X11.
 void offerNoTitleButtons(QWidget* window);
 
 } // namespace varko
