@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QScreen>
@@ -60,6 +61,9 @@ DbLookupComboBox::DbLookupComboBox(QWidget* parent)
     : QComboBox(parent), m_popup(new QFrame(this, Qt::Popup)), m_view(new EntryList(m_popup))
 {
     setEditable(false);
+    // A box that is not editable refuses the input method, which then hands a dead key and
+    // its letter over as the bare letter: the composed letter is wanted, as typed.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     // The box holds one item, the text it shows; the entries live in the list table.
     addItem(QString());
     setCurrentIndex(0);
@@ -79,6 +83,7 @@ DbLookupComboBox::DbLookupComboBox(QWidget* parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setMouseTracking(true);
+    m_view->setAttribute(Qt::WA_InputMethodEnabled, true);
     m_view->installEventFilter(this);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &DbLookupComboBox::highlightChanged);
@@ -521,6 +526,46 @@ void DbLookupComboBox::keyPressEvent(QKeyEvent* e)
         e->ignore(); // Enter and Esc while closed belong to the form
 }
 
+void DbLookupComboBox::typeComposed(QInputMethodEvent* e)
+{
+    // Only the committed letters search; a letter still being composed shows nowhere.
+    QString letters;
+    for (const QChar c : e->commitString())
+        if (c.isPrint())
+            letters += c;
+    if (!letters.isEmpty())
+        guarded([&] { typeAhead(letters); });
+    e->accept();
+}
+
+void DbLookupComboBox::inputMethodEvent(QInputMethodEvent* e)
+{
+    typeComposed(e);
+}
+
+QVariant DbLookupComboBox::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // A list to search in, not a text to edit: no text around a cursor, no suggestions.
+    switch (query) {
+    case Qt::ImEnabled:
+        return isEnabled();
+    case Qt::ImHints:
+        return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    case Qt::ImCursorRectangle:
+        return QRect(0, 0, 1, height());
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+        return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return 0;
+    default:
+        return QComboBox::inputMethodQuery(query);
+    }
+}
+
 void DbLookupComboBox::wheelEvent(QWheelEvent* e)
 {
     e->ignore(); // the wheel chooses nothing: only click, Enter, arrows and typing do
@@ -530,6 +575,11 @@ bool DbLookupComboBox::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_view && e->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent*>(e), true);
+    // The view's own search would choose by other rules: composed letters search as typed.
+    if (watched == m_view && e->type() == QEvent::InputMethod) {
+        typeComposed(static_cast<QInputMethodEvent*>(e));
+        return true;
+    }
     if (watched == m_popup && e->type() == QEvent::Hide)
         setFocus(Qt::PopupFocusReason);
     return QComboBox::eventFilter(watched, e);

@@ -36,7 +36,8 @@ class Table;
 //   letters) makes current the first row whose key column holds the chosen key.
 // - Typing: the letters typed so far, capitals and small letters alike, choose the first
 //   entry that begins with them; a pause of more than two seconds starts afresh; at most
-//   32 letters are kept, and a letter with which no entry begins is not kept.
+//   32 letters are kept, and a letter with which no entry begins is not kept. Letters the
+//   input method composes (a dead key and a letter, Compose sequences) count as typed.
 class DbLookupComboBox : public QComboBox, public DataLink
 {
     Q_OBJECT
@@ -76,6 +77,9 @@ public:
     void setHighlightMovesTable(bool on) { m_highlightMovesTable = on; }
     bool highlightMovesTable() const { return m_highlightMovesTable; }
 
+    // Answers the input method as a list searched by typing: no surrounding text.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     void showPopup() override;
     void hidePopup() override;
     // Nothing waits to be written: a choice is written at once.
@@ -87,6 +91,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -98,6 +103,7 @@ private:
     bool hasDataColumn() const { return m_dataSource && !m_dataField.isEmpty(); }
 
     bool handleKey(QKeyEvent* e, bool fromList);
+    void typeComposed(QInputMethodEvent* e);
     void chooseRow(int row);
     void chooseKey(const QVariant& key);
     void step(int delta);

@@ -2,6 +2,7 @@
 // client list use it: opening on the remembered key, the highlight as the current row,
 // choosing by click, Enter, arrows and typed letters, settling the list table's pending row,
 // writing the chosen key into a data column, and a list of 100 000 rows kept in the table.
+#include <QInputMethodEvent>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
@@ -241,6 +242,44 @@ private slots:
         QCOMPARE(l.list()->currentIndex().row(), 0);
         QTest::keyClick(l.list(), Qt::Key_Return);
         QCOMPARE(l.locator->text(), "Ana");
+    }
+
+    // Letters the input method composes (dead keys, Compose) search as typed letters, in
+    // the closed box and in the open list; a letter still being composed searches nothing.
+    void composedLettersSearchAsTyped()
+    {
+        for (const char* n : {"ÂNGELA ROSA", "ÁLVARO", "ÉRICA", "ANA PAULA", "ERNESTO"})
+            m_db->connection().exec(
+                "INSERT INTO \"TbCliente\" (\"Nome\", \"Cidade\") VALUES (?, 'Recife')",
+                {QString::fromUtf8(n)});
+        Locator l(m_db->connection());
+        QVERIFY(l.show());
+        l.table->open();
+        QVERIFY(l.locator->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(l.locator->inputMethodQuery(Qt::ImEnabled).toBool());
+        const auto compose = [](QWidget* to, const QString& commit, const QString& preedit = {}) {
+            QInputMethodEvent e(preedit, {});
+            e.setCommitString(commit);
+            QCoreApplication::sendEvent(to, &e);
+        };
+        const QString before = l.current();
+        compose(l.locator, {}, QStringLiteral("^")); // the dead key alone
+        QCOMPARE(l.current(), before);
+        compose(l.locator, QStringLiteral("â"));
+        QCOMPARE(l.current(), QStringLiteral("ÂNGELA ROSA"));
+        QCOMPARE(l.locator->text(), QStringLiteral("ÂNGELA ROSA"));
+        QTest::keyClicks(l.locator, "n"); // a plain letter goes on with the composed one
+        QCOMPARE(l.current(), QStringLiteral("ÂNGELA ROSA"));
+        Clock::fix(kT0.addMSecs(3000));
+        compose(l.locator, QStringLiteral("Á"));
+        QCOMPARE(l.current(), QStringLiteral("ÁLVARO"));
+        Clock::fix(kT0.addMSecs(6000));
+        l.locator->dropDown();
+        compose(l.list(), QStringLiteral("é"));
+        QVERIFY(l.locator->isDroppedDown());
+        QCOMPARE(l.current(), QStringLiteral("ÉRICA"));
+        QTest::keyClick(l.list(), Qt::Key_Return);
+        QCOMPARE(l.locator->text(), QStringLiteral("ÉRICA"));
     }
 
     // When the listed column does not order the table, typing chooses the first row in the
