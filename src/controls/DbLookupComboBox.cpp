@@ -83,7 +83,6 @@ DbLookupComboBox::DbLookupComboBox(QWidget* parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setMouseTracking(true);
-    m_view->setAttribute(Qt::WA_InputMethodEnabled, true);
     m_view->installEventFilter(this);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &DbLookupComboBox::highlightChanged);
@@ -575,7 +574,16 @@ bool DbLookupComboBox::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_view && e->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent*>(e), true);
-    // The view's own search would choose by other rules: composed letters search as typed.
+    // The open list takes the input method as the box does: the view would refuse it (its
+    // entries cannot be edited), and its own search would choose by other rules.
+    if (watched == m_view && e->type() == QEvent::InputMethodQuery) {
+        auto* q = static_cast<QInputMethodQueryEvent*>(e);
+        for (int bit = 0; bit < 32; ++bit)
+            if (const auto query = Qt::InputMethodQuery(int(q->queries()) & (1 << bit)))
+                q->setValue(query, inputMethodQuery(query));
+        q->accept();
+        return true;
+    }
     if (watched == m_view && e->type() == QEvent::InputMethod) {
         typeComposed(static_cast<QInputMethodEvent*>(e));
         return true;
