@@ -82,13 +82,14 @@ void Form::keyPressEvent(QKeyEvent* event)
 
 bool Form::eventFilter(QObject* watched, QEvent* event)
 {
-    // A button's Alt+letter clicks it at once, as its click does; Qt's own animated click
-    // comes a tenth of a second later, when the next keys typed have gone elsewhere.
+    // A button's Alt+letter clicks it at once and leaves the focus where it is: the box
+    // being typed in is not left (no leave check runs, and a refusal keeps the focus
+    // there); what it holds is written when the row is posted. Qt's own shortcut would move
+    // the focus to the button and click a tenth of a second later, when the next keys typed
+    // have gone elsewhere.
     if (event->type() == QEvent::Shortcut) {
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (button && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
-            if (button->focusPolicy() != Qt::NoFocus)
-                button->setFocus(Qt::ShortcutFocusReason);
             button->click();
             return true;
         }

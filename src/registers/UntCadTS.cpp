@@ -210,6 +210,18 @@ QList<QWidget*> TFrmCadTS::requiredControls() const
     return {TxtLocTG, TxtDescricao, TxtVlr, TxtImposto};
 }
 
+bool TFrmCadTS::checkSave()
+{
+    // "&Salvar" by its Alt letter leaves the focus in the margin box: the margin typed is
+    // written and the price worked out from it, as on leaving the box, so that the price
+    // stored always belongs to the margin stored.
+    if (focusWidget() == TxtImposto) {
+        DsCadTS->updateRecord();
+        TxtImpostoExit();
+    }
+    return true;
+}
+
 void TFrmCadTS::afterSaveOrDelete()
 {
     // The grid reads the catalogue again, with the change.

@@ -55,6 +55,7 @@ protected:
     QList<QWidget*> requiredControls() const override;
     QString insufficientDataMessage() const override { return kInsufficientData; }
     QWidget* focusAfterRefusal() const override { return TxtDescricao; }
+    bool checkSave() override;
     void afterSaveOrDelete() override;
     void showEvent(QShowEvent* event) override;
 };
