@@ -209,7 +209,7 @@ void TFrmPrincipal::TecladoExecute()
     QString cmd = Settings::instance().value(Settings::KeyboardCommand);
     if (cmd.isEmpty())
         cmd = desktop::defaultKeyboardCommand();
-    desktop::startProgram(cmd);
+    desktop::startProgramOrTell(cmd, desktop::kNoKeyboard);
 }
 
 void TFrmPrincipal::CalculadoraExecute()
@@ -217,7 +217,7 @@ void TFrmPrincipal::CalculadoraExecute()
     QString cmd = Settings::instance().value(Settings::CalculatorCommand);
     if (cmd.isEmpty())
         cmd = desktop::defaultCalculatorCommand();
-    desktop::startProgram(cmd);
+    desktop::startProgramOrTell(cmd, desktop::kNoCalculator);
 }
 
 void TFrmPrincipal::LogoffExecute()

@@ -186,7 +186,7 @@ void TFrmAbout::Label12Click()
 
 void TFrmAbout::Label14Click()
 {
-    desktop::openBrowser(Label14->text());
+    desktop::openBrowserOrTell(Label14->text());
 }
 
 void TFrmAbout::BitBtn1MouseMove()

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "controls/MessageBox.h"
+
 namespace varko::desktop {
 
 namespace {
@@ -27,6 +29,16 @@ QString firstOnPath(std::initializer_list<const char*> names)
     return QString();
 }
 } // namespace
+
+const QString kNoBrowser =
+    QStringLiteral("Não foi possível abrir o navegador de internet.\rVerifique se há um navegador "
+                   "instalado e definido como padrão neste computador.");
+const QString kNoCalculator = QStringLiteral(
+    "Não foi possível iniciar a calculadora.\rNenhum programa de calculadora foi encontrado "
+    "neste computador.");
+const QString kNoKeyboard = QStringLiteral(
+    "Não foi possível iniciar o teclado virtual.\rNenhum programa de teclado virtual foi "
+    "encontrado neste computador.");
 
 QUrl mailtoUrl(const QString& address)
 {
@@ -65,6 +77,18 @@ bool openBrowser(const QString& text)
     if (u.isEmpty())
         return false;
     return open(u);
+}
+
+void openBrowserOrTell(const QString& text)
+{
+    if (!browserUrl(text).isEmpty() && !openBrowser(text))
+        msg::error(kNoBrowser);
+}
+
+void startProgramOrTell(const QString& command, const QString& failure)
+{
+    if (!startProgram(command))
+        msg::error(failure);
 }
 
 bool startProgram(const QString& command)

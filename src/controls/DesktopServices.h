@@ -22,9 +22,20 @@ QUrl browserUrl(const QString& text);
 bool sendMail(const QString& address);
 bool openBrowser(const QString& text);
 
+// The same, telling the user in an error box when nothing on this computer can open the
+// address (an address that is not a web address opens nothing, and says nothing).
+void openBrowserOrTell(const QString& text);
+
 // Splits the command of a setting into program and arguments and starts it detached.
 // A program that cannot start reports nothing; returns whether it started.
 bool startProgram(const QString& command);
+// The same, telling the user `failure` in an error box when the program cannot start (an
+// empty command: none was found).
+void startProgramOrTell(const QString& command, const QString& failure);
+// The error boxes.
+extern const QString kNoBrowser;
+extern const QString kNoCalculator;
+extern const QString kNoKeyboard;
 // The default commands: the first program found on PATH.
 QString defaultKeyboardCommand();
 QString defaultCalculatorCommand();

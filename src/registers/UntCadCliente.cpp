@@ -332,7 +332,7 @@ void TFrmCadCliente::BdcEMailClick()
 void TFrmCadCliente::BdcSiteClick()
 {
     // Only web addresses open; an empty box gives a blank browser window.
-    desktop::openBrowser(TxtSiteCadCliente->text());
+    desktop::openBrowserOrTell(TxtSiteCadCliente->text());
 }
 
 } // namespace varko

@@ -1,5 +1,6 @@
 // The shell's services: settings with their defaults and overrides, password hashes, and
 // the mail and browser addresses that typed texts can never bend.
+#include "MessageTable.h"
 #include "controls/DesktopServices.h"
 #include "data/Password.h"
 #include "data/Settings.h"
@@ -84,6 +85,30 @@ private slots:
                  QStringList({"galculator", "--mode", "basic mode;", "rm", "-rf", "x"}));
         QVERIFY(!desktop::startProgram(""));
         QVERIFY(!desktop::startProgram("/nonexistent/program-of-nobody"));
+    }
+
+    // Where nothing can open an address or start the program (no browser, no xdg-open, no
+    // calculator on PATH), the user is told in Portuguese; an address that is no web
+    // address opens nothing and says nothing.
+    void nothingToOpenWithIsTold()
+    {
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toLocal8Bit());
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        msg::testing::Seam seam;
+        desktop::startProgramOrTell(desktop::defaultCalculatorCommand(), desktop::kNoCalculator);
+        desktop::startProgramOrTell(desktop::defaultKeyboardCommand(), desktop::kNoKeyboard);
+        desktop::openBrowserOrTell("www.talvex.com.br");
+        desktop::openBrowserOrTell("file:///etc/passwd");
+        qputenv("PATH", path);
+        QCOMPARE(seam.count(), 3);
+        QCOMPARE(seam.shown()[0],
+                 test::messageBox("TFrmPrincipal.CalculadoraExecute: no calculator"));
+        QCOMPARE(seam.shown()[1],
+                 test::messageBox("TFrmPrincipal.TecladoExecute: no on-screen keyboard"));
+        QCOMPARE(seam.shown()[2], test::messageBox("TFrmAbout.Label14Click: no browser"));
     }
 
     void passwordsAreHashed()

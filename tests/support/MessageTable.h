@@ -51,6 +51,15 @@ inline const MessageRow kMessageTable[] = {
      "Tentativas de acesso excedidas.\rPrecione a tecla Enter ou clique em Ok para encerrar."},
 
     // The main window.
+    {"TFrmPrincipal.CalculadoraExecute: no calculator", msg::Kind::Error, kUsualTitle,
+     "Não foi possível iniciar a calculadora.\rNenhum programa de calculadora foi encontrado "
+     "neste computador."},
+    {"TFrmPrincipal.TecladoExecute: no on-screen keyboard", msg::Kind::Error, kUsualTitle,
+     "Não foi possível iniciar o teclado virtual.\rNenhum programa de teclado virtual foi "
+     "encontrado neste computador."},
+    {"TFrmAbout.Label14Click: no browser", msg::Kind::Error, kUsualTitle,
+     "Não foi possível abrir o navegador de internet.\rVerifique se há um navegador "
+     "instalado e definido como padrão neste computador."},
     {"TFrmPrincipal.EnviarExecute", msg::Kind::Information, kUsualTitle,
      "Formulário não liberado para este sistema!!!\rSe desejar incluir Contas a Receber neste "
      "sistema,\rfavor entrar em contato com Talvex Software."},
