@@ -175,6 +175,32 @@ private slots:
         QCOMPARE(check.fieldByName("Temp_Garantia").asString(), QString("1 mês"));
     }
 
+    // "&Salvar" by its Alt letter with the focus still in the margin box: the focus stays,
+    // and the price stored is the one worked out from the margin stored beside it.
+    void saveByAltLetterInTheMarginBoxStoresThePriceOfThatMargin()
+    {
+        TFrmCadTS* f = FrmCadTS;
+        f->BdcNovo->click();
+        type(f->TxtLocTG, "1 mês");
+        QTest::keyClick(f->TxtLocTG, Qt::Key_Return);
+        type(f->TxtDescricao, "Memória");
+        QTest::keyClick(f->TxtDescricao, Qt::Key_Return);
+        type(f->TxtVlr, "10,00");
+        QTest::keyClick(f->TxtVlr, Qt::Key_Return);
+        type(f->TxtImposto, "15");
+        QCOMPARE(QApplication::focusWidget(), f->TxtImposto);
+        QTest::keyClick(f->TxtImposto, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(m_seam->count(), 0);
+        QVERIFY(!f->TbCadTS->active()); // saved: idle again
+        QCOMPARE(QApplication::focusWidget(), f->TxtImposto);
+        Table check(m_db->connection(), "TBL_Servicos_Tipos");
+        check.addAllFields();
+        check.open();
+        QVERIFY(check.locate("Descricao", QString("Memória")));
+        QCOMPARE(check.fieldByName("Imposto").asFloat(), 15.0);
+        QCOMPARE(check.fieldByName("Valor_S_Imp").asMoney().units(), qint64(115000));
+    }
+
     // Leaving an empty margin computes nothing; "&Salvar" refuses, the focus goes to the
     // description memo. The computed box is not required.
     void emptyMarginIsRefused_data()
