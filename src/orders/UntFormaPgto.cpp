@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
-#include <QVBoxLayout>
 
 #include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
@@ -14,7 +13,6 @@
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
-#include "controls/TitleBar.h"
 #include "data/Connection.h"
 #include "data/ProcessConnection.h"
 #include "data/Values.h"
@@ -127,16 +125,8 @@ TFrmFormaPgto::TFrmFormaPgto(TFrmOS* workForm)
     TxtTroco->installEventFilter(this);
     TxtTOS->installEventFilter(this);
 
-    // The form's own small title: under a window manager that keeps a close button on every
-    // title it draws, the payment form would otherwise offer one.
-    auto* outer = new QVBoxLayout(this);
-    const QMargins margins = outer->contentsMargins();
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new TitleBar(this));
-    auto* h = new QHBoxLayout;
-    h->setContentsMargins(margins);
-    outer->addLayout(h);
+    // The small title without buttons comes with the form (offerNoTitleButtons).
+    auto* h = new QHBoxLayout(this);
     h->addWidget(GroupBox1);
     h->addWidget(GroupBox2);
 
