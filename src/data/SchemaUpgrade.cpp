@@ -99,9 +99,12 @@ Upgrade upgrade(Connection& c, const BeforeUpgrade& before)
     if (before)
         up.backup = before(up.from);
     for (const Version& v : versions())
-        if (v.number > up.from)
+        if (v.number > up.from) {
             for (const QString& sql : v.statements(c.engine()))
                 c.exec(sql);
+            if (v.fill)
+                v.fill(c);
+        }
     for (const QString& sql : stampStatements(currentVersion()))
         c.exec(sql);
     tx.commit();

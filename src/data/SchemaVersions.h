@@ -7,9 +7,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "data/Schema.h"
+
+namespace varko {
+class Connection;
+}
 
 namespace varko::schema {
 
@@ -18,6 +23,11 @@ struct Version
     int number;
     QStringList sqlite; // run in order, in the upgrade's one transaction
     QStringList postgresql;
+    // Run after the statements, in the same transaction, when an older database is brought up
+    // to this version: fills what the version adds from the rows already stored, with bound
+    // values where the statements cannot say them (today's time). A database made new has no
+    // rows to fill.
+    std::function<void(Connection&)> fill;
 
     const QStringList& statements(Engine e) const
     {
@@ -28,6 +38,17 @@ struct Version
 const std::vector<Version>& versions();
 // The version this program writes: the last one it knows.
 int currentVersion();
+
+// A table that a later version adds beside the five, as the program reads and writes it: its
+// columns and their types (its first column is its key), and the version that adds it.
+struct AddedTable
+{
+    int version;
+    TableDef table;
+};
+const std::vector<AddedTable>& addedTables();
+// The added table of that name, or nullptr.
+const TableDef* addedTable(const QString& name);
 
 // The table that holds the version, and its one column.
 inline const QString kVersionTable = QStringLiteral("TBL_Versao_Esquema");

@@ -56,6 +56,21 @@ void makeFirstVersion(Connection& c)
     tx.commit();
 }
 
+void makeVersion(Connection& c, int version)
+{
+    makeFirstVersion(c);
+    if (version <= 1)
+        return;
+    Transaction tx(c);
+    for (const schema::Version& v : schema::versions())
+        if (v.number > 1 && v.number <= version)
+            for (const QString& sql : v.statements(c.engine()))
+                c.exec(sql);
+    for (const QString& sql : schema::stampStatements(version))
+        c.exec(sql);
+    tx.commit();
+}
+
 void stampVersion(Connection& c, int version)
 {
     if (!structure(c).contains("table " + schema::kVersionTable))

@@ -13,6 +13,10 @@ namespace varko::test {
 // Makes, in one transaction, the five tables of version 1 as the program made them then
 // (tests/support/first-version): no version table.
 void makeFirstVersion(Connection& c);
+// Makes, with no rows, a database of `version` as the program of that version made it: the
+// five tables of version 1, each later version's statements up to `version`, and the version
+// recorded.
+void makeVersion(Connection& c, int version);
 // Records `version` as the database's own, making the version table when it is missing.
 void stampVersion(Connection& c, int version);
 // A few rows in each of the five tables, written with bound values on either engine: accents,
