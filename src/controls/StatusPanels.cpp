@@ -1,5 +1,7 @@
 #include "controls/StatusPanels.h"
 
+#include <QApplication>
+
 namespace varko {
 
 StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent)
@@ -42,6 +44,31 @@ void StatusPanels::fit(QLabel* panel)
     const int needed = panel->sizeHint().width();
     if (needed > panel->minimumWidth())
         panel->setFixedWidth(needed);
+}
+
+namespace {
+
+QString mainPanelText(int index)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const auto* bar =
+            w->findChild<StatusPanels*>(QStringLiteral("StatusBar"), Qt::FindDirectChildrenOnly);
+        if (bar && bar->panelCount() > index)
+            return bar->panelText(index);
+    }
+    return {};
+}
+
+} // namespace
+
+QString loggedLogin()
+{
+    return mainPanelText(1);
+}
+
+QString loggedLevel()
+{
+    return mainPanelText(3);
 }
 
 } // namespace varko

@@ -12,6 +12,7 @@
 #include "controls/Skin.h"
 #include "data/Money.h"
 #include "data/ProcessConnection.h"
+#include "orders/OrderStages.h"
 #include "orders/UntOS.h"
 
 namespace varko {
@@ -240,6 +241,7 @@ void TFrmIncluirItenComp::BdcOkClick()
             }
             if (stored.total != shown)
                 throw OrderChanged(kChangedMeanwhile.arg(orderNumberText(number)));
+            refuseIfCancelled(Conect(), int(number), kStageCancelledNoItem);
             const qint64 key = insertItem(Conect(), *items, number);
             m_unsettledKey = key;
             m_unsettledValues.clear();
@@ -258,6 +260,13 @@ void TFrmIncluirItenComp::BdcOkClick()
         throw;
     } catch (const OrderChanged&) {
         refused();
+        throw;
+    } catch (const StageRefused&) {
+        // Cancelled meanwhile: the item is dropped and the dialog closes once the message is
+        // read.
+        refused();
+        BdcIncluir->setEnabled(false);
+        QTimer::singleShot(0, this, [this] { close(); });
         throw;
     }
     // Any other failure (a lost connection, a server that cannot be reached) passed on above

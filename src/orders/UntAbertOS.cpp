@@ -14,8 +14,11 @@
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
+#include "controls/StatusPanels.h"
 #include "data/Clock.h"
+#include "data/Connection.h"
 #include "data/ProcessConnection.h"
+#include "orders/OrderStages.h"
 #include "orders/UntListCliente.h"
 #include "orders/UntQrepAbertOS.h"
 
@@ -216,10 +219,7 @@ void TFrmAbrtOS::BdcSalvarClick()
         TxtDescEquip->setFocus();
         return;
     }
-    TbAbrtOS->post();
-    // The number the database gave this order: another copy of the program may have saved
-    // an order since, so the last open order need not be this one.
-    const qint64 saved = TbAbrtOS->fieldByName("Cod_Ordem").asInteger();
+    const qint64 saved = postWithStage();
     TbAbrtOS->close();
     TbAbrtOS->open();
     TbAbrtOS->locate("Cod_Ordem", saved);
@@ -233,12 +233,43 @@ void TFrmAbrtOS::BdcImprimirClick()
         QRAbertOS->printReceipt(order, this);
 }
 
+qint64 TFrmAbrtOS::postWithStage()
+{
+    DsAbrtOS->updateRecord();
+    std::vector<QVariant> typed;
+    for (int c = 0; c < int(TbAbrtOS->definition().columns.size()); ++c)
+        typed.push_back(TbAbrtOS->value(c));
+    try {
+        Transaction tx(TbAbrtOS->connection());
+        TbAbrtOS->post();
+        // The number the database gave this order: another copy of the program may have
+        // saved an order since, so the last open order need not be this one.
+        const qint64 saved = TbAbrtOS->fieldByName("Cod_Ordem").asInteger();
+        recordStage(TbAbrtOS->connection(), int(saved), Stage::Recebido, loggedLogin());
+        tx.commit();
+        return saved;
+    } catch (const DatabaseError&) {
+        // Posted but undone with the transaction: the order is pending again as typed.
+        if (!TbAbrtOS->isEditing()) {
+            TbAbrtOS->close();
+            TbAbrtOS->open();
+            TbAbrtOS->append();
+            for (int c = 1; c < int(typed.size()); ++c)
+                if (typed[size_t(c)].isValid())
+                    TbAbrtOS->setValue(c, typed[size_t(c)]);
+        }
+        throw;
+    }
+}
+
 void TFrmAbrtOS::FormClose()
 {
-    // An order started and not saved is stored as it stands, with whatever was typed: the
-    // entry date written when it was started counts as a change, so the refresh posts it.
+    // An order started and not saved is stored as it stands, with whatever was typed, and its
+    // "Recebido" with it: the entry date written when it was started counts as a change.
     if (!TbAbrtOS->active())
         return;
+    if (TbAbrtOS->state() == TableState::Insert && TbAbrtOS->modified())
+        postWithStage();
     TbAbrtOS->refresh();
     TbAbrtOS->close();
 }

@@ -66,6 +66,10 @@ private:
     void buildTable();
     void buildControls();
     void setButtons(bool novo, bool salvar, bool imprimir);
+    // Posts the new order and records its "Recebido" by the logged-in user, in one
+    // transaction; answers its number. When either fails, the order is pending again as
+    // typed and the error passes on.
+    qint64 postWithStage();
 };
 
 extern QPointer<TFrmAbrtOS> FrmAbrtOS;

@@ -15,6 +15,7 @@
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "data/ProcessConnection.h"
+#include "orders/OrderStages.h"
 #include "orders/UntOS.h"
 
 namespace varko {
@@ -150,7 +151,10 @@ void TFrmConclusaoOS::TxtNOSExit()
     if (!checkTyped())
         return;
     // Leading zeros name the same order: the value counts.
-    if (!TbConclusaoOS->locate("Cod_Ordem", TxtNOS->text().toInt()))
+    // A cancelled order is not one of the open orders it takes.
+    const int number = TxtNOS->text().toInt();
+    if (!TbConclusaoOS->locate("Cod_Ordem", number) ||
+        currentStage(Conect(), number) == Stage::Cancelado)
         refuse(kInvalidNumber, true);
 }
 
@@ -161,6 +165,10 @@ void TFrmConclusaoOS::BdcConfClick()
     if (!checkTyped())
         return;
     const int number = TxtNOS->text().toInt();
+    if (currentStage(Conect(), number) == Stage::Cancelado) {
+        refuse(kInvalidNumber, true);
+        return;
+    }
     // One work form at a time: the open one comes to the front instead.
     if (TFrmOS::bringOpenToFront()) {
         close();

@@ -13,9 +13,11 @@
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
+#include "controls/StatusPanels.h"
 #include "data/Connection.h"
 #include "data/ProcessConnection.h"
 #include "data/Values.h"
+#include "orders/OrderStages.h"
 #include "orders/UntOS.h"
 #include "orders/UntQrepAbertOS.h"
 
@@ -327,7 +329,10 @@ void TFrmFormaPgto::ConfirmaClick()
                 throw OrderNotOpen(number);
             if (stored.total != m_readTotal || stored.charge != m_readCharge)
                 throw OrderChanged(kChangedMeanwhile.arg(orderNumberText(number)));
+            refuseIfCancelled(Conect(), int(number), kStageCancelledNoPayment);
             updateOrder(Conect(), number, paid);
+            // Delivered with its payment, by the logged-in user.
+            recordStage(Conect(), int(number), Stage::Entregue, loggedLogin());
         }
         tx.commit();
     } catch (const OrderNotOpen&) {
@@ -339,6 +344,10 @@ void TFrmFormaPgto::ConfirmaClick()
     } catch (const OrderChanged&) {
         m_unsettled.clear();
         reread();
+        throw;
+    } catch (const StageRefused&) {
+        // A cancelled order takes no payment; the boxes keep what was typed.
+        m_unsettled.clear();
         throw;
     } catch (const DatabaseError&) {
         // Not refused (a lost connection, a server that cannot be reached): every box keeps

@@ -20,6 +20,7 @@
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
+#include "controls/StatusPanels.h"
 #include "data/Clock.h"
 #include "data/Connection.h"
 #include "data/Password.h"
@@ -27,7 +28,9 @@
 #include "data/Settings.h"
 #include "data/StoredCell.h"
 #include "data/Values.h"
+#include "orders/OrderStages.h"
 #include "orders/UnIncItenCompra.h"
+#include "orders/UntEtapaOS.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
 
@@ -335,7 +338,18 @@ TFrmOS::TFrmOS(QWidget* parent)
     DBEdit5->setDataField("Valor_Nota_1");
     // The total is the sum of the items: typed over, it would no longer match them.
     DBEdit5->setReadOnly(true);
+    // The order's stage, at the left of the total: the total stays where it is. The button
+    // takes no focus and is never pressed by Enter, so the form's keys stay as they are.
+    LblEtapa = new QLabel(GroupBox3);
+    LblEtapa->setObjectName("LblEtapa");
+    BdcEtapa = new QPushButton(QStringLiteral("&Etapa..."), GroupBox3);
+    BdcEtapa->setObjectName("BdcEtapa");
+    BdcEtapa->setFocusPolicy(Qt::NoFocus);
+    BdcEtapa->setAutoDefault(false);
+    BdcEtapa->setToolTip(QStringLiteral("Mudar a etapa da OS"));
     auto* t = new QHBoxLayout(GroupBox3);
+    t->addWidget(BdcEtapa);
+    t->addWidget(LblEtapa);
     t->addStretch(1);
     t->addWidget(LblTotal);
     t->addWidget(DBEdit5);
@@ -408,6 +422,7 @@ TFrmOS::TFrmOS(QWidget* parent)
     connectHandler(Salvar, &QAction::triggered, this, &TFrmOS::SalvarClick);
     connectHandler(ExcluirServio1, &QAction::triggered, this, &TFrmOS::ExcluirServio1Click);
     connectHandler(ExcluirServio, &QAction::triggered, this, &TFrmOS::ExcluirServioClick);
+    connectHandler(BdcEtapa, &QPushButton::clicked, this, &TFrmOS::BdcEtapaClick);
 
     for (QWidget* w : std::initializer_list<QWidget*>{this, GroupBox1, GroupBox3, DBGItemOS}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -466,7 +481,28 @@ void TFrmOS::FormShow()
         msg::error(kNotFound);
         // Closed once the show has finished.
         QTimer::singleShot(0, this, [this] { close(); });
+        return;
     }
+    showStage();
+}
+
+void TFrmOS::showStage()
+{
+    try {
+        const std::optional<Stage> stage =
+            m_number != 0 ? currentStage(Conect(), int(m_number)) : std::nullopt;
+        LblEtapa->setText(stage ? QStringLiteral("Etapa: %1").arg(stageText(*stage)) : QString());
+    } catch (const DatabaseError&) {
+        // Not read (the server cannot be reached): the stage shown stays until the next one.
+    }
+}
+
+void TFrmOS::BdcEtapaClick()
+{
+    if (m_number == 0)
+        return;
+    if (TFrmEtapaOS::changeStageOf(this, Conect(), int(m_number), loggedLogin(), loggedLevel()))
+        showStage();
 }
 
 QString TFrmOS::orderFilter() const
@@ -507,6 +543,10 @@ void TFrmOS::writeToOrder(const std::function<void(const StoredOrderState&)>& st
         // The table layer refused it: another copy wrote the same row since it was read.
         showRefused();
         throw;
+    } catch (const StageRefused&) {
+        // A cancelled order (another copy may have cancelled it since it was read).
+        showRefused();
+        throw;
     } catch (const DatabaseError&) {
         // Not refused: the server could not be reached, the connection was lost, or the
         // engine failed. What was typed stays as it is; whether a lost write was carried out
@@ -543,6 +583,7 @@ void TFrmOS::showAsStored()
             TbOS->open();
     }
     m_unread = false;
+    showStage();
     if (!orderOpen()) {
         for (QAction* a :
              {Inserir, Salvar, Cancelar, OpodePagamento, ExcluirServio1, ExcluirServio})
@@ -619,8 +660,22 @@ bool TFrmOS::bringOpenToFront()
     return true;
 }
 
+void TFrmOS::refuseCancelled(const QString& message)
+{
+    try {
+        refuseIfCancelled(Conect(), int(m_number), message);
+    } catch (const StageRefused&) {
+        throw;
+    } catch (const DatabaseError&) {
+        // Not read (the server cannot be reached): the write checks it again, inside its
+        // transaction.
+    }
+}
+
 void TFrmOS::InserirClick()
 {
+    // A cancelled order takes no item.
+    refuseCancelled(kStageCancelledNoItem);
     createForm(FrmIncluirItenComp, this);
     Inserir->setEnabled(false);
     Salvar->setEnabled(true);
@@ -630,6 +685,8 @@ void TFrmOS::InserirClick()
 
 void TFrmOS::SalvarClick()
 {
+    // Nor is it confirmed or paid.
+    refuseCancelled(kStageCancelledNoPayment);
     if (!msg::question(kConfirmQuestion))
         return;
     readAgainIfNeeded();
@@ -639,6 +696,7 @@ void TFrmOS::SalvarClick()
     // a lost connection, the withdrawal date is the same: the order is still open until its
     // payment.
     writeToOrder([this](const StoredOrderState&) {
+        refuseIfCancelled(Conect(), int(m_number), kStageCancelledNoPayment);
         TbOS->edit();
         TbOS->fieldByName("Data_Retirada")
             .setAsDateTime(QDateTime(Clock::today(), QTime(0, 0), Qt::UTC));
@@ -661,6 +719,7 @@ void TFrmOS::SalvarClick()
 
 void TFrmOS::OpodePagamentoClick()
 {
+    refuseCancelled(kStageCancelledNoPayment);
     createForm(FrmFormaPgto, this);
     FrmFormaPgto->TbOSConfPgto->setFilter(orderFilter());
     FrmFormaPgto->TbOSConfPgto->setFiltered(true);

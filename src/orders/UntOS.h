@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -50,6 +51,9 @@ public:
     QGroupBox* GroupBox3;
     QLabel* LblTotal;
     DbEdit* DBEdit5; // Valor_Nota_1
+    // The order's current stage, and the button that opens the stage dialog.
+    QLabel* LblEtapa;
+    QPushButton* BdcEtapa;
 
     // Menus: the top-level entries are hidden; their keys act while entry and parent are
     // enabled.
@@ -85,6 +89,9 @@ public:
     void Image1Click();
     void FecharClick();
     void FormClose();
+    void BdcEtapaClick();
+    // Shows the order's current stage as stored.
+    void showStage();
 
     // The filter text that hands this order to another table object: "Cod_Ordem='00012'".
     QString orderFilter() const;
@@ -137,6 +144,8 @@ protected:
 private:
     void bindKey(QAction* entry, QMenu* parent, const QKeySequence& key);
     void unlockRemoval();
+    // Refuses (StageRefused, `message`) the step when the order is cancelled.
+    void refuseCancelled(const QString& message);
     // A refused write: the form shows the order as stored, or reads it before the next write
     // when even that reading fails.
     void showRefused();

@@ -271,21 +271,24 @@ private slots:
         QCOMPARE(orders[1].client, QString("bruno souza"));
     }
 
-    // Another copy of the program saves an order right after this form posted its own:
-    // the order shown, and printed, is still the one this form saved.
+    // Another copy of the program saves an order right after this form stored its own (the
+    // order and its first stage, then the table is read again): the order shown, and
+    // printed, is still the one this form saved.
     void theSavedOrderIsCurrentEvenWhenAnotherWasSavedMeanwhile()
     {
         TFrmAbrtOS* f = FrmAbrtOS;
         fillOrder("CPU", "SUPERAQUECE", 1, "ANT");
         std::unique_ptr<Connection> other = m_fx->db->openAnother();
-        connect(
-            f->TbAbrtOS, &Table::stateChanged, this,
-            [&] {
-                if (f->TbAbrtOS->state() == TableState::Browse)
-                    addOrder(*other, "OUTRO CLIENTE");
-            },
-            Qt::SingleShotConnection);
+        bool added = false;
+        const QMetaObject::Connection once = connect(f->TbAbrtOS, &Table::stateChanged, this, [&] {
+            if (!added && f->TbAbrtOS->state() == TableState::Inactive) {
+                added = true;
+                addOrder(*other, "OUTRO CLIENTE");
+            }
+        });
         QTest::mouseClick(f->BdcSalvar, Qt::LeftButton);
+        disconnect(once);
+        QVERIFY(added);
         QCOMPARE(storedOrders(m_fx->db->connection()).size(), 2);
         QCOMPARE(f->TxtCodOS->text(), QString("00001"));
         QCOMPARE(f->TxtCliente->text(), QString("ANTONIO PEREIRA"));

@@ -167,6 +167,33 @@ inline const MessageRow kMessageTable[] = {
      "Nenhuma impressora está configurada neste computador.\rPara instalar uma, abra as "
      "configurações de impressoras do sistema ou o endereço http://localhost:631 no "
      "navegador.\r\rDeseja salvar o relatório em PDF?"},
+
+    // The stages of an order, shown by the handler guard's error box; for the order 00001.
+    {"TFrmOS.InserirClick: cancelled", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 está cancelada.\rNão é possível incluir serviços numa OS "
+     "cancelada."},
+    {"TFrmIncluirItenComp.BdcOkClick: cancelled", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 está cancelada.\rNão é possível incluir serviços numa OS "
+     "cancelada."},
+    {"TFrmOS.SalvarClick: cancelled", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 está cancelada.\rNão é possível receber o pagamento de uma OS "
+     "cancelada."},
+    {"TFrmOS.OpodePagamentoClick: cancelled", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 está cancelada.\rNão é possível receber o pagamento de uma OS "
+     "cancelada."},
+    {"TFrmFormaPgto.ConfirmaClick: cancelled", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 está cancelada.\rNão é possível receber o pagamento de uma OS "
+     "cancelada."},
+    {"TFrmEtapaOS.BdcOkClick: not AVANÇADO", msg::Kind::Error, kUsualTitle,
+     "Você não tem permissão para cancelar a Ordem de Serviço 00001 nem para desfazer o seu "
+     "cancelamento!!!\rSomente um usuário com acesso AVANÇADO pode fazê-lo."},
+    {"TFrmEtapaOS.BdcOkClick: paid", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 já foi paga e não pode ser cancelada."},
+    {"TFrmEtapaOS.BdcOkClick: not paid", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 ainda não foi paga.\rEla passa para \"Entregue\" quando o "
+     "pagamento é confirmado."},
+    {"TFrmEtapaOS.BdcOkClick: missing order", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 não existe.\rNada foi gravado."},
 };
 
 // The box of the row shown at `where`, to compare with what the seam recorded.
