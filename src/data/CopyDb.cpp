@@ -13,6 +13,7 @@
 #include "data/OtherTables.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "data/SchemaVersions.h"
 #include "data/Values.h"
 
 namespace varko {
@@ -148,10 +149,29 @@ private:
     QHash<qint64, OrderFigures> m_out;
 };
 
+// The tables a copy carries from a source of `version`: the five, then those that later
+// versions added and the source has.
+std::vector<const TableDef*> carriedTables(int version)
+{
+    std::vector<const TableDef*> out;
+    for (const TableDef& t : schema::tables())
+        out.push_back(&t);
+    for (const schema::AddedTable& a : schema::addedTables())
+        if (a.version <= version)
+            out.push_back(&a.table);
+    return out;
+}
+
+const TableDef& anyTable(const QString& name)
+{
+    const TableDef* t = schema::table(name);
+    return t ? *t : *schema::addedTable(name);
+}
+
 void checkCopy(const QHash<qint64, OrderFigures>& from, Connection& target, CopyReport& report)
 {
     for (const CopiedTable& t : report.tables) {
-        const qint64 there = countRows(target, *schema::table(t.name));
+        const qint64 there = countRows(target, anyTable(t.name));
         if (there != t.rows)
             throw DatabaseError(notCopied(QString("A conferência falhou: a tabela %1 tem %2 "
                                                   "registros na origem e %3 no destino.")
@@ -190,9 +210,11 @@ CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& 
 {
     // One view of the source for the whole copy, however the shop goes on working on it.
     source.beginRead();
+    const int sourceVersion = schema::storedVersion(source, kNothingCopied);
+    const std::vector<const TableDef*> carried = carriedTables(sourceVersion);
     CopyReport report;
-    for (const TableDef& t : schema::tables())
-        report.tables.push_back({t.name, countRows(source, t)});
+    for (const TableDef* t : carried)
+        report.tables.push_back({t->name, countRows(source, *t)});
 
     Transaction tx(target);
     // The five tables are made only in a database that holds no table at all: a database of
@@ -215,19 +237,19 @@ CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& 
             names << t.name;
         target.lockTables(names);
     }
-    for (const TableDef& t : schema::tables()) {
-        const qint64 there = countRows(target, t);
+    for (const TableDef* t : carriedTables(schema::currentVersion())) {
+        const qint64 there = countRows(target, *t);
         if (there > 0)
             throw DatabaseError(notCopied(QString("O banco de dados de destino %1 já contém "
                                                   "dados (%2 registros na tabela %3).")
                                               .arg(target.displayName())
                                               .arg(there)
-                                              .arg(t.name)));
+                                              .arg(t->name)));
     }
 
     SourceFigures sourceFigures;
     for (size_t i = 0; i < report.tables.size(); ++i) {
-        const TableDef& t = schema::tables()[i];
+        const TableDef& t = *carried[i];
         const qint64 total = report.tables[i].rows;
         qint64 done = 0;
         if (progress)
@@ -242,8 +264,14 @@ CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& 
         });
         if (progress)
             progress(t.name, done, total);
-        target.setCounter(t, source.counterValue(t));
+        if (t.key().type == ColumnType::Counter)
+            target.setCounter(t, source.counterValue(t));
     }
+    // What the source's version lacks is filled in the target, as an upgrade of the source
+    // would fill it (the stages of its orders).
+    for (const schema::Version& v : schema::versions())
+        if (v.number > sourceVersion && v.fill)
+            v.fill(target);
 
     checkCopy(sourceFigures.figures(), target, report);
     tx.commit();

@@ -1,5 +1,6 @@
-// Carries every row of the five tables from one database to another (SQLite to PostgreSQL
-// and back), for a shop that moves its data to a server or back to one PC.
+// Carries every row of the five tables, and of the tables later versions added, from one
+// database to another (SQLite to PostgreSQL and back), for a shop that moves its data to a
+// server or back to one PC.
 #pragma once
 
 #include <QString>
@@ -17,8 +18,9 @@ struct CopiedTable
 
 struct CopyReport
 {
-    std::vector<CopiedTable> tables; // the five, in schema order
-    qint64 ordersChecked = 0;        // orders whose total and items agree on both sides
+    // The five, in schema order, then the tables later versions added that the source has.
+    std::vector<CopiedTable> tables;
+    qint64 ordersChecked = 0; // orders whose total and items agree on both sides
     // Texts carried with U+FFFD in place of bytes that were not valid UTF-8 (only when told
     // to): "table, registro N, coluna C".
     QStringList replacedTexts;

@@ -82,6 +82,15 @@ void seedAwkwardShop(Connection& c)
         "\"Sub_Total\") VALUES (1, 'RESTO', 1e-7, 876544)",
         "INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Nome\", \"Sub_Total\") VALUES ('SEM ORDEM', "
         "5)",
+        // The stages of the orders, with a gap in their numbers.
+        "INSERT INTO \"TBL_Etapa_Ordem\" (\"Cod_Ordem\", \"Etapa\", \"Data_Hora\", \"Usuario\", "
+        "\"Observacao\", \"Derivada\") VALUES (1, 'Recebido', '2025-01-02T09:00:00.000', 'MARIA', "
+        "NULL, 0), (1, 'Em análise', '2025-01-02T09:30:00.000', 'MARIA', 'apagada', 0), (1, "
+        "'Entregue', '2025-01-03T10:00:00.000', 'MARIA', 'pago em dinheiro' || char(10) || 'ação', "
+        "0), (2, 'Recebido', '2025-01-04T08:00:00.000', '', NULL, 1)",
+        "DELETE FROM \"TBL_Etapa_Ordem\" WHERE \"Observacao\" = 'apagada'",
+        "INSERT INTO \"TBL_Etapa_Atual\" (\"Cod_Ordem\", \"Etapa\", \"Cod_Etapa\") VALUES (1, "
+        "'Entregue', 3), (2, 'Recebido', 4)",
     };
     for (const QString& sql : rows)
         c.exec(sql);
@@ -97,7 +106,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString a = dir.filePath("loja.db");
-        QList<QStringList> rows;
+        QList<QStringList> rows, stages;
         QList<qint64> next;
         {
             Connection c;
@@ -105,8 +114,11 @@ private slots:
             c.createSchema();
             seedAwkwardShop(c);
             rows = test::dumpAll(c);
+            stages = test::dumpAdded(c);
             next = nextNumbers(c);
         }
+        QCOMPARE(stages.size(), 2);
+        QCOMPARE(stages[0].size(), 3);
         QCOMPARE(next, QList<qint64>({4, 2, 3, 4, 4})); // after the deleted client and order
         const QByteArray before = fileHash(a);
 
@@ -118,9 +130,11 @@ private slots:
                                                   told << QString("%1 %2").arg(t).arg(total);
                                           });
         QCOMPARE(told, QStringList({"TbCliente 2", "TbCadUso 1", "TBL_Servicos_Tipos 2",
-                                    "TBL_Ordem_Servico 2", "TBL_Itens_Ordem_Servico 3"}));
+                                    "TBL_Ordem_Servico 2", "TBL_Itens_Ordem_Servico 3",
+                                    "TBL_Etapa_Ordem 3", "TBL_Etapa_Atual 2"}));
         QCOMPARE(r.ordersChecked, 2);
         QCOMPARE(test::dumpAll(server.connection()), rows);
+        QCOMPARE(test::dumpAdded(server.connection()), stages);
         QCOMPARE(fileHash(a), before); // the source is only read
 
         const QString c = dir.filePath("de-volta/loja.db");
@@ -128,9 +142,50 @@ private slots:
         Connection back;
         back.open("sqlite:" + c);
         QCOMPARE(test::dumpAll(back), rows);
+        QCOMPARE(test::dumpAdded(back), stages);
         QCOMPARE(nextNumbers(server.connection()), next);
         QCOMPARE(nextNumbers(back), next);
+        // The history's numbers go on after the source's last, deleted or not.
+        for (Connection* k : {&server.connection(), &back}) {
+            k->exec(
+                "INSERT INTO \"TBL_Etapa_Ordem\" (\"Cod_Ordem\", \"Etapa\", \"Data_Hora\", "
+                "\"Usuario\", \"Derivada\") VALUES (2, 'Aprovado', '2025-01-05T08:00:00', 'ZÉ', " +
+                QString(k->engine() == Engine::SQLite ? "0" : "false") + ")");
+            Rows q = k->select("SELECT max(\"Cod_Etapa\") FROM \"TBL_Etapa_Ordem\"");
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 5);
+            k->exec("DELETE FROM \"TBL_Etapa_Ordem\" WHERE \"Cod_Etapa\" = 5");
+        }
         QCOMPARE(test::dumpAll(server.connection()), rows); // nothing written to the second source
+    }
+
+    // A source of the program before stages: the target gets the stages its upgrade would
+    // have derived.
+    void olderSourceGetsItsStagesDerived()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("velha.db");
+        QList<QStringList> rows;
+        {
+            Connection c;
+            c.open("sqlite:" + a, Connection::OpenMode::Create);
+            test::makeVersion(c, 2);
+            test::seedShop(c);
+            rows = test::dumpAll(c);
+        }
+        test::TestDatabase server(Engine::PostgreSQL, false);
+        copyDatabase("sqlite:" + a, server.url());
+        QCOMPARE(test::dumpAll(server.connection()), rows);
+        const QList<QStringList> stages = test::dumpAdded(server.connection());
+        QCOMPARE(stages.size(), 2);
+        QCOMPARE(stages[0].size(), 2);
+        QVERIFY2(stages[0][0].startsWith("1|1|Entregue|2025-01-02T00:00:00.000||<null>|true"),
+                 qPrintable(stages[0][0]));
+        QVERIFY2(stages[0][1].startsWith("2|2|Recebido|"), qPrintable(stages[0][1]));
+        QCOMPARE(stages[1], QStringList({"1|Entregue|1", "2|Recebido|2"}));
+        Connection old;
+        old.open("sqlite:" + a);
+        QCOMPARE(schema::storedVersion(old), 2); // the source is only read
     }
 
     // Each refusal names its reason, and the target keeps what it had.

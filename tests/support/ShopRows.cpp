@@ -125,10 +125,13 @@ void seedShop(Connection& c)
     tx.commit();
 }
 
-QList<QStringList> dumpAll(Connection& c)
+namespace {
+
+QList<QStringList> dump(Connection& c, const std::vector<const TableDef*>& tables)
 {
     QList<QStringList> all;
-    for (const TableDef& t : schema::tables()) {
+    for (const TableDef* tp : tables) {
+        const TableDef& t = *tp;
         QStringList cols;
         for (const ColumnDef& d : t.columns)
             cols << quoted(d.name);
@@ -155,6 +158,26 @@ QList<QStringList> dumpAll(Connection& c)
         all << rows;
     }
     return all;
+}
+
+} // namespace
+
+QList<QStringList> dumpAll(Connection& c)
+{
+    std::vector<const TableDef*> five;
+    for (const TableDef& t : schema::tables())
+        five.push_back(&t);
+    return dump(c, five);
+}
+
+QList<QStringList> dumpAdded(Connection& c)
+{
+    const QStringList names = structure(c);
+    std::vector<const TableDef*> added;
+    for (const schema::AddedTable& a : schema::addedTables())
+        if (names.contains("table " + a.table.name))
+            added.push_back(&a.table);
+    return dump(c, added);
 }
 
 QStringList structure(Connection& c)

@@ -25,6 +25,9 @@ void stampVersion(Connection& c, int version);
 void seedShop(Connection& c);
 // Every row of each of the five tables as text, in the order of their numbers.
 QList<QStringList> dumpAll(Connection& c);
+// Every row of each table that later versions added and the database has, as text, in the
+// order of their keys.
+QList<QStringList> dumpAdded(Connection& c);
 // The tables and indexes of the database ("index NAME", "table NAME"), sorted.
 QStringList structure(Connection& c);
 
