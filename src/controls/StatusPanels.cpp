@@ -48,15 +48,22 @@ void StatusPanels::fit(QLabel* panel)
 
 namespace {
 
+// A logoff hides the main window and the next login opens another: the shown one is the
+// logged-in user's; a hidden one counts only when none is shown.
 QString mainPanelText(int index)
 {
+    const StatusPanels* hidden = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         const auto* bar =
             w->findChild<StatusPanels*>(QStringLiteral("StatusBar"), Qt::FindDirectChildrenOnly);
-        if (bar && bar->panelCount() > index)
+        if (!bar || bar->panelCount() <= index)
+            continue;
+        if (w->isVisible())
             return bar->panelText(index);
+        if (!hidden)
+            hidden = bar;
     }
-    return {};
+    return hidden ? hidden->panelText(index) : QString();
 }
 
 } // namespace

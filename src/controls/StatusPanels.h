@@ -30,8 +30,9 @@ private:
 };
 
 // The logged-in user as the main window's status bar holds it (the bar named "StatusBar" of a
-// top-level window): the login of panel 1 and the access level of panel 3. Empty when no such
-// window is open. The forms read them from there, as the main window does.
+// top-level window, the shown one first): the login of panel 1 and the access level of
+// panel 3. Empty when no such window is open. The forms read them from there, as the main
+// window does.
 QString loggedLogin();
 QString loggedLevel();
 

@@ -35,6 +35,7 @@ public:
         bar->addPanel(150, level);
         m_main.setStatusBar(bar);
     }
+    QMainWindow& window() { return m_main; }
     void become(const QString& login, const QString& level)
     {
         auto* bar = m_main.findChild<StatusPanels*>("StatusBar");
@@ -94,6 +95,18 @@ private slots:
         closeAllForms();
         user.reset();
         fx.reset();
+    }
+
+    // After a logoff the old main window stays hidden and the next login shows a new one:
+    // the stages are written by the login of the shown one.
+    void theShownMainWindowHoldsTheLogin()
+    {
+        QCOMPARE(loggedLogin(), QString("ANA")); // the only one, hidden
+        LoggedIn next("CHEFE", "AVANÇADO");
+        next.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next.window()));
+        QCOMPARE(loggedLogin(), QString("CHEFE"));
+        QCOMPARE(loggedLevel(), QString("AVANÇADO"));
     }
 
     // The opening form stores "Recebido" with the order; a stage that cannot be stored takes
