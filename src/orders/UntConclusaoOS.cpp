@@ -146,6 +146,17 @@ bool TFrmConclusaoOS::checkTyped()
     return true;
 }
 
+bool TFrmConclusaoOS::cancelled(int number)
+{
+    try {
+        return currentStage(Conect(), number) == Stage::Cancelado;
+    } catch (const DatabaseError&) {
+        // Not read (the server cannot be reached): the prompt goes on as it does without
+        // stages; the work form refuses items and payment for a cancelled order.
+        return false;
+    }
+}
+
 void TFrmConclusaoOS::TxtNOSExit()
 {
     if (!checkTyped())
@@ -153,8 +164,7 @@ void TFrmConclusaoOS::TxtNOSExit()
     // Leading zeros name the same order: the value counts.
     // A cancelled order is not one of the open orders it takes.
     const int number = TxtNOS->text().toInt();
-    if (!TbConclusaoOS->locate("Cod_Ordem", number) ||
-        currentStage(Conect(), number) == Stage::Cancelado)
+    if (!TbConclusaoOS->locate("Cod_Ordem", number) || cancelled(number))
         refuse(kInvalidNumber, true);
 }
 
@@ -165,7 +175,7 @@ void TFrmConclusaoOS::BdcConfClick()
     if (!checkTyped())
         return;
     const int number = TxtNOS->text().toInt();
-    if (currentStage(Conect(), number) == Stage::Cancelado) {
+    if (cancelled(number)) {
         refuse(kInvalidNumber, true);
         return;
     }

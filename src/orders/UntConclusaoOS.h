@@ -52,6 +52,8 @@ private:
     // Steps 1 and 2 of the check: the box is not empty and holds a number. Reports and
     // refocuses when it does not.
     bool checkTyped();
+    // Whether the order is cancelled (it is then not one of the open orders the prompt takes).
+    bool cancelled(int number);
     void refuse(const QString& text, bool clear);
 
     bool m_inExit = false;

@@ -6,6 +6,7 @@
 #include "MessageTable.h"
 #include "WorkFormSupport.h"
 
+#include <QLayout>
 #include <QMainWindow>
 
 #include "controls/StatusPanels.h"
@@ -254,6 +255,20 @@ private slots:
         TFrmOS* f = openWorkForm(order);
         QCOMPARE(f->LblEtapa->text(), QString("Etapa: Recebido"));
         QCOMPARE(f->BdcEtapa->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!f->BdcEtapa->autoDefault());
+        // The stage sits beside the total: without it, the form's own controls stay where
+        // they are.
+        const QRect total = f->DBEdit5->geometry(), label = f->LblTotal->geometry(),
+                    items = f->GroupBox2->geometry();
+        f->BdcEtapa->hide();
+        f->LblEtapa->hide();
+        f->layout()->activate();
+        f->GroupBox3->layout()->activate();
+        QCOMPARE(f->DBEdit5->geometry(), total);
+        QCOMPARE(f->LblTotal->geometry(), label);
+        QCOMPARE(f->GroupBox2->geometry(), items);
+        f->BdcEtapa->show();
+        f->LblEtapa->show();
 
         // Esc: nothing.
         runInDialog([] {
