@@ -201,6 +201,11 @@ private slots:
         press(f->DBGItemOS, Qt::Key_F3);
         QCOMPARE(fx->seam->shown(), QList({messageBox("TFrmOS.SalvarClick: cancelled")}));
         QVERIFY(!FrmFormaPgto);
+        f->OpodePagamento->setEnabled(true); // as F3 leaves it for an order confirmed before
+        fx->seam->clear();
+        press(f->DBGItemOS, Qt::Key_F6);
+        QCOMPARE(fx->seam->shown(), QList({messageBox("TFrmOS.OpodePagamentoClick: cancelled")}));
+        QVERIFY(!FrmFormaPgto);
 
         // The payment form's F2.
         fx->seam->clear();
