@@ -3,11 +3,13 @@
 // orders, among them numbers of orders not yet stored or never stored, while a third opens
 // orders with their "Recebido". Every change is recorded once, in the order each copy made it;
 // the current stage is always the latest history row; no order has a stage before its
-// "Recebido" and no stage belongs to a missing order.
+// "Recebido" and no stage belongs to a missing order. One copy cancelling orders while another
+// pays them: each order ends paid or cancelled, never both.
 #include "TestDatabase.h"
 
 #include "data/DatabaseError.h"
 #include "orders/OrderStages.h"
+#include "orders/UntOS.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,6 +89,42 @@ int changeStages(const QString& url, const QString& go, const QString& tag, int 
                 if (!e.message().contains("não existe"))
                     throw;
                 std::printf("missing %d %d\n", i, order);
+            }
+        }
+        std::fflush(stdout);
+        return 0;
+    } catch (const DatabaseError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+}
+
+// Child: --race URL GO KIND COUNT. KIND "cancel" cancels orders 1..COUNT as an "AVANÇADO"
+// user; "pay" pays orders COUNT..1 as the payment form's Confirma does (the order locked,
+// refused when cancelled, closed with its "Entregue"). Prints "done N" or "refused N".
+int race(const QString& url, const QString& go, const QString& kind, int count)
+{
+    try {
+        Connection c;
+        c.open(url);
+        waitForGo(go);
+        for (int i = 0; i < count; ++i) {
+            const int order = kind == "cancel" ? 1 + i : count - i;
+            try {
+                if (kind == "cancel") {
+                    changeStage(c, order, Stage::Cancelado, "CHEFE", kAdvancedLevel);
+                } else {
+                    Transaction tx(c);
+                    if (!lockOrder(c, order).open)
+                        throw StageRefused("paga");
+                    refuseIfCancelled(c, order, kStageCancelledNoPayment);
+                    updateOrder(c, order, {{"Confirma", true}});
+                    recordStage(c, order, Stage::Entregue, "CAIXA");
+                    tx.commit();
+                }
+                std::printf("done %d\n", order);
+            } catch (const StageRefused&) {
+                std::printf("refused %d\n", order);
             }
         }
         std::fflush(stdout);
@@ -219,6 +257,53 @@ private slots:
                  kStored + kOpened + stored["A"].size() + stored["B"].size());
     }
 
+    // One copy cancels the orders while another pays them, from the other end: each order
+    // ends either paid and delivered or cancelled and open, never both.
+    void cancellingAndPayingTheSameOrdersAtOnce()
+    {
+        test::TestDatabase db(m_engine);
+        Connection& c = db.connection();
+        const int orders = 200;
+        for (int i = 0; i < orders; ++i)
+            openOrder(c, "ANA");
+        QTemporaryDir dir;
+        const QString go = dir.filePath("go");
+        QList<QProcess*> copies;
+        for (const QString kind : {"cancel", "pay"}) {
+            auto* p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {"--race", db.url(), go, kind, QString::number(orders)});
+            copies << p;
+        }
+        for (QProcess* p : copies)
+            QVERIFY(p->waitForStarted());
+        QThread::msleep(300);
+        QFile f(go);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QList<int> cancelled, paid;
+        for (int k = 0; k < 2; ++k) {
+            QProcess* p = copies[k];
+            QVERIFY(p->waitForFinished(300000));
+            QCOMPARE(p->exitCode(), 0);
+            for (const QByteArray& line : p->readAllStandardOutput().split('\n'))
+                if (line.startsWith("done "))
+                    (k == 0 ? cancelled : paid) << line.mid(5).toInt();
+        }
+        QCOMPARE(cancelled.size() + paid.size(), orders); // each order once, one way or the other
+        for (int order = 1; order <= orders; ++order) {
+            Rows q = c.select("SELECT \"Confirma\" FROM \"TBL_Ordem_Servico\" WHERE "
+                              "\"Cod_Ordem\" = ?",
+                              {order});
+            QVERIFY(q.next());
+            const bool isPaid = q.value(0).toBool();
+            QCOMPARE(isPaid, paid.contains(order));
+            QCOMPARE(currentStage(c, order), isPaid ? Stage::Entregue : Stage::Cancelado);
+            QCOMPARE(int(stageHistory(c, order).size()), 2);
+        }
+    }
+
 private:
     Engine m_engine;
 };
@@ -229,6 +314,9 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "--open") == 0)
         return openOrders(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                           QByteArray(argv[4]).toInt());
+    if (argc == 6 && std::strcmp(argv[1], "--race") == 0)
+        return race(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                    QString::fromLocal8Bit(argv[4]), QByteArray(argv[5]).toInt());
     if (argc == 6 && std::strcmp(argv[1], "--change") == 0)
         return changeStages(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                             QString::fromLocal8Bit(argv[4]), QByteArray(argv[5]).toInt());
