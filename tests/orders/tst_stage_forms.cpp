@@ -148,6 +148,24 @@ private slots:
         QCOMPARE(currentStage(c, orders[0].number), Stage::Recebido);
     }
 
+    // Esc stores the order started and not saved, with its "Recebido".
+    void escOnTheOpeningStoresRecebidoToo()
+    {
+        Connection& c = fx->db->connection();
+        createForm(FrmAbrtOS);
+        FrmAbrtOS->show();
+        QPointer<TFrmAbrtOS> f = FrmAbrtOS.data();
+        QTest::mouseClick(f->BdcNovo, Qt::LeftButton);
+        f->TxtLocTOS->hidePopup();
+        type(f->TxtDescEquip, "IMPRESSORA");
+        f->close();
+        QTRY_VERIFY(!f);
+        const QList<StoredOrder> orders = storedOrders(c);
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders[0].equip, QString("IMPRESSORA"));
+        QCOMPARE(history(c, orders[0].number), QStringList("Recebido ANA 22/12/2026 10:30"));
+    }
+
     void paymentStoresEntregueWithThePayment()
     {
         Connection& c = fx->db->connection();
