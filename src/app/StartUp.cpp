@@ -143,7 +143,7 @@ int startUp(const StartOptions& options)
     if (!settings.warnings().isEmpty())
         msg::warning(settings.warnings().join('\r'));
     if (!options.database.isEmpty())
-        settings.setOverride(Settings::ConnectionString, options.database);
+        settings.setOverride(Settings::ConnectionString, options.database, "--database");
 
     const bool configured = settings.isSet(Settings::ConnectionString);
     bool firstRun = false;
@@ -154,7 +154,8 @@ int startUp(const StartOptions& options)
                                                     Settings::defaultDatabasePath());
         if (path != Settings::defaultDatabasePath())
             settings.setOverride(Settings::ConnectionString,
-                                 Connection::defaultConnectionString(path));
+                                 Connection::defaultConnectionString(path),
+                                 "padrão (pasta de versões anteriores)");
         if (!QFileInfo::exists(path)) {
             try {
                 firstRun = createEmbeddedDatabase(path);

@@ -7,6 +7,8 @@
 #include "controls/DesktopServices.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Skin.h"
+#include "data/DatabaseError.h"
+#include "data/ProcessConnection.h"
 #include "data/Settings.h"
 
 namespace varko {
@@ -110,6 +112,26 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     BitBtn1->setCursor(Qt::PointingHandCursor);
     setOkColor(Qt::black);
 
+    QString database;
+    try {
+        database = Conect().displayName();
+    } catch (const DatabaseError&) {
+        database = "nenhum";
+    }
+    LblBancoDados = label("LblBancoDados", QString(), this);
+    LblBancoDados->setToolTip("Banco de dados em uso: " + database);
+    LblBancoDados->setAccessibleName(LblBancoDados->toolTip());
+    QFont small = LblBancoDados->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    small.setBold(false);
+    LblBancoDados->setFont(small);
+    LblBancoDados->setStyleSheet("font-weight: normal;");
+    // A long path is cut in its middle so that the file's name stays in sight; the tool tip
+    // holds it whole.
+    LblBancoDados->setMinimumWidth(1);
+    LblBancoDados->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_database = "Banco: " + database;
+
     v->addWidget(Label1);
     v->addWidget(Label3);
     v->addWidget(Label2);
@@ -117,7 +139,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     v->addWidget(GroupBox2);
     v->addWidget(GroupBox3);
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
+    bottom->addWidget(LblBancoDados, 1);
     bottom->addWidget(BitBtn1);
     v->addLayout(bottom);
 
@@ -126,7 +148,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : Form(parent)
     for (QWidget* w : std::initializer_list<QWidget*>{
              BitBtn1,   Label1,  Label2,  Label3,  Label17, GroupBox1, GroupBox2,
              GroupBox3, Label4,  Label8,  Label5,  Label9,  Label6,    Label7,
-             Label11,   Label12, Label13, Label14, Label10, Label15}) {
+             Label11,   Label12, Label13, Label14, Label10, Label15,   LblBancoDados}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
@@ -144,6 +166,9 @@ void TFrmAbout::setOkColor(const QColor& c)
 
 bool TFrmAbout::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == LblBancoDados && event->type() == QEvent::Resize)
+        LblBancoDados->setText(LblBancoDados->fontMetrics().elidedText(m_database, Qt::ElideMiddle,
+                                                                       LblBancoDados->width()));
     if (event->type() == QEvent::MouseMove) {
         if (watched == BitBtn1)
             guarded([this] { BitBtn1MouseMove(); });

@@ -1,5 +1,6 @@
 // The About box TFrmAbout: the system's name and purpose, who made it and how to reach
-// them, with an e-mail link, a home-page link and a small hover effect on its Ok button.
+// them, with an e-mail link, a home-page link and a small hover effect on its Ok button; and
+// beside its Ok button, the database in use.
 #pragma once
 
 #include <QColor>
@@ -38,6 +39,9 @@ public:
     QLabel* Label10;
     QLabel* Label15;
     QPushButton* BitBtn1;
+    // Beside the box's own texts: the database this copy works on, for whoever sets up the
+    // shop's PCs.
+    QLabel* LblBancoDados;
 
     void BitBtn1Click();
     void Label12Click();
@@ -55,6 +59,7 @@ protected:
 private:
     void setOkColor(const QColor& c);
     QColor m_okColor;
+    QString m_database;
 };
 
 extern QPointer<TFrmAbout> FrmAbout;

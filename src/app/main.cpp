@@ -1,6 +1,7 @@
 // VARKO's program entry: the command line, then the application.
 #include "app/BackupAtExit.h"
 #include "app/BackupCommands.h"
+#include "app/ConfigCommands.h"
 #include "app/DbCommands.h"
 #include "app/StartUp.h"
 #include "app/UntQuirn.h"
@@ -62,6 +63,8 @@ QList<QCommandLineOption> programOptions()
          "url"},
         {"admin", "init-db: cria também o administrador (senha lida da entrada padrão).", "login"},
         {"from", "copy-db: banco de dados de origem (o destino em --to).", "url"},
+        {"show-config", "Mostra cada configuração em vigor e de onde veio (senhas ocultas) e o "
+                        "banco de dados em uso."},
         {"replace-invalid-text",
          "copy-db: copia os textos com bytes que não são UTF-8 válido trocando esses bytes por "
          "\"\uFFFD\" (sem esta opção a cópia para e diz onde estão)."},
@@ -100,7 +103,7 @@ bool isCommandLineOnly(QCommandLineParser& parser, int argc, char** argv)
         line << QString::fromLocal8Bit(argv[i]);
     if (parser.parse(line))
         return !parser.positionalArguments().isEmpty() || parser.isSet("help") ||
-               parser.isSet("help-all") || parser.isSet("version");
+               parser.isSet("help-all") || parser.isSet("version") || parser.isSet("show-config");
 
     const QList<QCommandLineOption> options = programOptions();
     const auto takesValue = [&](const QString& name) {
@@ -115,7 +118,8 @@ bool isCommandLineOnly(QCommandLineParser& parser, int argc, char** argv)
             return i + 1 < argc;
         if (a.size() < 2 || !a.startsWith('-'))
             return true; // the first positional argument: a command
-        for (const char* info : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+        for (const char* info :
+             {"-h", "--help", "-?", "--help-all", "-v", "--version", "--show-config"})
             if (a == QLatin1String(info))
                 return true;
         const QString name = a.mid(a.startsWith("--") ? 2 : 1);
@@ -163,6 +167,16 @@ int main(int argc, char** argv)
     parser.process(*app);
 
     const QStringList args = parser.positionalArguments();
+    if (parser.isSet("show-config")) {
+        Settings& settings = Settings::instance();
+        if (!settings.load(parser.value(config))) {
+            std::fprintf(stderr, "%s\n", qPrintable(settings.errorText()));
+            return 1;
+        }
+        if (parser.isSet(database))
+            settings.setOverride(Settings::ConnectionString, parser.value(database), "--database");
+        return showConfigCommand();
+    }
     if (!args.isEmpty()) {
         Settings& settings = Settings::instance();
         if (!settings.load(parser.value(config))) {

@@ -286,6 +286,72 @@ private slots:
         }
     }
 
+    // --show-config: every setting in force with the file it came from (the user's file over
+    // the system-wide defaults), the hash and any password masked, and the database in use;
+    // no window, nothing written.
+    void showConfigTellsEverySettingAndItsOrigin()
+    {
+        QTemporaryDir dir;
+        const QString system = dir.filePath("xdg/varko/varko.ini");
+        const QString user = dir.filePath("config/varko/varko.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(system).path()) && QDir().mkpath(QFileInfo(user).path()));
+        const QString hash = password::hash("cofre");
+        {
+            QFile f(system);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Database]\nConnectionString=postgresql://varko@servidor:5432/loja\n"
+                    "[Business]\nName=Loja do Sistema\nCity=Recife\n");
+            QFile u(user);
+            QVERIFY(u.open(QIODevice::WriteOnly));
+            u.write(
+                ("[Business]\nName=Loja do Zé\n[Security]\nRestrictedPasswordHash=" + hash + "\n")
+                    .toUtf8());
+        }
+        const auto run = [&](const QStringList& args) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("HOME", dir.filePath("home"));
+            env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+            env.insert("XDG_DATA_HOME", dir.filePath("data"));
+            env.insert("XDG_CONFIG_DIRS", dir.filePath("xdg"));
+            env.remove("DISPLAY");
+            env.remove("QT_QPA_PLATFORM"); // no window system is needed
+            p.setProcessEnvironment(env);
+            p.start(QString(VARKO_BINARY), args);
+            p.waitForFinished(30000);
+            return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                       QString::fromUtf8(p.readAllStandardError())};
+        };
+        const Run r = run({"--show-config"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const auto line = [&](const QString& start) {
+            for (const QString& l : r.out.split('\n'))
+                if (l.trimmed().startsWith(start))
+                    return l.trimmed();
+            return QString("<no line %1>").arg(start);
+        };
+        QCOMPARE(line("Database/ConnectionString="),
+                 "Database/ConnectionString=postgresql://varko@servidor:5432/loja    [" + system +
+                     "]");
+        QCOMPARE(line("Business/Name="), "Business/Name=Loja do Zé    [" + user + "]");
+        QCOMPARE(line("Business/City="), "Business/City=Recife    [" + system + "]");
+        QCOMPARE(line("About/Maker="),
+                 QString("About/Maker=Talvex Software    [padrão do programa]"));
+        QCOMPARE(line("Security/RestrictedPasswordHash="),
+                 "Security/RestrictedPasswordHash=****    [" + user + "]");
+        QVERIFY(!r.out.contains(hash.mid(10)));
+        QCOMPARE(line("Banco de dados em uso:"),
+                 QString("Banco de dados em uso: postgresql://varko@servidor:5432/loja"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("data")));
+
+        const Run over = run({"--show-config", "--database", "postgresql://ana:s3gr3d0@h/loja"});
+        QCOMPARE(over.code, 0);
+        QVERIFY(!over.out.contains("s3gr3d0"));
+        QVERIFY2(over.out.contains("Database/ConnectionString=postgresql://ana:****@h/loja    "
+                                   "[--database]"),
+                 qPrintable(over.out));
+    }
+
     // A PostgreSQL address carrying a password is refused, pointing to PGPASSWORD and the
     // pgpass file; no message repeats the password.
     void addressesWithAPasswordAreRefusedAndMasked()

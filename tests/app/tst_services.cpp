@@ -5,13 +5,48 @@
 #include "data/Password.h"
 #include "data/Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace varko;
+
+namespace {
+
+void write(const QString& fileName, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(fileName).path());
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(fileName));
+}
+
+QByteArray contentsOf(const QString& fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Sets an environment variable for the life of the guard.
+auto settingEnv(const char* name, const QString& value)
+{
+    const QByteArray before = qgetenv(name);
+    const bool had = qEnvironmentVariableIsSet(name);
+    qputenv(name, value.toUtf8());
+    return qScopeGuard([name, before, had] {
+        if (had)
+            qputenv(name, before);
+        else
+            qunsetenv(name);
+    });
+}
+
+} // namespace
 
 class TstServices : public QObject
 {
@@ -211,6 +246,81 @@ private slots:
         QCOMPARE(s.value(Settings::BusinessPhone), QString("(81) 3333-4444"));
         QCOMPARE(s.warnings().size(), 1);
         QVERIFY(s.warnings()[0].contains("Business/Name") && s.warnings()[0].contains(file));
+    }
+
+    // The system-wide files of XDG_CONFIG_DIRS lie under the user's file, the first folder
+    // the most important; the user's file wins key by key, and each value says where it came
+    // from. Storing a setting writes the user's file alone. A damaged system file is named.
+    void systemDefaultsLieUnderTheUsersFile()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("etc/xdg/varko/varko.ini");
+        const QString second = dir.filePath("usr/share/varko/varko.ini");
+        const auto env = settingEnv(
+            "XDG_CONFIG_DIRS", dir.filePath("etc/xdg") + "::relative:" + dir.filePath("usr/share"));
+        QCOMPARE(Settings::systemFileNames(), QStringList({first, second}));
+        write(first, "[Database]\nConnectionString=postgresql://varko@servidor/loja\n"
+                     "[Business]\nName=Loja do Sistema\n");
+        const QByteArray secondBytes = "[Business]\nName=Loja de Baixo\nCity=Recife\nPhone=3333\n";
+        write(second, secondBytes);
+        const QString user = dir.filePath("home/varko.ini");
+        write(user, "[Business]\nName=Loja do Zé\n");
+
+        Settings s;
+        QVERIFY2(s.load(user), qPrintable(s.errorText()));
+        QCOMPARE(s.value(Settings::ConnectionString), QString("postgresql://varko@servidor/loja"));
+        QCOMPARE(s.origin(Settings::ConnectionString), first);
+        QVERIFY(s.isSet(Settings::ConnectionString));
+        QCOMPARE(s.value(Settings::BusinessName), QString("Loja do Zé"));
+        QCOMPARE(s.origin(Settings::BusinessName), user);
+        QCOMPARE(s.value(Settings::BusinessCity), QString("Recife"));
+        QCOMPARE(s.origin(Settings::BusinessCity), second);
+        QCOMPARE(s.origin(Settings::BusinessEmail), QString()); // the program's default
+        QVERIFY(!s.isSet(Settings::BusinessEmail));
+
+        QVERIFY(s.setValue(Settings::BusinessCity, "Olinda"));
+        QCOMPARE(s.origin(Settings::BusinessCity), user);
+        QCOMPARE(contentsOf(second), secondBytes);
+        Settings again;
+        QVERIFY(again.load(user));
+        QCOMPARE(again.value(Settings::BusinessCity), QString("Olinda"));
+        QCOMPARE(again.value(Settings::BusinessPhone), QString("3333"));
+
+        write(second, QByteArray("[Business]\nName=\0x\n", 19));
+        Settings damaged;
+        QVERIFY(!damaged.load(user));
+        QVERIFY2(damaged.errorText().contains(second), qPrintable(damaged.errorText()));
+
+        // Without XDG_CONFIG_DIRS, the standard folder.
+        qunsetenv("XDG_CONFIG_DIRS");
+        QCOMPARE(Settings::systemFileNames(), QStringList("/etc/xdg/varko/varko.ini"));
+    }
+
+    // The user's file where earlier versions kept it (varko/varko/varko.ini) moves once to
+    // ~/.config/varko/varko.ini, its folder removed when nothing else is left in it; once a
+    // file is in the new place, one in the old place is left alone.
+    void settingsOfEarlierVersionsMoveOnce()
+    {
+        QTemporaryDir dir;
+        const auto env = settingEnv("XDG_CONFIG_HOME", dir.filePath("config"));
+        const QString now = Settings::defaultFileName();
+        const QString old = Settings::earlierDefaultFileName();
+        QCOMPARE(now, dir.filePath("config/varko/varko.ini"));
+        QCOMPARE(old, dir.filePath("config/varko/varko/varko.ini"));
+        write(old, "[Database]\nConnectionString=sqlite:/srv/loja.db\n");
+        Settings s;
+        QVERIFY(s.load());
+        QCOMPARE(s.fileName(), now);
+        QCOMPARE(s.value(Settings::ConnectionString), QString("sqlite:/srv/loja.db"));
+        QVERIFY(QFileInfo::exists(now) && !QFileInfo::exists(old));
+        QVERIFY(!QFileInfo::exists(QFileInfo(old).path()));
+
+        write(old, "[Database]\nConnectionString=sqlite:/srv/outra.db\n");
+        write(QFileInfo(old).path() + "/outro.conf", "x");
+        Settings again;
+        QVERIFY(again.load());
+        QCOMPARE(again.value(Settings::ConnectionString), QString("sqlite:/srv/loja.db"));
+        QVERIFY(QFileInfo::exists(old));
     }
 
     // Storing one setting changes only its line: comments and hand-written values stay.

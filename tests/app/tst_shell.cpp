@@ -21,6 +21,7 @@
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
 #include "data/Password.h"
+#include "data/ProcessConnection.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
 
@@ -816,6 +817,13 @@ private slots:
         a->show();
         QVERIFY(QTest::qWaitForWindowExposed(a));
         QCOMPARE(a->okTextColor(), QColor(Qt::black));
+        // Beside Ok, the database this copy works on: the whole name in its tool tip, the
+        // file's name in sight however long its folder.
+        const QString db = Conect().displayName();
+        QCOMPARE(a->LblBancoDados->toolTip(), "Banco de dados em uso: " + db);
+        QVERIFY2(a->LblBancoDados->text().endsWith(QFileInfo(db).fileName()),
+                 qPrintable(a->LblBancoDados->text()));
+        QVERIFY(a->LblBancoDados->y() >= a->GroupBox3->geometry().bottom());
         // Every text fits the fixed box, none cut at the bottom or the right.
         QCOMPARE(a->size(), QSize(329, 333));
         for (QLabel* l : a->findChildren<QLabel*>()) {
