@@ -16,7 +16,9 @@
 #include "data/CopyDb.h"
 #include "data/DatabaseError.h"
 #include "data/OtherTables.h"
+#include "data/Password.h"
 #include "data/PrivateFiles.h"
+#include "data/ShopSettings.h"
 
 namespace varko {
 
@@ -169,6 +171,35 @@ int upgradeDbCommand(const QString& url)
         printLine(stdout,
                   QString("Banco de dados %1 atualizado da versão %2 para a versão %3.")
                       .arg(c.displayName(), QString::number(up.from), QString::number(up.to)));
+        return 0;
+    } catch (const DatabaseError& e) {
+        printLine(stderr, e.message());
+        return 1;
+    }
+}
+
+int setRestrictedPasswordCommand(const QString& url)
+{
+    QString error;
+    const QString pw = readSecret("Nova senha da área restrita", &error);
+    if (pw.isEmpty()) {
+        printLine(stderr, error);
+        return 1;
+    }
+    try {
+        Connection c;
+        c.open(url);
+        schema::refuseNewer(c);
+        if (!c.hasSchema())
+            throw DatabaseError(QString("O banco de dados %1 não é um banco de dados do VARKO. "
+                                        "Crie as tabelas com: varko init-db --database %1")
+                                    .arg(c.displayName()));
+        upgradeDatabase(c); // the shop's settings table came with a later version
+        // Only its hash is stored; every PC on this database asks for it from now on.
+        shopsettings::setValue(c, shopsettings::kRestrictedPasswordHash, password::hash(pw));
+        printLine(
+            stdout,
+            QString("Senha da área restrita gravada no banco de dados %1.").arg(c.displayName()));
         return 0;
     } catch (const DatabaseError& e) {
         printLine(stderr, e.message());

@@ -23,6 +23,10 @@ schema::Upgrade upgradeDatabase(Connection& c);
 // upgrade-db: the same from a terminal, telling what was done.
 int upgradeDbCommand(const QString& url);
 
+// set-restricted-password: the shop's restricted area password, read from standard input
+// (asked twice at a terminal), stored as its hash in the database.
+int setRestrictedPasswordCommand(const QString& url);
+
 // Copies every row from one database to another, showing its progress on the terminal.
 int copyDbCommand(const QString& fromUrl, const QString& toUrl, bool replaceInvalidText = false);
 

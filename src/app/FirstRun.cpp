@@ -8,7 +8,7 @@
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "data/Password.h"
-#include "data/Settings.h"
+#include "data/ShopSettings.h"
 #include "data/Table.h"
 
 namespace varko {
@@ -80,8 +80,8 @@ FirstAdminDialog::FirstAdminDialog(Connection& connection, QWidget* parent)
     // Typed as it is asked for at the restricted area: no case is forced.
     EdSenhaRestrita = new QLineEdit(this);
     EdConfSenhaRestrita = new QLineEdit(this);
-    const QString stored = Settings::instance().value(Settings::RestrictedPasswordHash);
-    m_askRestricted = !password::isHash(stored);
+    // The shop's password, kept in the database: asked while the database holds none.
+    m_askRestricted = !password::isHash(shopsettings::restrictedPasswordHash(m_conn));
     if (m_askRestricted) {
         auto* restricted =
             new QLabel("Senha da área restrita (exclusão de itens das ordens):", this);
@@ -138,13 +138,12 @@ void FirstAdminDialog::BdcCriarClick()
             EdSenhaRestrita->setFocus();
             return;
         }
-        // Only its hash is stored, as set-restricted-password stores it.
-        Settings& settings = Settings::instance();
-        if (!settings.setValue(Settings::RestrictedPasswordHash,
-                               password::hash(EdSenhaRestrita->text()))) {
-            msg::error(settings.errorText());
-            return;
-        }
+        // Only its hash is stored, as set-restricted-password stores it. Another PC's first
+        // run on the same database may have stored the shop's password first: it stays.
+        if (!shopsettings::setIfAbsent(m_conn, shopsettings::kRestrictedPasswordHash,
+                                       password::hash(EdSenhaRestrita->text())))
+            msg::information("A senha da área restrita deste banco de dados já foi definida em "
+                             "outro computador.\rUse a senha definida nele.");
     }
     if (!addFirstAdministrator(m_conn, EdNome->text(), EdLogin->text(), EdSenha->text()))
         msg::information("O administrador deste banco de dados já foi cadastrado em outro "

@@ -1,6 +1,6 @@
 // The first run: on a database that holds no user (the embedded one just made at its default
 // place, or a new one on a server) the first administrator is asked for, so that somebody can
-// log in; and, while this installation has none, the restricted area's password, without
+// log in; and, while the database holds none, the shop's restricted area password, without
 // which no item could ever be removed.
 #pragma once
 
@@ -22,7 +22,7 @@ public:
     QLineEdit* EdLogin;
     QLineEdit* EdSenha;
     QLineEdit* EdConfSenha;
-    // The restricted area's password, typed twice; shown only while the settings hold none.
+    // The restricted area's password, typed twice; shown only while the database holds none.
     QLineEdit* EdSenhaRestrita;
     QLineEdit* EdConfSenhaRestrita;
     QPushButton* BdcCriar;

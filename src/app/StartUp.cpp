@@ -22,6 +22,7 @@
 #include "data/PrivateFiles.h"
 #include "data/ProcessConnection.h"
 #include "data/Settings.h"
+#include "data/ShopSettings.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UnIncItenCompra.h"
 #include "orders/UntConclusaoOS.h"
@@ -208,6 +209,11 @@ int startUp(const StartOptions& options)
         }
         // An older database is brought up to date, an embedded file copied beside it first.
         upgradeDatabase(c);
+        // The restricted area's password is the shop's, kept in the database; a PC whose
+        // settings hold the hash of earlier versions hands it over while the database has
+        // none.
+        shopsettings::adoptLocalRestrictedPassword(
+            c, settings.value(Settings::RestrictedPasswordHash));
         // Nobody could log in to a database without users, on this PC or on a server: the
         // first administrator is asked for instead of an empty login.
         if (firstRun || !hasAnyUser(c)) {

@@ -8,8 +8,6 @@
 #include "controls/Skin.h"
 #include "controls/WindowHints.h"
 #include "data/Connection.h"
-#include "data/DatabaseError.h"
-#include "data/Password.h"
 #include "data/Settings.h"
 #include "data/Waiting.h"
 
@@ -19,7 +17,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTextStream>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
@@ -30,29 +27,6 @@ namespace {
 
 // How long a server may send nothing while a statement runs before the person is told.
 constexpr int kServerAnswerMs = 5000;
-
-// varko set-restricted-password: reads the new password from standard input and stores
-// only its hash.
-int setRestrictedPassword()
-{
-    QTextStream in(stdin);
-    const QString pw = in.readLine();
-    if (pw.isEmpty()) {
-        std::fprintf(stderr, "A senha não pode ser vazia.\n");
-        return 1;
-    }
-    try {
-        if (!Settings::instance().setValue(Settings::RestrictedPasswordHash, password::hash(pw))) {
-            std::fprintf(stderr, "%s\n", qPrintable(Settings::instance().errorText()));
-            return 1;
-        }
-    } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
-    std::printf("Senha da área restrita gravada.\n");
-    return 0;
-}
 
 // The program's own options; those with a value name take the next argument (or "=value").
 QList<QCommandLineOption> programOptions()
@@ -150,8 +124,9 @@ int main(int argc, char** argv)
                                  "versão anterior (um banco embutido é copiado antes).\n"
                                  "copy-db: copia todos os dados de um banco de dados para "
                                  "outro, vazio.\n"
-                                 "set-restricted-password: grava a senha da área restrita "
-                                 "(lida da entrada padrão).\n"
+                                 "set-restricted-password: grava a senha da área restrita da "
+                                 "loja no banco de dados (lida da entrada padrão), a mesma em "
+                                 "todos os computadores.\n"
                                  "backup [--to ARQUIVO]: grava uma cópia de segurança do banco.\n"
                                  "restore ARQUIVO: restaura o banco a partir de uma cópia.");
 
@@ -196,7 +171,9 @@ int main(int argc, char** argv)
             return copyDbCommand(parser.value(from), parser.value("to"),
                                  parser.isSet("replace-invalid-text"));
         if (args.first() == "set-restricted-password")
-            return setRestrictedPassword();
+            return setRestrictedPasswordCommand(parser.isSet(database)
+                                                    ? parser.value(database)
+                                                    : settings.value(Settings::ConnectionString));
         if (isBackupCommand(args.first()))
             return runBackupCommand(args, parser,
                                     parser.isSet(database)

@@ -14,6 +14,7 @@
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
+#include "data/ShopSettings.h"
 #include "data/Values.h"
 
 namespace varko {
@@ -272,6 +273,15 @@ CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& 
     for (const schema::Version& v : schema::versions())
         if (v.number > sourceVersion && v.fill)
             v.fill(target);
+
+    // The shop's own settings (the restricted area's password hash) go with its data; a
+    // source of a version before them has none.
+    if (source.tableNames().contains(shopsettings::kTable, Qt::CaseInsensitive)) {
+        Rows q = source.select(QString("SELECT \"Chave\", \"Valor\" FROM \"%1\" ORDER BY \"Chave\"")
+                                   .arg(shopsettings::kTable));
+        while (q.next())
+            shopsettings::setValue(target, q.value(0).toString(), q.value(1).toString());
+    }
 
     checkCopy(sourceFigures.figures(), target, report);
     tx.commit();

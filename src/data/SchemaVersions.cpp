@@ -97,6 +97,10 @@ std::vector<Version> makeVersions()
                  "\"Cod_Ordem\")",
                  "CREATE INDEX \"IX_Cliente_Razao_Social\" ON \"TbCliente\" (\"Razao_Social\")"}),
         stagesVersion(),
+        // The shop's own settings, shared by every PC: the restricted area's password hash,
+        // the day of the last automatic backup of a server's database.
+        same(6, {"CREATE TABLE \"TBL_Configuracao_Loja\" (\"Chave\" varchar(100) NOT NULL "
+                 "PRIMARY KEY, \"Valor\" text NOT NULL)"}),
     };
 }
 

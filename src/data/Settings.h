@@ -31,8 +31,10 @@ public:
         AboutEmail,
         AboutHomePage,
         AboutPhone,
-        RestrictedPasswordHash, // the restricted area's password, as an Argon2id hash
-        KeyboardCommand,        // program and arguments of the on-screen keyboard
+        // The restricted area's password hash of earlier versions, kept per PC; the shop's
+        // now lives in the database (ShopSettings.h), and this one is carried there once.
+        RestrictedPasswordHash,
+        KeyboardCommand, // program and arguments of the on-screen keyboard
         CalculatorCommand,
         BackupsKept, // how many automatic backups stay in the backups folder
         KeyCount

@@ -26,6 +26,7 @@
 #include "data/Password.h"
 #include "data/ProcessConnection.h"
 #include "data/Settings.h"
+#include "data/ShopSettings.h"
 #include "data/StoredCell.h"
 #include "data/Values.h"
 #include "orders/OrderStages.h"
@@ -739,7 +740,8 @@ void TFrmOS::OpodePagamentoClick()
 
 void TFrmOS::ExcluirServio1Click()
 {
-    const QString stored = Settings::instance().value(Settings::RestrictedPasswordHash);
+    // The shop's password, as the database holds it now: set on another PC, it holds here.
+    const QString stored = shopsettings::restrictedPasswordHash(Conect());
     // Only a hash unlocks: a setting that is unset (or not a hash) never does, and the
     // empty answer of "Cancelar" is always wrong.
     const auto right = [&stored](const QString& typed) {

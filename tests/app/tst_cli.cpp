@@ -9,6 +9,7 @@
 #include "data/Password.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
+#include "data/ShopSettings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -373,20 +374,92 @@ private slots:
         QVERIFY2(r.err.contains("PGPASSWORD") && r.err.contains("pgpass"), qPrintable(r.err));
     }
 
-    // The settings file holds the password hash: it and the folder made for it are their
-    // owner's alone. So is a database that init-db makes.
-    void settingsAndDatabaseAreTheOwnersAlone()
+    // A database that init-db makes, and the folders made for it, are their owner's alone.
+    // set-restricted-password stores the shop's password in the database, as its hash only,
+    // and writes no settings file.
+    void databaseIsTheOwnersAloneAndHoldsTheRestrictedPassword()
     {
         QTemporaryDir dir;
         const QString ini = dir.filePath("config/varko/varko.ini");
-        const Run r = runVarko({"--config", ini, "set-restricted-password"}, "segredo\n");
-        QVERIFY2(r.code == 0, qPrintable(r.err));
         const QString db = dir.filePath("dados/loja.db");
         QCOMPARE(runVarko({"init-db", "--database", "sqlite:" + db}).code, 0);
+        const Run r =
+            runVarko({"--config", ini, "--database", "sqlite:" + db, "set-restricted-password"},
+                     "segredo\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(!(r.out + r.err).contains("segredo"));
+        QVERIFY(!QFileInfo::exists(ini));
         const QFile::Permissions others(0x0077);
-        for (const QString& f :
-             {ini, dir.filePath("config/varko"), dir.filePath("config"), db, dir.filePath("dados")})
+        for (const QString& f : {db, dir.filePath("dados")})
             QVERIFY2((QFileInfo(f).permissions() & others) == QFile::Permissions(), qPrintable(f));
+        Connection c;
+        c.open("sqlite:" + db);
+        QVERIFY(password::verify("segredo", shopsettings::restrictedPasswordHash(c)));
+        QVERIFY(!contentsOf(db).contains("segredo"));
+    }
+
+    // Two PCs (two homes) set up from one system-wide settings file that names the shop's
+    // database, on each engine: the restricted password set from one is the one both hold;
+    // set again from the other, it replaces it for both. A database of an older version is
+    // brought up to date first; a missing one or one without the tables is refused, naming
+    // init-db, and nothing is made.
+    void restrictedPasswordSetOnceHoldsOnEveryPc_data() { addEngines(); }
+    void restrictedPasswordSetOnceHoldsOnEveryPc()
+    {
+        QFETCH(Engine, engine);
+        QTemporaryDir dir;
+        test::TestDatabase db(engine);
+        const QString system = dir.filePath("xdg/varko/varko.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(system).path()));
+        {
+            QFile f(system);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(("[Database]\nConnectionString=" + db.url() + "\n").toUtf8());
+        }
+        const auto onPc = [&](const QString& pc, const QStringList& args, const QByteArray& in) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("HOME", dir.filePath(pc));
+            env.insert("XDG_CONFIG_HOME", dir.filePath(pc + "/.config"));
+            env.insert("XDG_DATA_HOME", dir.filePath(pc + "/.local/share"));
+            env.insert("XDG_CONFIG_DIRS", dir.filePath("xdg"));
+            p.setProcessEnvironment(env);
+            p.start(QString(VARKO_BINARY), args);
+            p.waitForStarted();
+            p.write(in);
+            p.closeWriteChannel();
+            p.waitForFinished(60000);
+            return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                       QString::fromUtf8(p.readAllStandardError())};
+        };
+        Run r = onPc("pc1", {"set-restricted-password"}, "Cofre-51\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(Connection::maskedAddress(db.url())), qPrintable(r.out));
+        QVERIFY(
+            password::verify("Cofre-51", shopsettings::restrictedPasswordHash(db.connection())));
+        r = onPc("pc2", {"set-restricted-password"}, "Nova-7\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString stored = shopsettings::restrictedPasswordHash(db.connection());
+        QVERIFY(password::verify("Nova-7", stored) && !password::verify("Cofre-51", stored));
+        for (const char* pc : {"pc1", "pc2"})
+            QVERIFY(!QFileInfo::exists(dir.filePath(QString(pc) + "/.config/varko/varko.ini")));
+
+        // An older database gets the table first.
+        test::TestDatabase older(engine, false);
+        test::makeFirstVersion(older.connection());
+        r = onPc("pc1", {"--database", older.url(), "set-restricted-password"}, "Velha-2\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(
+            password::verify("Velha-2", shopsettings::restrictedPasswordHash(older.connection())));
+
+        const QString missing = "sqlite:" + dir.filePath("nada/loja.db");
+        r = onPc("pc1", {"--database", missing, "set-restricted-password"}, "x\n");
+        QCOMPARE(r.code, 1);
+        QVERIFY(!QFileInfo::exists(dir.filePath("nada/loja.db")));
+        test::TestDatabase bare(engine, false);
+        r = onPc("pc1", {"--database", bare.url(), "set-restricted-password"}, "x\n");
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("init-db"), qPrintable(r.err));
     }
 
     // copy-db at a terminal: the tables' counts as it goes, the result checked; two copies

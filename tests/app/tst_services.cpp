@@ -345,6 +345,8 @@ private slots:
         QVERIFY(
             written.startsWith(QString::fromUtf8(handWritten.left(handWritten.indexOf("Logo")))));
         QCOMPARE(written.count("Name="), 1);
+        // The file may hold a PC's password hash of earlier versions: its owner's alone.
+        QCOMPARE(QFileInfo(file).permissions() & QFile::Permissions(0x0077), QFile::Permissions());
         Settings again;
         QVERIFY(again.load(file));
         QCOMPARE(again.value(Settings::BusinessAddress), QString("Rua das Acácias, 1234 - Sala 5"));

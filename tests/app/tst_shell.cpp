@@ -24,6 +24,7 @@
 #include "data/ProcessConnection.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
+#include "data/ShopSettings.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -382,13 +383,12 @@ private slots:
         QVERIFY(FrmListCli && !FrmListCli->TbListCliente->active());
         QVERIFY(QRepPrinCli && !QRepPrinCli->TbPrintForn->active());
         QVERIFY(createForm(FrmListCli)->TbListCliente->active());
-        // The restricted area's password is stored as its hash, as typed; no database is
-        // configured.
-        QSettings ini(dir.filePath("config/varko.ini"), QSettings::IniFormat);
-        const QString restricted = ini.value("Security/RestrictedPasswordHash").toString();
+        // The restricted area's password is stored in the database as its hash, as typed;
+        // nothing is written in the settings (no database is configured).
+        const QString restricted = shopsettings::restrictedPasswordHash(c);
         QVERIFY(password::isHash(restricted) && password::verify("Cofre-51", restricted));
         QVERIFY(!password::verify("COFRE-51", restricted));
-        QVERIFY(!ini.contains("Database/ConnectionString"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("config/varko.ini")));
         FrmInicial->Tempo->stop();
         FrmInicial->Timer1->stop();
         qunsetenv("XDG_DATA_HOME");
@@ -474,37 +474,69 @@ private slots:
     }
 
     // The restricted area's password on the first run: required and typed twice while the
-    // settings hold none, and nothing is written until both passwords are right; once set
-    // (another administrator's first run, set-restricted-password) it is not asked again.
+    // database holds none, and nothing is written until both passwords are right; once set
+    // (another PC's first run, set-restricted-password, or a PC's hash of earlier versions
+    // carried over at start-up) it is not asked again. Set by another PC while this dialog
+    // is open, the other PC's stays and a box says so.
     void firstRunAsksTheRestrictedPassword_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("confirmed");
-        QTest::addColumn<bool>("alreadySet");
+        QTest::addColumn<QString>("already"); // "database", "local", "meanwhile" or empty
         QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::addColumn<QString>("holds");   // the password the database then holds
         QTest::newRow("empty") << ""
-                               << "" << false << "Informe a senha da área restrita.";
+                               << ""
+                               << ""
+                               << "Informe a senha da área restrita."
+                               << "";
         QTest::newRow("differs")
             << "cofre"
-            << "cofra" << false
-            << "A senha da área restrita não confere\rVolte e redigite as senhas";
-        QTest::newRow("already set") << ""
-                                     << "" << true << "";
+            << "cofra"
+            << ""
+            << "A senha da área restrita não confere\rVolte e redigite as senhas"
+            << "";
+        QTest::newRow("typed") << "Cofre-51"
+                               << "Cofre-51"
+                               << ""
+                               << ""
+                               << "Cofre-51";
+        QTest::newRow("in the database") << ""
+                                         << ""
+                                         << "database"
+                                         << ""
+                                         << "antiga";
+        QTest::newRow("in this PC's settings of earlier versions") << ""
+                                                                   << ""
+                                                                   << "local"
+                                                                   << ""
+                                                                   << "antiga";
+        QTest::newRow("set by another PC meanwhile")
+            << "Cofre-51"
+            << "Cofre-51"
+            << "meanwhile"
+            << test::messageBox("FirstAdminDialog.BdcCriarClick: restricted password set elsewhere")
+                   .text
+            << "antiga";
     }
     void firstRunAsksTheRestrictedPassword()
     {
         QFETCH(QString, typed);
         QFETCH(QString, confirmed);
-        QFETCH(bool, alreadySet);
+        QFETCH(QString, already);
         QFETCH(QString, message);
+        QFETCH(QString, holds);
         QTemporaryDir dir;
         const QString config = dir.filePath("varko.ini");
         const QString before = password::hash("antiga");
-        if (alreadySet) {
+        test::TestDatabase empty(Engine::SQLite);
+        if (already == "local") {
             QSettings ini(config, QSettings::IniFormat);
             ini.setValue("Security/RestrictedPasswordHash", before);
+        } else if (already == "database") {
+            shopsettings::setValue(empty.connection(), shopsettings::kRestrictedPasswordHash,
+                                   before);
         }
-        test::TestDatabase empty(Engine::SQLite);
         delete FrmInicial;
         bool asked = false;
         QString shown;
@@ -519,6 +551,9 @@ private slots:
             QTest::keyClicks(d->EdConfSenha, "x");
             QTest::keyClicks(d->EdSenhaRestrita, typed);
             QTest::keyClicks(d->EdConfSenhaRestrita, confirmed);
+            if (already == "meanwhile")
+                shopsettings::setValue(empty.connection(), shopsettings::kRestrictedPasswordHash,
+                                       before);
             d->BdcCriar->click();
             if (m_seam->count())
                 shown = m_seam->last().text;
@@ -526,22 +561,60 @@ private slots:
                 d->reject();
         });
         const int rc = startUp({config, empty.url()});
-        QCOMPARE(asked, !alreadySet);
+        QCOMPARE(asked, already.isEmpty() || already == "meanwhile");
         QCOMPARE(shown, message);
-        QSettings ini(config, QSettings::IniFormat);
-        const QString stored = ini.value("Security/RestrictedPasswordHash").toString();
+        const QString stored = shopsettings::restrictedPasswordHash(empty.connection());
+        if (holds.isEmpty())
+            QCOMPARE(stored, QString());
+        else
+            QVERIFY(password::verify(holds, stored));
         Rows q = empty.connection().select("SELECT count(*) FROM \"TbCadUso\"");
         QVERIFY(q.next());
-        if (message.isEmpty()) {
+        if (message.isEmpty() || already == "meanwhile") {
             QCOMPARE(rc, -1);
             QCOMPARE(q.value(0).toInt(), 1);
-            QCOMPARE(stored, before); // left as it was
             FrmInicial->Tempo->stop();
             FrmInicial->Timer1->stop();
         } else {
             QCOMPARE(rc, 0);
             QCOMPARE(q.value(0).toInt(), 0); // nothing written
-            QVERIFY(stored.isEmpty());
+        }
+    }
+
+    // Two PCs (two homes) on one shop's database, on each engine: the first to start hands
+    // its hash of earlier versions over to the database; the second's own hash is left
+    // aside, and the shop's password is the first's on both.
+    void theRestrictedPasswordIsTheShopsOnEveryPc_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::newRow("sqlite") << Engine::SQLite;
+        QTest::newRow("postgresql") << Engine::PostgreSQL;
+    }
+    void theRestrictedPasswordIsTheShopsOnEveryPc()
+    {
+        QFETCH(Engine, engine);
+        QTemporaryDir dir;
+        test::TestDatabase shop(engine);
+        addUser(shop.connection(), "ANA", password::hash("SENHA"), "AVANÇADO");
+        const QString first = dir.filePath("pc1/varko.ini");
+        const QString second = dir.filePath("pc2/varko.ini");
+        const QString none = dir.filePath("pc3/varko.ini");
+        QSettings(first, QSettings::IniFormat)
+            .setValue("Security/RestrictedPasswordHash", password::hash("Primeira-1"));
+        QSettings(second, QSettings::IniFormat)
+            .setValue("Security/RestrictedPasswordHash", password::hash("Segunda-2"));
+        for (const QString& pc : {none, first, second, first}) {
+            delete FrmInicial;
+            QCOMPARE(startUp({pc, shop.url()}), -1);
+            QVERIFY2(m_seam->shown().isEmpty(), qPrintable(m_seam->last().text));
+            FrmInicial->Tempo->stop();
+            FrmInicial->Timer1->stop();
+            const QString stored = shopsettings::restrictedPasswordHash(FrmInicial->Conect);
+            QCOMPARE(stored.isEmpty(), pc == none);
+            if (pc != none) {
+                QVERIFY(password::verify("Primeira-1", stored));
+                QVERIFY(!password::verify("Segunda-2", stored));
+            }
         }
     }
 

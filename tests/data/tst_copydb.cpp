@@ -9,6 +9,7 @@
 #include "data/DatabaseError.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
+#include "data/ShopSettings.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -113,6 +114,7 @@ private slots:
             c.open("sqlite:" + a, Connection::OpenMode::Create);
             c.createSchema();
             seedAwkwardShop(c);
+            shopsettings::setValue(c, shopsettings::kRestrictedPasswordHash, "$argon2id$x");
             rows = test::dumpAll(c);
             stages = test::dumpAdded(c);
             next = nextNumbers(c);
@@ -143,6 +145,9 @@ private slots:
         back.open("sqlite:" + c);
         QCOMPARE(test::dumpAll(back), rows);
         QCOMPARE(test::dumpAdded(back), stages);
+        // The shop's settings went there and back with its data.
+        QCOMPARE(shopsettings::restrictedPasswordHash(server.connection()), QString("$argon2id$x"));
+        QCOMPARE(shopsettings::restrictedPasswordHash(back), QString("$argon2id$x"));
         QCOMPARE(nextNumbers(server.connection()), next);
         QCOMPARE(nextNumbers(back), next);
         // The history's numbers go on after the source's last, deleted or not.

@@ -36,10 +36,11 @@ def road(d):
         d.expect(len(rows) == 1 and rows[0][:3] == ("MARIA DA SILVA", "MARIA", "AVANÇADO"),
                  "one administrator in capitals, access AVANÇADO: %r" % rows)
         d.expect("SEGREDO" not in rows[0][3], "the password is stored as a hash")
-        with open(d.config, encoding="utf-8") as f:
-            settings = f.read()
-        d.expect("RestrictedPasswordHash=" in settings and "Cofre-51" not in settings,
-                 "the restricted area's password is stored, as a hash only")
+        stored = pg.sql(d.url, 'SELECT "Valor" FROM "TBL_Configuracao_Loja" '
+                        "WHERE \"Chave\" = 'Security/RestrictedPasswordHash'")
+        d.expect(len(stored) == 1 and stored[0][0].startswith("$argon2id$")
+                 and "Cofre-51" not in stored[0][0],
+                 "the restricted area's password is stored in the database, as a hash only")
         d.login("MARIA", "segredo")
         leave(d)
 

@@ -8,6 +8,7 @@
 #include "app/UntPrincipal.h"
 #include "data/Password.h"
 #include "data/Settings.h"
+#include "data/ShopSettings.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
 
@@ -72,7 +73,10 @@ private slots:
     void init()
     {
         fx = std::make_unique<OrdersFixture>();
-        Settings::instance().setOverride(Settings::RestrictedPasswordHash, password::hash("Tx9!"));
+        // The shop's password lives in the database; a PC's own setting no longer counts.
+        shopsettings::setValue(fx->db->connection(), shopsettings::kRestrictedPasswordHash,
+                               password::hash("Tx9!"));
+        Settings::instance().setOverride(Settings::RestrictedPasswordHash, password::hash("Local"));
         Settings::instance().setOverride(Settings::AboutEmail, "contato@talvex.com.br");
         Settings::instance().setOverride(Settings::AboutHomePage, "www.talvex.com.br");
         order = addOrder(fx->db->connection(), "Maria da Silva");
@@ -285,6 +289,8 @@ private slots:
             << QStringList{"a", "Tx9!"} << 2 << QStringList{first} << true;
         QTest::newRow("right at the third")
             << QStringList{null, "b", "Tx9!"} << 3 << QStringList{first, second} << true;
+        QTest::newRow("the PC's own password of earlier versions")
+            << QStringList{"Local", "Local", "Local"} << 3 << QStringList{first, second} << false;
     }
     void passwordAttempts()
     {
@@ -320,6 +326,24 @@ private slots:
         QVERIFY(f->ExcluirServio->isVisible());
     }
 
+    // The shop's password set on another PC (set-restricted-password) holds here at the next
+    // prompt, with the work form already open; the one it replaced no longer unlocks.
+    void aPasswordSetOnAnotherPcHoldsAtOnce()
+    {
+        TFrmOS* f = openWorkForm(order);
+        shopsettings::setValue(fx->db->connection(), shopsettings::kRestrictedPasswordHash,
+                               password::hash("Nova-7"));
+        {
+            PromptAnswers answer({"Tx9!", "Tx9!", "Tx9!"});
+            press(f->DBGItemOS, Qt::Key_F11);
+            QCOMPARE(answer.prompts, 3);
+            QVERIFY(!f->ExcluirServio->isVisible());
+        }
+        PromptAnswers answer({"Nova-7"});
+        press(f->DBGItemOS, Qt::Key_F11);
+        QVERIFY(f->ExcluirServio->isVisible());
+    }
+
     void anUnsetPasswordNeverUnlocks_data()
     {
         QTest::addColumn<QString>("setting");
@@ -332,7 +356,11 @@ private slots:
     {
         QFETCH(QString, setting);
         QFETCH(QString, typed);
-        Settings::instance().setOverride(Settings::RestrictedPasswordHash, setting);
+        Connection& c = fx->db->connection();
+        if (setting.isNull())
+            c.exec("DELETE FROM \"TBL_Configuracao_Loja\"");
+        else
+            shopsettings::setValue(c, shopsettings::kRestrictedPasswordHash, setting);
         TFrmOS* f = openWorkForm(order);
         PromptAnswers answer({typed, typed, typed});
         press(f->DBGItemOS, Qt::Key_F11);

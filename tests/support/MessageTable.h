@@ -194,6 +194,12 @@ inline const MessageRow kMessageTable[] = {
      "pagamento é confirmado."},
     {"TFrmEtapaOS.BdcOkClick: missing order", msg::Kind::Error, kUsualTitle,
      "A Ordem de Serviço 00001 não existe.\rNada foi gravado."},
+
+    // The first run of a database (beside the system's own boxes).
+    {"FirstAdminDialog.BdcCriarClick: restricted password set elsewhere", msg::Kind::Information,
+     kUsualTitle,
+     "A senha da área restrita deste banco de dados já foi definida em outro computador.\r"
+     "Use a senha definida nele."},
 };
 
 // The box of the row shown at `where`, to compare with what the seam recorded.
