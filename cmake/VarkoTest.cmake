@@ -28,6 +28,6 @@ function(varko_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=America/Sao_Paulo;VARKO_PG_DIR=${VARKO_PG_DIR};XDG_CONFIG_DIRS=${CMAKE_BINARY_DIR}/no-system-settings"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=America/Sao_Paulo;VARKO_PG_DIR=${VARKO_PG_DIR};XDG_CONFIG_DIRS=${CMAKE_BINARY_DIR}/no-system-settings;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state"
     LABELS "${T_LABELS}")
 endfunction()

@@ -113,7 +113,7 @@ int runBackupCommand(const QStringList& args, const QCommandLineParser& parser, 
         }
         return restoreCommand(args, url);
     } catch (const DatabaseError& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        std::fprintf(stderr, "%s\n", qPrintable(QString(e.message()).replace('\r', '\n')));
         return 1;
     }
 }

@@ -26,7 +26,8 @@ namespace {
 
 void printLine(std::FILE* to, const QString& text)
 {
-    std::fprintf(to, "%s\n", qPrintable(text));
+    // A message's "\r" breaks its line, as it does in a message box.
+    std::fprintf(to, "%s\n", qPrintable(QString(text).replace('\r', '\n')));
     std::fflush(to);
 }
 

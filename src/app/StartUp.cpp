@@ -42,7 +42,7 @@ namespace {
 
 int fail(const QString& text)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fprintf(stderr, "%s\n", qPrintable(QString(text).replace('\r', '\n')));
     msg::error(text);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "app/BackupCommands.h"
 #include "app/ConfigCommands.h"
 #include "app/DbCommands.h"
+#include "app/Log.h"
 #include "app/StartUp.h"
 #include "app/UntQuirn.h"
 #include "controls/Skin.h"
@@ -37,6 +38,8 @@ QList<QCommandLineOption> programOptions()
          "url"},
         {"admin", "init-db: cria também o administrador (senha lida da entrada padrão).", "login"},
         {"from", "copy-db: banco de dados de origem (o destino em --to).", "url"},
+        {"verbose", "Mostra no terminal também as linhas do registro do programa (que ficam em "
+                    "~/.local/state/varko/varko.log)."},
         {"show-config", "Mostra cada configuração em vigor e de onde veio (senhas ocultas) e o "
                         "banco de dados em uso."},
         {"replace-invalid-text",
@@ -129,6 +132,14 @@ int main(int argc, char** argv)
                                  "todos os computadores.\n"
                                  "backup [--to ARQUIVO]: grava uma cópia de segurança do banco.\n"
                                  "restore ARQUIVO: restaura o banco a partir de uma cópia.");
+
+    // The log goes to its file from the first line, also the window system's own; on the
+    // terminal only when asked for.
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i)
+        verbose =
+            verbose || qstrcmp(argv[i], "--verbose") == 0 || qstrcmp(argv[i], "-verbose") == 0;
+    log::install(verbose);
 
     // Commands of the command line need no window system.
     std::unique_ptr<QCoreApplication> app;

@@ -353,6 +353,46 @@ private slots:
                  qPrintable(over.out));
     }
 
+    // The log's lines (here libpq's English about a server that cannot be reached) go to
+    // the user's log file, its own alone; on the terminal only with --verbose. What the
+    // person reads is the Portuguese message, each of its lines on a line of its own.
+    void logLinesStayOffTheTerminalUnlessAsked()
+    {
+        QTemporaryDir dir;
+        const auto run = [&](const QStringList& extra) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("HOME", dir.filePath("home"));
+            env.insert("XDG_STATE_HOME", dir.filePath("state"));
+            env.remove("QT_FORCE_STDERR_LOGGING");
+            p.setProcessEnvironment(env);
+            p.start(QString(VARKO_BINARY),
+                    QStringList{"init-db", "--database", "postgresql://varko@127.0.0.1:1/loja"} +
+                        extra);
+            p.waitForFinished(60000);
+            return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                       QString::fromUtf8(p.readAllStandardError())};
+        };
+        const Run quiet = run({});
+        QCOMPARE(quiet.code, 1);
+        QVERIFY2(quiet.err.startsWith("Não foi possível conectar"), qPrintable(quiet.err));
+        QVERIFY2(!quiet.err.contains("varko.data") && !quiet.err.contains("failed"),
+                 qPrintable(quiet.err));
+        QVERIFY2(!quiet.err.contains('\r') && quiet.err.count('\n') >= 2, qPrintable(quiet.err));
+        const QString log = dir.filePath("state/varko/varko.log");
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("warning varko.data.postgresql: connect"));
+        const QFile::Permissions others(0x0077);
+        QCOMPARE(QFileInfo(log).permissions() & others, QFile::Permissions());
+        QCOMPARE(QFileInfo(dir.filePath("state/varko")).permissions() & others,
+                 QFile::Permissions());
+        const Run verbose = run({"--verbose"});
+        QCOMPARE(verbose.code, 1);
+        QVERIFY2(verbose.err.contains("warning varko.data.postgresql: connect"),
+                 qPrintable(verbose.err));
+    }
+
     // A PostgreSQL address carrying a password is refused, pointing to PGPASSWORD and the
     // pgpass file; no message repeats the password.
     void addressesWithAPasswordAreRefusedAndMasked()
