@@ -1,6 +1,8 @@
 #include "data/PgSession.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QUrl>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
+#include <sys/stat.h>
 #include <type_traits>
 #include <vector>
 
@@ -42,6 +45,87 @@ QString unreachableText(const QString& server)
     return QString("O servidor do banco de dados %1 não está acessível.\rVerifique a rede e se o "
                    "servidor está ligado, e tente novamente.")
         .arg(server);
+}
+
+// Where libpq takes a password from when the address has none: PGPASSWORD, else the user's
+// password file (PGPASSFILE, by default ~/.pgpass), which libpq ignores, with an English
+// warning on the terminal, when others may read it or it is not a plain file.
+struct PasswordSource
+{
+    bool fromEnvironment = false;
+    QString passFile;
+    bool passFileIgnored = false;
+};
+
+PasswordSource passwordSource()
+{
+    PasswordSource p;
+    p.fromEnvironment = !qEnvironmentVariableIsEmpty("PGPASSWORD");
+    p.passFile = qEnvironmentVariable("PGPASSFILE");
+    if (p.passFile.isEmpty())
+        p.passFile = QDir::homePath() + "/.pgpass";
+    struct stat st
+    {
+    };
+    if (!p.fromEnvironment && ::stat(QFile::encodeName(p.passFile).constData(), &st) == 0)
+        p.passFileIgnored = !S_ISREG(st.st_mode) || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+    return p;
+}
+
+// What a person reads when the server refused the login, with what to do; empty when `why`
+// (libpq's English, which goes to the log) tells of something else.
+QString authenticationText(const QString& why, const QUrl& u, const QString& server,
+                           const PasswordSource& source)
+{
+    const QString user = u.userName().isEmpty() ? qEnvironmentVariable("USER") : u.userName();
+    const QString file = source.passFile;
+    const QString line = QString("%1:%2:%3:%4:SENHA")
+                             .arg(u.host(), QString::number(u.port(5432)), u.path().mid(1), user);
+    const QString howTo =
+        QString("Grave a senha no arquivo %1, numa linha assim:\r%2\rdeixe o arquivo só para "
+                "você (chmod 600 %1), ou informe a senha na variável de ambiente PGPASSWORD.")
+            .arg(file, line);
+    if (why.contains("no password supplied", Qt::CaseInsensitive)) {
+        QString text = QString("O servidor do banco de dados %1 pediu a senha do usuário %2 e "
+                               "nenhuma senha foi informada.\r")
+                           .arg(server, user);
+        if (source.passFileIgnored)
+            text += QString("O arquivo %1 foi ignorado porque outros usuários do computador "
+                            "podem lê-lo (ou ele não é um arquivo comum): execute chmod 600 "
+                            "%1.\r")
+                        .arg(file);
+        return text + howTo;
+    }
+    if (why.contains("password authentication failed", Qt::CaseInsensitive))
+        return QString("O servidor do banco de dados %1 recusou a senha do usuário %2.\r")
+                   .arg(server, user) +
+               (source.fromEnvironment
+                    ? QString("A senha veio da variável de ambiente PGPASSWORD: confira-a.")
+                    : QString("Confira a senha na linha %1 do arquivo %2 (ou informe a senha "
+                              "na variável de ambiente PGPASSWORD).")
+                          .arg(line, file));
+    if (why.contains("no pg_hba.conf entry", Qt::CaseInsensitive))
+        return QString("O servidor do banco de dados %1 não aceita conexões deste computador "
+                       "para o usuário %2 no banco %3.\rO administrador do servidor deve "
+                       "permitir a entrada no arquivo pg_hba.conf do servidor (por exemplo, "
+                       "uma linha \"host %3 %2 ENDEREÇO/32 scram-sha-256\") e recarregar a "
+                       "configuração dele.")
+            .arg(server, user, u.path().mid(1));
+    if (why.contains("authentication failed", Qt::CaseInsensitive))
+        return QString("O servidor do banco de dados %1 recusou o usuário %2 (%3).\rO "
+                       "administrador do servidor deve permitir a entrada dele com senha "
+                       "(scram-sha-256) no arquivo pg_hba.conf.")
+            .arg(server, user,
+                 why.contains("peer", Qt::CaseInsensitive) ||
+                         why.contains("ident", Qt::CaseInsensitive)
+                     ? QString("o servidor só aceita o usuário do computador de mesmo nome")
+                     : QString("a forma de autenticação não foi aceita"));
+    if (why.contains("password", Qt::CaseInsensitive) ||
+        why.contains("authentication", Qt::CaseInsensitive))
+        return QString("O servidor do banco de dados %1 recusou o usuário %2 ou a senha.\r")
+                   .arg(server, user) +
+               howTo;
+    return QString();
 }
 
 // What a person reads of a server's error, by its SQLSTATE, in Portuguese; the server's own
@@ -489,33 +573,44 @@ void PgSession::connect()
                      dbname = u.path().mid(1).toUtf8(), user = u.userName().toUtf8();
     // Keepalives and the user timeout tell a dropped network within seconds, instead of
     // leaving a statement waiting for the system's long TCP timeout.
-    const char* keys[] = {"host",
-                          "port",
-                          "dbname",
-                          "user",
-                          "connect_timeout",
-                          "keepalives",
-                          "keepalives_idle",
-                          "keepalives_interval",
-                          "keepalives_count",
-                          "tcp_user_timeout",
-                          "client_encoding",
-                          "application_name",
-                          nullptr};
-    const char* vals[] = {host.constData(),
-                          port.constData(),
-                          dbname.constData(),
-                          user.isEmpty() ? nullptr : user.constData(),
-                          "10",
-                          "1",
-                          "10",
-                          "3",
-                          "3",
-                          "15000",
-                          "UTF8",
-                          "varko",
-                          nullptr};
-    m_pg = PQconnectStartParams(keys, vals, 0);
+    std::vector<const char*> keys = {"host",
+                                     "port",
+                                     "dbname",
+                                     "user",
+                                     "connect_timeout",
+                                     "keepalives",
+                                     "keepalives_idle",
+                                     "keepalives_interval",
+                                     "keepalives_count",
+                                     "tcp_user_timeout",
+                                     "client_encoding",
+                                     "application_name"};
+    std::vector<const char*> vals = {host.constData(),
+                                     port.constData(),
+                                     dbname.constData(),
+                                     user.isEmpty() ? nullptr : user.constData(),
+                                     "10",
+                                     "1",
+                                     "10",
+                                     "3",
+                                     "3",
+                                     "15000",
+                                     "UTF8",
+                                     "varko"};
+    const PasswordSource source = passwordSource();
+    if (source.passFileIgnored) {
+        // libpq would ignore the file and say so in English on the terminal; it is given a
+        // name that holds no file instead, and the person is told in Portuguese should the
+        // server ask for a password.
+        keys.push_back("passfile");
+        vals.push_back("/dev/null/varko-arquivo-de-senhas-ignorado");
+        qCWarning(lcPostgres).noquote()
+            << "password file ignored (not a plain file, or others may read it):"
+            << source.passFile;
+    }
+    keys.push_back(nullptr);
+    vals.push_back(nullptr);
+    m_pg = PQconnectStartParams(keys.data(), vals.data(), 0);
     if (m_pg && PQstatus(m_pg) != CONNECTION_BAD) {
         // The handshake goes on while the windows are kept alive; a server that does not
         // answer within the deadline counts as unreachable.
@@ -541,15 +636,12 @@ void PgSession::connect()
         const QString why = m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : QString();
         qCWarning(lcPostgres).noquote() << "connect" << m_display << why;
         disconnect();
-        QString text = unreachableText(m_display);
-        if (why.contains("password", Qt::CaseInsensitive) ||
-            why.contains("authentication", Qt::CaseInsensitive))
-            text = QString("O servidor do banco de dados %1 recusou o usuário ou a senha.\r"
-                           "Confira a senha em PGPASSWORD ou no arquivo ~/.pgpass.")
-                       .arg(m_display);
-        else if (why.contains("does not exist", Qt::CaseInsensitive))
+        QString text = authenticationText(why, u, m_display, source);
+        if (text.isEmpty() && why.contains("does not exist", Qt::CaseInsensitive))
             text = QString("O banco de dados %1 não existe no servidor ou o usuário não existe.")
                        .arg(m_display);
+        if (text.isEmpty())
+            text = unreachableText(m_display);
         throw DatabaseError(
             QString("Não foi possível conectar ao banco de dados %1: %2").arg(m_display, text));
     }

@@ -2,6 +2,7 @@
 // touch a database that already holds them; with --admin it also makes the first
 // administrator from a password read on standard input; upgrade-db brings an older database
 // up to date and refuses a newer one; --help and --version answer without a window.
+#include "PrivatePgServer.h"
 #include "ShopRows.h"
 #include "TestDatabase.h"
 
@@ -16,8 +17,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <memory>
 
 using namespace varko;
 
@@ -393,6 +397,112 @@ private slots:
                  qPrintable(verbose.err));
     }
 
+    // A server that asks for a password (scram-sha-256 for one role): each way the login
+    // fails is told in Portuguese with what to do, naming the pgpass line for this address,
+    // its 0600 permission and PGPASSWORD; libpq's English reaches only the log, never the
+    // terminal, also its warning about a password file that others may read.
+    void serverLoginFailuresSayWhatToDo_data()
+    {
+        QTest::addColumn<QString>("pgpass");     // the file's line; empty: no file
+        QTest::addColumn<int>("mode");           // its permissions
+        QTest::addColumn<QString>("pgpassword"); // PGPASSWORD; empty: unset
+        QTest::addColumn<QStringList>("told");   // empty: the login works
+        const QStringList howTo = {"caixa:SENHA", "chmod 600", "PGPASSWORD"};
+        QTest::newRow("no password at all")
+            << "" << 0 << "" << (QStringList{"pediu a senha do usuário caixa"} + howTo);
+        QTest::newRow("a password file others may read")
+            << "caixa:Senha-9" << 0644 << ""
+            << (QStringList{"foi ignorado porque outros usuários", "pediu a senha"} + howTo);
+        QTest::newRow("a wrong password in the file")
+            << "caixa:Errada" << 0600 << ""
+            << QStringList{"recusou a senha do usuário caixa", "Confira a senha na linha",
+                           "caixa:SENHA", "PGPASSWORD"};
+        QTest::newRow("a wrong PGPASSWORD")
+            << "" << 0 << "Errada"
+            << QStringList{"recusou a senha do usuário caixa",
+                           "A senha veio da variável de ambiente PGPASSWORD"};
+        QTest::newRow("the right password in the file")
+            << "caixa:Senha-9" << 0600 << "" << QStringList{};
+        QTest::newRow("the right PGPASSWORD") << "" << 0 << "Senha-9" << QStringList{};
+    }
+    void serverLoginFailuresSayWhatToDo()
+    {
+        QFETCH(QString, pgpass);
+        QFETCH(int, mode);
+        QFETCH(QString, pgpassword);
+        QFETCH(QStringList, told);
+        if (!m_authServer) {
+            m_authServer = std::make_unique<test::PrivatePgServer>("auth");
+            QVERIFY(!m_authServer->url().isEmpty());
+            Connection admin;
+            admin.open(m_authServer->url());
+            admin.exec("CREATE ROLE caixa LOGIN PASSWORD 'Senha-9'");
+            admin.exec("CREATE DATABASE loja OWNER caixa");
+            Rows q = admin.select("SHOW hba_file");
+            QVERIFY(q.next());
+            QFile hba(q.value(0).toString());
+            QVERIFY(hba.open(QIODevice::ReadOnly));
+            const QByteArray rest = hba.readAll();
+            hba.close();
+            QVERIFY(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            hba.write("host all caixa 127.0.0.1/32 scram-sha-256\n" + rest);
+            hba.close();
+            admin.exec("SELECT pg_reload_conf()");
+        }
+        const QUrl server(m_authServer->url());
+        const QString address = QString("127.0.0.1:%1").arg(server.port());
+        const QString url = QString("postgresql://caixa@%1/loja").arg(address);
+
+        QTemporaryDir dir;
+        const QString home = dir.filePath("home");
+        QVERIFY(QDir().mkpath(home));
+        if (!pgpass.isEmpty()) {
+            QFile f(home + "/.pgpass");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write((address + ":loja:" + pgpass + "\n").toUtf8());
+            f.close();
+            QVERIFY(QFile::setPermissions(
+                f.fileName(), QFileDevice::Permissions(mode == 0644 ? 0x6644 : 0x6600)));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("XDG_STATE_HOME", dir.filePath("state"));
+        env.remove("PGPASSFILE");
+        env.remove("PGPASSWORD");
+        if (!pgpassword.isEmpty())
+            env.insert("PGPASSWORD", pgpassword);
+        p.setProcessEnvironment(env);
+        p.start(QString(VARKO_BINARY), {"init-db", "--database", url});
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        if (told.isEmpty()) {
+            // Logged in: the tables made, or found made by the row before.
+            QVERIFY2(p.exitCode() == 0 || err.contains("já contém as tabelas"), qPrintable(err));
+            return;
+        }
+        QCOMPARE(p.exitCode(), 1);
+        for (const QString& t : told)
+            QVERIFY2(err.contains(t), qPrintable(t + " not in: " + err));
+        QVERIFY2(err.contains(address + ":loja:caixa:SENHA") || !told.contains("caixa:SENHA"),
+                 qPrintable(err));
+        static const QRegularExpression english(
+            R"(fe_sendauth|authentication failed|WARNING|permissions should|password file|FATAL)");
+        QVERIFY2(!english.match(err + out).hasMatch(), qPrintable(err));
+        QVERIFY(!(err + out).contains("Senha-9") && !(err + out).contains("Errada"));
+        // The log keeps libpq's own words.
+        QFile log(dir.filePath("state/varko/varko.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains("varko.data.postgresql") &&
+                     (logged.contains("fe_sendauth") || logged.contains("authentication failed")),
+                 qPrintable(logged));
+    }
+
     // A PostgreSQL address carrying a password is refused, pointing to PGPASSWORD and the
     // pgpass file; no message repeats the password.
     void addressesWithAPasswordAreRefusedAndMasked()
@@ -689,6 +799,9 @@ private slots:
         QVERIFY(help.out.contains("init-db"));
         QVERIFY(help.out.contains("upgrade-db"));
     }
+
+private:
+    std::unique_ptr<test::PrivatePgServer> m_authServer;
 };
 
 QTEST_GUILESS_MAIN(TstCli)
