@@ -205,7 +205,7 @@ QString stamp(const QDateTime& at)
 
 bool isDatedName(const QString& name)
 {
-    static const QRegularExpression dated(R"(^varko-\d{4}-\d\d-\d\d-\d{6}\.(db|dump)$)");
+    static const QRegularExpression dated(R"(^[A-Za-z0-9._-]+-\d{4}-\d\d-\d\d-\d{6}\.(db|dump)$)");
     return dated.match(name).hasMatch();
 }
 
@@ -480,8 +480,11 @@ QString listed(const QStringList& items)
 // time; nullopt when the name holds no real time.
 std::optional<QDateTime> stampOf(const QString& fileName)
 {
-    const QDate d = QDate::fromString(fileName.mid(6, 10), "yyyy-MM-dd");
-    const QTime t = QTime::fromString(fileName.mid(17, 6), "HHmmss");
+    // "NAME-AAAA-MM-DD-hhmmss.db": the time ends the name, before its suffix.
+    const QString base = fileName.left(fileName.lastIndexOf('.'));
+    const QString when = base.right(17);
+    const QDate d = QDate::fromString(when.left(10), "yyyy-MM-dd");
+    const QTime t = QTime::fromString(when.mid(11, 6), "HHmmss");
     if (!d.isValid() || !t.isValid())
         return std::nullopt;
     return QDateTime(d, t, Qt::UTC);
@@ -604,34 +607,53 @@ void makeFolder(const QString& dir)
                                    QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
-QString datedName(const QDateTime& at, const QString& suffix)
+QString stemOf(const QString& url)
 {
-    return "varko-" + stamp(at) + suffix;
+    QString stem;
+    if (url.startsWith("sqlite:", Qt::CaseInsensitive))
+        stem = QFileInfo(url.mid(7)).completeBaseName();
+    else
+        stem = QUrl(url).path().mid(1);
+    // Only letters, digits and . _ -: a name is never a path nor an option.
+    for (QChar& ch : stem)
+        if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != '.' && ch != '_' && ch != '-')
+            ch = '_';
+    while (stem.startsWith('.') || stem.startsWith('-'))
+        stem.remove(0, 1);
+    return stem.isEmpty() ? QStringLiteral("varko") : stem;
 }
 
-QStringList datedCopies(const QString& dir)
+QString datedName(const QDateTime& at, const QString& suffix, const QString& stem)
+{
+    return stem + "-" + stamp(at) + suffix;
+}
+
+QStringList datedCopies(const QString& dir, const QString& stem, const QString& suffix)
 {
     QStringList paths;
     const QDir d(dir);
-    for (const QString& name :
-         d.entryList({"varko-\?\?\?\?-\?\?-\?\?-\?\?\?\?\?\?.db"}, QDir::Files, QDir::Name))
+    const QString pattern = stem + "-\?\?\?\?-\?\?-\?\?-\?\?\?\?\?\?" + suffix;
+    for (const QString& name : d.entryList({pattern}, QDir::Files, QDir::Name))
         paths << d.filePath(name);
     return paths;
 }
 
-Daily daily(const QString& dbPath, const QString& dir, int keep, const QDateTime& wallClock,
-            const Progress& progress)
+bool hasCopyOf(const QString& dir, const QString& stem, const QString& suffix, const QDate& day)
 {
-    const QDateTime at(wallClock.date(), wallClock.time(), Qt::UTC);
-    Daily result;
-    const QString today = "varko-" + at.toString("yyyy-MM-dd") + "-";
-    for (const QString& p : datedCopies(dir))
-        if (QFileInfo(p).fileName().startsWith(today))
-            return result;
-    makeFolder(dir);
-    const QString target = QDir(dir).filePath(datedName(at));
-    copySqlite(dbPath, target, progress);
-    result.made = target;
+    const QString prefix = stem + "-" + day.toString("yyyy-MM-dd") + "-";
+    for (const QString& p : datedCopies(dir, stem, suffix))
+        if (QFileInfo(p).fileName().startsWith(prefix))
+            return true;
+    return false;
+}
+
+namespace {
+
+// After `target` was made: only the newest `keep` copies of its database stay.
+QString rotate(const QString& dir, const QString& stem, const QString& suffix, int keep,
+               const QDateTime& at, const QString& target)
+{
+    QString clockWarning;
 
     // Oldest first: names that hold no real time, then copies dated after now (made under a
     // wrong clock, so before this one), then the rest by their time.
@@ -643,7 +665,7 @@ Daily daily(const QString& dbPath, const QString& dir, int keep, const QDateTime
     };
     std::vector<Copy> copies;
     std::optional<QDateTime> latestFuture;
-    for (const QString& p : datedCopies(dir)) {
+    for (const QString& p : datedCopies(dir, stem, suffix)) {
         if (p == target)
             continue;
         const std::optional<QDateTime> t = stampOf(QFileInfo(p).fileName());
@@ -662,12 +684,42 @@ Daily daily(const QString& dbPath, const QString& dir, int keep, const QDateTime
     for (size_t i = 0; i + others < copies.size(); ++i)
         QFile::remove(copies[i].path);
     if (latestFuture)
-        result.clockWarning =
+        clockWarning =
             QString("A data e a hora do computador parecem erradas: a pasta das cópias de "
                     "segurança tem uma cópia de %1, depois de agora (%2).\rConfira o relógio do "
                     "computador. A cópia de agora foi gravada; as cópias com data depois de agora "
                     "são as primeiras a serem apagadas.")
                 .arg(latestFuture->toString("dd/MM/yyyy HH:mm"), at.toString("dd/MM/yyyy HH:mm"));
+    return clockWarning;
+}
+
+} // namespace
+
+Daily daily(const QString& dbPath, const QString& dir, int keep, const QDateTime& wallClock,
+            const Progress& progress)
+{
+    const QDateTime at(wallClock.date(), wallClock.time(), Qt::UTC);
+    const QString stem = stemOf("sqlite:" + dbPath);
+    makeFolder(dir);
+    Daily result;
+    const QString target = QDir(dir).filePath(datedName(at, ".db", stem));
+    copySqlite(dbPath, target, progress);
+    result.made = target;
+    result.clockWarning = rotate(dir, stem, ".db", keep, at, target);
+    return result;
+}
+
+Daily dailyDump(const QString& url, const QString& dir, int keep, const QDateTime& wallClock,
+                const Progress& progress)
+{
+    const QDateTime at(wallClock.date(), wallClock.time(), Qt::UTC);
+    const QString stem = stemOf(url);
+    makeFolder(dir);
+    Daily result;
+    const QString target = QDir(dir).filePath(datedName(at, ".dump", stem));
+    pgDump(url, target, progress);
+    result.made = target;
+    result.clockWarning = rotate(dir, stem, ".dump", keep, at, target);
     return result;
 }
 
@@ -768,7 +820,7 @@ QString pgDumpProgram()
     return {};
 }
 
-void pgDump(const QString& url, const QString& target)
+void pgDump(const QString& url, const QString& target, const Progress& progress)
 {
     const QString program = pgDumpProgram();
     if (program.isEmpty())
@@ -799,8 +851,12 @@ void pgDump(const QString& url, const QString& target)
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, {"--format=custom", "--no-password", "--file=" + part.path()});
-    if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0) {
+    const bool started = p.waitForStarted();
+    // pg_dump tells nothing of how far it is: the caller only learns it is still at work.
+    while (started && p.state() != QProcess::NotRunning)
+        if (!p.waitForFinished(100) && progress)
+            progress(0, 0);
+    if (!started || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString why = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         throw DatabaseError(QString("O pg_dump não fez a cópia de segurança: %1")
                                 .arg(why.isEmpty() ? p.errorString() : why));

@@ -41,8 +41,12 @@ void copySqlite(const QString& dbPath, const QString& target, const Progress& pr
 QString folder();
 // Makes the backups folder `dir`, or closes an existing one, to its owner alone.
 void makeFolder(const QString& dir);
-// "varko-AAAA-MM-DD-hhmmss.db": names that sort by the time they were taken.
-QString datedName(const QDateTime& at, const QString& suffix = ".db");
+// The name of a database's copies: its file's name without ".db" ("varko" for varko.db), or
+// a server database's name; letters, digits and . _ - only.
+QString stemOf(const QString& url);
+// "varko-AAAA-MM-DD-hhmmss.db" (STEM-...): names that sort by the time they were taken.
+QString datedName(const QDateTime& at, const QString& suffix = ".db",
+                  const QString& stem = QStringLiteral("varko"));
 
 struct Daily
 {
@@ -52,14 +56,21 @@ struct Daily
     QString clockWarning;
 };
 
-// The automatic copy at the end of a run: nothing when the folder already holds one of
-// `at`'s day; otherwise a new copy in `dir`, then only the newest `keep` dated copies stay.
-// Newest goes by the time each copy was made: a copy dated after `at` was made under a
-// wrong clock, before this one, and goes first; the copy just made always stays.
+// The automatic copy at the end of a run (whether the day has one is the caller's to ask):
+// a new copy of the SQLite database in `dir`, then only the newest `keep` dated copies of
+// that database stay. Newest goes by the time each copy was made: a copy dated after `at`
+// was made under a wrong clock, before this one, and goes first; the copy just made always
+// stays.
 Daily daily(const QString& dbPath, const QString& dir, int keep, const QDateTime& at,
             const Progress& progress = {});
-// The dated copies in `dir`, by name.
-QStringList datedCopies(const QString& dir);
+// The same for a PostgreSQL database through pg_dump ("STEM-AAAA-MM-DD-hhmmss.dump").
+Daily dailyDump(const QString& url, const QString& dir, int keep, const QDateTime& at,
+                const Progress& progress = {});
+// The dated copies of one database in `dir`, by name.
+QStringList datedCopies(const QString& dir, const QString& stem = QStringLiteral("varko"),
+                        const QString& suffix = QStringLiteral(".db"));
+// Whether `dir` holds a copy of that database made on `day`.
+bool hasCopyOf(const QString& dir, const QString& stem, const QString& suffix, const QDate& day);
 
 // Puts the checked copy `file` in place of the SQLite database `dbPath`. Refused, with
 // nothing replaced, when the file is not a whole VARKO database, a newer program wrote it,
@@ -73,7 +84,8 @@ QString restore(const QString& file, const QString& dbPath, const QDateTime& at)
 // Runs pg_dump on the PostgreSQL database of `url` (the program's connection string) into
 // `target`, in pg_dump's custom format (for pg_restore). The password, if the connection
 // string holds one, goes to pg_dump through its environment, never on its command line.
-void pgDump(const QString& url, const QString& target);
+// `progress` is called now and then, with (0, 0), while pg_dump works.
+void pgDump(const QString& url, const QString& target, const Progress& progress = {});
 // The pg_dump program, or empty when it is not installed.
 QString pgDumpProgram();
 

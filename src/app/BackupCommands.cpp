@@ -39,8 +39,9 @@ int backupCommand(const QCommandLineParser& parser, const QString& url)
     QString target = parser.value(toOption());
     if (target.isEmpty()) {
         backup::makeFolder(backup::folder());
-        target =
-            QDir(backup::folder()).filePath(backup::datedName(Clock::now(), pg ? ".dump" : ".db"));
+        target = QDir(backup::folder())
+                     .filePath(backup::datedName(Clock::now(), pg ? ".dump" : ".db",
+                                                 backup::stemOf(url)));
     }
     target = QFileInfo(target).absoluteFilePath();
     if (pg) {

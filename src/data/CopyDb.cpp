@@ -280,7 +280,8 @@ CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& 
         Rows q = source.select(QString("SELECT \"Chave\", \"Valor\" FROM \"%1\" ORDER BY \"Chave\"")
                                    .arg(shopsettings::kTable));
         while (q.next())
-            shopsettings::setValue(target, q.value(0).toString(), q.value(1).toString());
+            if (q.value(0).toString() != shopsettings::kAutomaticBackupDay)
+                shopsettings::setValue(target, q.value(0).toString(), q.value(1).toString());
     }
 
     checkCopy(sourceFigures.figures(), target, report);

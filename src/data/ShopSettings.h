@@ -13,6 +13,9 @@ namespace varko::shopsettings {
 inline const QString kTable = QStringLiteral("TBL_Configuracao_Loja");
 // The restricted area's password, as an Argon2id hash.
 inline const QString kRestrictedPasswordHash = QStringLiteral("Security/RestrictedPasswordHash");
+// The day (AAAA-MM-DD) of the last automatic backup of this database, made by whichever PC
+// ended a run first that day. Not carried by copy-db: the new database has had none.
+inline const QString kAutomaticBackupDay = QStringLiteral("Backup/AutomaticDay");
 
 // The stored value, or nothing when the key has no row.
 std::optional<QString> value(Connection& c, const QString& key);
@@ -23,6 +26,14 @@ void setValue(Connection& c, const QString& key, const QString& value);
 // Stores the value only while the key has none; another PC's value, stored first, stays.
 // True when this one was stored.
 bool setIfAbsent(Connection& c, const QString& key, const QString& value);
+
+// Stores `value` unless the key holds it already, in one transaction that two PCs cannot
+// both pass: the value the key had before (empty when none) when this one stored it,
+// nothing when the key held `value` already.
+std::optional<QString> claim(Connection& c, const QString& key, const QString& value);
+// Undoes a claim(): the key gets `before` back (no row when empty), unless another value
+// was stored since.
+void release(Connection& c, const QString& key, const QString& claimed, const QString& before);
 
 // The restricted area's password hash of the shop; empty when none is set.
 QString restrictedPasswordHash(Connection& c);

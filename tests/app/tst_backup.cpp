@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -555,6 +556,7 @@ private slots:
         QCOMPARE(seam.count(), 0);
 
         // The folder cannot be made: a warning, and nothing else happens.
+        Clock::fix(QDateTime(QDate(2026, 12, 24), QTime(9, 0), Qt::UTC));
         QVERIFY(QDir(folder).removeRecursively());
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -565,6 +567,147 @@ private slots:
         QVERIFY2(seam.last().text.contains("cópia de segurança automática"),
                  qPrintable(seam.last().text));
         Settings::instance().setOverride(Settings::BackupsKept, "14");
+    }
+
+    // Several PCs (each its own data folder) ending a run on one database at the same moment,
+    // on each engine: one of them makes the day's copy (a server's through pg_dump, into its
+    // 0700 folder, the copy 0600), the others none; the next day one again. A second
+    // database ended the same day on the same PC gets its own copy, named after it, rotated
+    // apart from the first's.
+    void oneAutomaticBackupPerDatabaseADay_data()
+    {
+        QTest::addColumn<Engine>("engine");
+        QTest::newRow("sqlite") << Engine::SQLite;
+        QTest::newRow("postgresql") << Engine::PostgreSQL;
+    }
+    void oneAutomaticBackupPerDatabaseADay()
+    {
+        QFETCH(Engine, engine);
+        if (engine == Engine::PostgreSQL && backup::pgDumpProgram().isEmpty())
+            QSKIP("pg_dump is not installed");
+        test::TestDatabase db(engine);
+        addClients(db.connection(), 20);
+        QTemporaryDir dir;
+        // The other database under a name of its own ("filial.db" beside "varko.db").
+        std::unique_ptr<test::TestDatabase> otherOnServer;
+        QString otherUrl;
+        if (engine == Engine::SQLite) {
+            otherUrl = "sqlite:" + dir.filePath("filial.db");
+            Connection c;
+            c.open(otherUrl, Connection::OpenMode::Create);
+            c.createSchema();
+        } else {
+            otherOnServer = std::make_unique<test::TestDatabase>(engine);
+            otherUrl = otherOnServer->url();
+        }
+        const QString suffix = engine == Engine::SQLite ? ".db" : ".dump";
+        const QString stem = backup::stemOf(db.url());
+        const QStringList pcs = {"pc1", "pc2", "pc3"};
+        const auto folderOf = [&](const QString& pc) {
+            return dir.filePath(pc + "/data/varko/backups");
+        };
+        const auto copiesOf = [&](const QString& pc, const QString& ofStem) {
+            return QDir(folderOf(pc)).entryList({ofStem + "-*" + suffix}, QDir::Files, QDir::Name);
+        };
+        const auto endAtOnce = [&](const QString& url, const QStringList& who, const QString& at) {
+            const QString start = dir.filePath("start-" + at.left(10) + url.right(8));
+            QList<QProcess*> runs;
+            for (const QString& pc : who) {
+                auto* p = new QProcess;
+                p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                p->start(QCoreApplication::applicationFilePath(),
+                         {"--end-run", url, dir.filePath(pc + "/data"), at, start});
+                runs << p;
+            }
+            for (QProcess* p : runs)
+                p->waitForStarted();
+            QFile(start).open(QIODevice::WriteOnly);
+            bool ok = true;
+            for (QProcess* p : runs) {
+                ok = p->waitForFinished(60000) && p->exitStatus() == QProcess::NormalExit &&
+                     p->exitCode() == 0 && ok;
+                delete p;
+            }
+            return ok;
+        };
+        for (const char* day : {"2026-12-22", "2026-12-23", "2026-12-24"}) {
+            QVERIFY(endAtOnce(db.url(), pcs, QString(day) + "T18:00:00"));
+            const QString name = stem + "-" + day + "-180000" + suffix;
+            int made = 0;
+            for (const QString& pc : pcs)
+                made += copiesOf(pc, stem).contains(name) ? 1 : 0;
+            QVERIFY2(made == 1, qPrintable(QString("%1: %2 copies").arg(day).arg(made)));
+        }
+        QString made;
+        for (const QString& pc : pcs)
+            for (const QString& c : copiesOf(pc, stem)) {
+                made = QDir(folderOf(pc)).filePath(c);
+                QCOMPARE(modeOf(folderOf(pc)), 0700);
+                QCOMPARE(modeOf(made), 0600);
+            }
+        QVERIFY(!made.isEmpty());
+        if (engine == Engine::PostgreSQL) {
+            QFile f(made);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.read(5), QByteArray("PGDMP"));
+        } else {
+            QCOMPARE(backup::problemWith(made), QString());
+        }
+
+        // The other database, ended on pc1 on a day the first one's copy was made there or
+        // elsewhere: a copy of its own.
+        const QString otherStem = backup::stemOf(otherUrl);
+        QVERIFY(otherStem != stem);
+        QVERIFY(endAtOnce(otherUrl, {"pc1"}, "2026-12-24T19:00:00"));
+        QCOMPARE(copiesOf("pc1", otherStem),
+                 QStringList(otherStem + "-2026-12-24-190000" + suffix));
+        QVERIFY(endAtOnce(otherUrl, {"pc1"}, "2026-12-24T20:00:00"));
+        QCOMPARE(copiesOf("pc1", otherStem).size(), qsizetype(1));
+    }
+
+    // One PC a day for a server's database, rotated like the embedded file's: the newest
+    // `Backup/Keep` dumps stay, and under a clock set back the copy just made is never the
+    // one removed.
+    void serverDumpsRotateAndSurviveAClockSetBack()
+    {
+        if (backup::pgDumpProgram().isEmpty())
+            QSKIP("pg_dump is not installed");
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        const auto restoreEnv = qScopeGuard([] {
+            qunsetenv("XDG_DATA_HOME");
+            Clock::fix(std::nullopt);
+            Settings::instance().setOverride(Settings::BackupsKept, "14");
+        });
+        test::TestDatabase db(Engine::PostgreSQL);
+        Settings::instance().setOverride(Settings::ConnectionString, db.url());
+        Settings::instance().setOverride(Settings::BackupsKept, "2");
+        const QString stem = backup::stemOf(db.url());
+        const QString folder = backup::folder();
+        const auto dumps = [&] {
+            return QDir(folder).entryList({stem + "-*.dump"}, QDir::Files, QDir::Name);
+        };
+        msg::testing::Seam seam;
+        const auto endAt = [&](QDate day) {
+            Clock::fix(QDateTime(day, QTime(18, 0), Qt::UTC));
+            backupAtExit(db.connection());
+            return stem + "-" + day.toString("yyyy-MM-dd") + "-180000.dump";
+        };
+        endAt(QDate(2026, 12, 20));
+        endAt(QDate(2026, 12, 21));
+        const QString third = endAt(QDate(2026, 12, 22));
+        endAt(QDate(2026, 12, 22)); // the same day again: nothing
+        QCOMPARE(dumps(), (QStringList{stem + "-2026-12-21-180000.dump", third}));
+        QCOMPARE(seam.count(), 0);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(QDir(folder).filePath(third)), 0600);
+        // The clock set back two days: a copy is made, kept, and the box says why.
+        const QString back = endAt(QDate(2026, 12, 20));
+        QVERIFY2(dumps().contains(back), qPrintable(dumps().join(' ')));
+        QCOMPARE(dumps().size(), 2);
+        QCOMPARE(seam.count(), 1);
+        QVERIFY(seam.last().text.contains("parecem erradas"));
+        Settings::instance().setOverride(Settings::ConnectionString, QString());
     }
 
     // The clock set years ahead, then right again: every copy just made stays, the newest
@@ -790,8 +933,33 @@ private slots:
     }
 };
 
+// A PC ending a run: its own data folder, this run's database, the clock at `at`. Starts the
+// backup once `start` exists, so that several PCs end at the same moment; any box shown is
+// printed and makes the status 1.
+int endRunAt(const QString& url, const QString& dataHome, const QString& at, const QString& start)
+{
+    qputenv("XDG_DATA_HOME", dataHome.toUtf8());
+    Clock::fix(QDateTime::fromString(at, Qt::ISODate));
+    Settings::instance().setOverride(Settings::ConnectionString, url);
+    Settings::instance().setOverride(Settings::BackupsKept, "2");
+    msg::testing::Seam seam;
+    Connection c;
+    c.open(url);
+    while (!QFileInfo::exists(start))
+        QThread::msleep(5);
+    backupAtExit(c);
+    for (const msg::testing::Shown& b : seam.shown())
+        std::fprintf(stderr, "%s\n", qPrintable(b.text));
+    return seam.count() == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 6 && QByteArray(argv[1]) == "--end-run") {
+        QCoreApplication app(argc, argv);
+        return endRunAt(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                        QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
+    }
     if (argc == 4 && QByteArray(argv[1]) == "--orders") {
         QCoreApplication app(argc, argv);
         return writeUntilStopFile(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));

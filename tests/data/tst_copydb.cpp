@@ -115,6 +115,7 @@ private slots:
             c.createSchema();
             seedAwkwardShop(c);
             shopsettings::setValue(c, shopsettings::kRestrictedPasswordHash, "$argon2id$x");
+            shopsettings::setValue(c, shopsettings::kAutomaticBackupDay, "2026-12-22");
             rows = test::dumpAll(c);
             stages = test::dumpAdded(c);
             next = nextNumbers(c);
@@ -148,6 +149,8 @@ private slots:
         // The shop's settings went there and back with its data.
         QCOMPARE(shopsettings::restrictedPasswordHash(server.connection()), QString("$argon2id$x"));
         QCOMPARE(shopsettings::restrictedPasswordHash(back), QString("$argon2id$x"));
+        // The new database has had no automatic backup yet: its day is not carried.
+        QVERIFY(!shopsettings::value(server.connection(), shopsettings::kAutomaticBackupDay));
         QCOMPARE(nextNumbers(server.connection()), next);
         QCOMPARE(nextNumbers(back), next);
         // The history's numbers go on after the source's last, deleted or not.

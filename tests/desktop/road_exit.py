@@ -30,12 +30,16 @@ def road(d):
     d.expect(not d.running(), "Sim asked the question again instead of ending the program")
     d.expect(d.wait_exit() == 0, "the program ends with status 0")
     d.expect(d.sql("SELECT Status FROM TbCadUso") == [("OFFLINE",)], "Sim marks OFFLINE")
-    # The normal end leaves the day's automatic backup in the user's data folder.
-    backups = glob.glob(os.path.join(d.work, "data", "varko", "backups", "varko-*.db"))
+    # The normal end leaves the day's automatic backup in the user's data folder, named after
+    # the database (shop.db), the day recorded in the database.
+    backups = glob.glob(os.path.join(d.work, "data", "varko", "backups", "shop-*.db"))
     d.expect(len(backups) == 1, "one automatic backup at the end of the run: %s" % backups)
     copy = sqlite3.connect("file:%s?mode=ro" % backups[0], uri=True)
     d.expect(copy.execute("SELECT Login FROM TbCadUso").fetchall() == [("ADMIN",)],
              "the backup holds the shop's users")
+    day = d.sql("SELECT Valor FROM TBL_Configuracao_Loja WHERE Chave = 'Backup/AutomaticDay'")
+    d.expect(len(day) == 1 and os.path.basename(backups[0]).startswith("shop-" + day[0][0]),
+             "the day of the backup is recorded in the database: %r" % day)
 
 
 run(road)
