@@ -175,7 +175,8 @@ void preparePrinter(QPrinter& printer, const ProducedReport& report)
     printer.setPageLayout(QPageLayout(
         size, p.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     printer.setFullPage(true);
-    printer.setDocName(report.title);
+    if (printer.docName().isEmpty())
+        printer.setDocName(report.title);
 }
 
 bool printReport(const ProducedReport& report, QPrinter& printer, QString* error)

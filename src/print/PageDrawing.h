@@ -46,7 +46,8 @@ private:
 };
 
 // Asks the printer for the report's paper, portrait or landscape, the whole sheet as the
-// drawing area (positions are from the paper's corner) and the report title as job name.
+// drawing area (positions are from the paper's corner), and the report title as job name
+// unless the printer has a job name already.
 void preparePrinter(QPrinter& printer, const ProducedReport& report);
 
 // Prints the pages the printer's range selects (all when no range is set), as many copies

@@ -353,6 +353,7 @@ void ReportPreview::build()
     layout->addWidget(toolBar);
     layout->addWidget(scrollArea, 1);
 
+    m_printer.setDocName(jobName());
     preparePrinter(m_printer, m_report);
     m_printer.setCopyCount(1);
     pageView->painted = [this] {
@@ -464,9 +465,12 @@ QString ReportPreview::proposedFile(const QString& extension) const
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    const QString name =
-        m_fileName.isEmpty() ? plainFileName(m_report.title) : plainFileName(m_fileName);
-    return QDir(folder).filePath(name + extension);
+    return QDir(folder).filePath(jobName() + extension);
+}
+
+QString ReportPreview::jobName() const
+{
+    return m_fileName.isEmpty() ? plainFileName(m_report.title) : plainFileName(m_fileName);
 }
 
 void ReportPreview::goTo(int page)
@@ -656,6 +660,7 @@ void ReportPreview::loadReport()
     m_interrupted = false;
     m_report = std::move(*loaded);
     setWindowTitle(m_report.title);
+    m_printer.setDocName(jobName());
     preparePrinter(m_printer, m_report);
     goTo(0);
 }

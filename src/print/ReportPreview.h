@@ -74,6 +74,9 @@ public:
     // Where a save or export proposes its file: the user's documents folder, with the
     // report's plain name and the extension.
     QString proposedFile(const QString& extension) const;
+    // The print job's name, in plain words: the report's file name ("Recibo da OS 00123")
+    // or its plain title; a printer to PDF names its file after it.
+    QString jobName() const;
 
     const ProducedReport& report() const { return m_report; }
     int currentPage() const { return m_page; } // from 0

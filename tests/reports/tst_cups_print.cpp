@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -139,7 +140,12 @@ private slots:
         const ProducedReport r = *receipt.produce();
         QCOMPARE(r.pageCount(), 1);
 
-        const QString pdf = print(r, 2, 0, 0);
+        const QString number = QString("%1").arg(order, 5, 10, QChar('0'));
+        const QString pdf = print(r, 2, 0, 0, "Recibo da OS " + number);
+        // The job is named in plain words: the queue writes a visible file called after it.
+        const QString name = QFileInfo(pdf).fileName();
+        QVERIFY2(!name.startsWith('.') && name.contains("Recibo_da_OS_" + number),
+                 qPrintable(name));
         QCOMPARE(pdfPages(pdf), 2);
         const QSizeF size = pdfPageSize(pdf);
         QVERIFY2(samePaper(size, paperOf(r)),
@@ -173,6 +179,9 @@ private slots:
         const QStringList third = textsOf(r.pages[2], "TbPrintForn.Razao_Social");
 
         const QString pdf = print(r, 1, 2, 3);
+        const QString name = QFileInfo(pdf).fileName();
+        QVERIFY2(!name.startsWith('.') && name.contains("Relat") && name.contains("rio_de_Cliente"),
+                 qPrintable(name));
         QCOMPARE(pdfPages(pdf), 2);
         const QSizeF size = pdfPageSize(pdf);
         QVERIFY2(samePaper(size, paperOf(r)),
@@ -187,13 +196,14 @@ private slots:
 
 private:
     // Prints through the preview's print button on the test queue: the print dialog opens
-    // on the preview's printer and is accepted with these copies and pages (0: all). Returns
-    // the PDF the queue wrote.
-    QString print(const ProducedReport& report, int copies, int from, int to)
+    // on the preview's printer and is accepted with these copies and pages (0: all); the
+    // preview carries the report's file name, if any. Returns the PDF the queue wrote.
+    QString print(const ProducedReport& report, int copies, int from, int to,
+                  const QString& fileName = QString())
     {
         const QDir out(serverDir() + "/out");
         const QStringList before = out.entryList({"*.pdf"}, QDir::Files | QDir::Hidden);
-        ReportPreview preview(report);
+        ReportPreview preview(report, nullptr, fileName);
         QPrinter& printer = preview.printer();
         printer.setPrinterName(m_queue);
         printer.setCopyCount(copies);
