@@ -53,9 +53,13 @@ fuzz: deps
 			|| exit 1; \
 	done
 
-# The Debian package of the program, in $(BUILD).
-package: build
-	cd $(BUILD) && cpack -G DEB
+# The Debian package of the program, in $(BUILD)-package: only the program is built there,
+# and only what that needs is installed (no test servers, no clang).
+package:
+	@scripts/install-deps --package
+	@cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKO_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVARKO_BUILD_BENCH=ON -DVARKO_BUILD_TESTS=OFF >/dev/null
@@ -66,4 +70,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-package

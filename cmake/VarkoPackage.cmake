@@ -1,9 +1,8 @@
 # The Debian package (`make package`, CPack): the program, its desktop entry, our icon (SVG
-# and PNG sizes in the hicolor theme), AppStream metainfo, a manual page made from --help,
+# and PNG sizes in the hicolor theme), AppStream metainfo, the manual page,
 # and the copyright and changelog Debian asks for.
 include(GNUInstallDirs)
 find_program(VARKO_RSVG_CONVERT rsvg-convert REQUIRED)
-find_program(VARKO_HELP2MAN help2man REQUIRED)
 find_program(VARKO_GZIP gzip REQUIRED)
 
 set(_pkg ${CMAKE_SOURCE_DIR}/packaging)
@@ -19,13 +18,11 @@ foreach(size 16 24 32 48 64 128 256)
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The manual page is written for the program, in Portuguese; only its version is filled in.
+configure_file(${_pkg}/varko.1 ${_out}/varko.1 @ONLY)
 add_custom_command(OUTPUT ${_out}/varko.1.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}
-  COMMAND ${VARKO_HELP2MAN} --no-info --no-discard-stderr --locale=C.UTF-8
-          --name=${PROJECT_DESCRIPTION} --version-string=${PROJECT_VERSION}
-          --output=${_out}/varko.1 $<TARGET_FILE:varko>
-  COMMAND ${VARKO_GZIP} -9nf ${_out}/varko.1
-  DEPENDS varko VERBATIM)
+  COMMAND ${VARKO_GZIP} -9nc ${_out}/varko.1 > ${_out}/varko.1.gz
+  DEPENDS ${_out}/varko.1 ${_pkg}/varko.1)
 add_custom_command(OUTPUT ${_out}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}
   COMMAND ${VARKO_GZIP} -9nc ${_pkg}/changelog > ${_out}/changelog.gz
@@ -35,7 +32,7 @@ add_custom_target(varko_package_files ALL DEPENDS ${_made})
 
 install(TARGETS varko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${_pkg}/varko.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${_pkg}/varko.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_pkg}/br.com.talvex.varko.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_pkg}/varko.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${_out}/varko.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_pkg}/copyright ${_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/varko)
@@ -51,13 +48,18 @@ services performed, records the payment and prints receipts and listings.
 A shop with one PC uses the embedded SQLite file; a shop with several
 machines uses a PostgreSQL server.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.talvex.com.br")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.talvex.com.br")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so dpkg-shlibdeps cannot see them: the window system plugins; pg_dump
-# only for shops with a server. SQLite and libpq are linked, and found by dpkg-shlibdeps.
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the window system plugins. Then
+# what a shop expects without being bound to it: pg_dump for a server's backups, Qt's own
+# dialogs in Portuguese, the icon theme the menu icon lives in, xdg-open for mail and the
+# browser; the calculator and the on-screen keyboard the main window starts. SQLite and
+# libpq are linked, and found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "postgresql-client")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "postgresql-client, qt6-translations-l10n, hicolor-icon-theme, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-calculator | galculator | kcalc, onboard | florence")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -27,14 +27,48 @@ dpkg --instdir="$root" --admindir="$root/var/lib/dpkg" --log=/dev/null --force-d
   || { cat "$work/dpkg.log" >&2; fail "dpkg could not install the package"; }
 grep -q '^Status: install ok installed' "$root/var/lib/dpkg/status" || fail "dpkg did not record it"
 
-for f in usr/bin/varko usr/share/applications/varko.desktop usr/share/metainfo/varko.metainfo.xml \
+for f in usr/bin/varko usr/share/applications/varko.desktop usr/share/metainfo/br.com.talvex.varko.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/varko.svg usr/share/icons/hicolor/48x48/apps/varko.png \
          usr/share/icons/hicolor/256x256/apps/varko.png usr/share/man/man1/varko.1.gz \
          usr/share/doc/varko/copyright usr/share/doc/varko/changelog.gz; do
   [[ -e "$root/$f" ]] || fail "$f is missing"
 done
 grep -q '^Icon=varko$' "$root/usr/share/applications/varko.desktop" || fail "the desktop entry has no icon"
-zcat "$root/usr/share/man/man1/varko.1.gz" | grep -q 'init\\-db' || fail "the manual page lacks the commands"
+desktop="$root/usr/share/applications/varko.desktop"
+grep -q '^Name\[pt_BR\]=VARKO - Sistema de Ordem de Serviço$' "$desktop" || fail "no Portuguese Name"
+grep -q '^Keywords\[pt_BR\]=.*ordem de serviço;' "$desktop" || fail "no Portuguese Keywords"
+if grep -q '^Name.*[[:space:]]$' "$desktop"; then fail "a Name ends in a blank"; fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the desktop entry"
+fi
+appstreamcli validate --no-net "$root/usr/share/metainfo/br.com.talvex.varko.metainfo.xml" \
+  || fail "appstreamcli validate refuses the metainfo"
+
+# What the package asks for besides its libraries.
+fields=$(dpkg-deb -f "$deb" Depends Recommends Suggests)
+echo "$fields"
+for p in qt6-qpa-plugins postgresql-client qt6-translations-l10n hicolor-icon-theme \
+         gnome-calculator onboard; do
+  [[ "$fields" == *"$p"* ]] || fail "the package does not name $p: $fields"
+done
+
+# The program is built hardened, as dpkg-buildflags asks: PIE, full RELRO (BIND_NOW),
+# stack protector, fortified calls.
+# (Read whole first: grep -q leaving a pipe early would fail it under pipefail.)
+bin="$root/usr/bin/varko"
+elf=$(readelf -h -l -d -s --wide "$bin")
+grep -q 'Type:.*DYN' <<<"$elf" || fail "the program is not PIE"
+grep -q GNU_RELRO <<<"$elf" || fail "no RELRO"
+grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$elf" || fail "no BIND_NOW"
+grep -q '__stack_chk_fail' <<<"$elf" || fail "no stack protector"
+grep -Eq '__[a-z]+_chk@' <<<"$elf" || fail "no fortified calls"
+if grep -Eq '^[EWI]: .*hardening' "$work/lintian.log"; then fail "lintian reports hardening tags"; fi
+man=$(zcat "$root/usr/share/man/man1/varko.1.gz")
+for section in COMANDOS ARQUIVOS AMBIENTE 'ESTADO DE SAÍDA' EXEMPLOS; do
+  grep -q "^\.SH $section\$" <<<"$man" || fail "the manual page has no section $section"
+done
+grep -q 'init\\-db' <<<"$man" || fail "the manual page lacks the commands"
+grep -q "varko $version" <<<"$man" || fail "the manual page names another version"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 out=$("$root/usr/bin/varko" --version)
