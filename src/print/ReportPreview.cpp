@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -583,8 +584,40 @@ void ReportPreview::lastPage()
 
 void ReportPreview::printerSetup()
 {
+    preparePrinter(m_printer, m_report);
+    // A paper of the report's own measure is one the page setup dialog cannot show (it
+    // would show another and let it be chosen for nothing): the person is told instead.
+    if (m_report.page.paper == QPageSize::Custom) {
+        msg::information(paperKeptText());
+        return;
+    }
+    // The dialog opens on the report's own paper.
+    const QPageLayout own = m_printer.pageLayout();
     QPageSetupDialog dialog(&m_printer, this);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QPageLayout chosen = m_printer.pageLayout();
+    // Its pages are drawn to the millimetre on that paper: another one, or the other way up,
+    // would cut them or leave them out of place. The report's paper stays, and the person
+    // is told why.
+    if (!chosen.pageSize().isEquivalentTo(own.pageSize()) ||
+        chosen.orientation() != own.orientation()) {
+        preparePrinter(m_printer, m_report);
+        msg::information(paperKeptText());
+    }
+}
+
+QString ReportPreview::paperKeptText() const
+{
+    const QPageLayout own = m_printer.pageLayout();
+    const QSizeF mm = own.pageSize().size(QPageSize::Millimeter);
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    const auto number = [&br](double v) { return br.toString(v, 'g', 6); };
+    return QString("Este relatório é impresso sempre no papel dele, de %1 × %2 mm, %3: as "
+                   "páginas dele são desenhadas nessa medida, e o papel não pode ser trocado.\r"
+                   "A impressora e o número de cópias são escolhidos ao imprimir.")
+        .arg(number(mm.width()), number(mm.height()),
+             own.orientation() == QPageLayout::Landscape ? QString("deitado") : QString("em pé"));
 }
 
 const QString ReportPreview::kNoPrinter = QStringLiteral(

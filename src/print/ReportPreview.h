@@ -95,6 +95,10 @@ public:
 
     // Asked when printing finds no printer set up: how to add one, and the PDF offered.
     static const QString kNoPrinter;
+    // Told by "Configurar impressora" for a paper of the report's own measure, or when the
+    // page setup asked for another paper or the other way up: the report is printed on its
+    // own paper.
+    QString paperKeptText() const;
 
     QToolBar* toolBar;
     QAction* actZoomFit;

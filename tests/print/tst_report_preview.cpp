@@ -14,10 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +234,71 @@ private slots:
 
     // A save or an export proposes a plain name in the documents folder: never a hidden
     // file, never a colon or a slash.
+    // "Configurar impressora": a report on paper of its own measure (the system's reports)
+    // says at once that its paper cannot be changed, and why, since the dialog could not
+    // show that paper; one on a standard paper opens the dialog on it, accepted as it is
+    // nothing is said, another paper or the other way up is not used and a box says why.
+    // The paper and the print job's plain name stay the report's.
+    void pageSetupKeepsTheReportsPaper_data()
+    {
+        QTest::addColumn<bool>("standard");  // A5 instead of the report's own measure
+        QTest::addColumn<QString>("change"); // "", "turn", "paper" or "cancel"
+        QTest::addColumn<bool>("told");
+        QTest::newRow("paper of its own measure") << false << "" << true;
+        QTest::newRow("A5, accepted as it opens") << true << "" << false;
+        QTest::newRow("A5, turned the other way") << true << "turn" << true;
+        QTest::newRow("A5, another paper") << true << "paper" << true;
+        QTest::newRow("A5, cancelled after a change") << true << "cancel" << false;
+    }
+    void pageSetupKeepsTheReportsPaper()
+    {
+        QFETCH(bool, standard);
+        QFETCH(QString, change);
+        QFETCH(bool, told);
+        ProducedReport report = threePages();
+        if (standard)
+            report.page.paper = QPageSize::A5;
+        ReportPreview pv(report, nullptr, "Recibo da OS 00123");
+        QCOMPARE(pv.printer().docName(), QString("Recibo da OS 00123"));
+        const QPageLayout own = pv.printer().pageLayout();
+        msg::testing::Seam boxes;
+        QString opened = "no dialog";
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            auto* sizes = d->findChild<QComboBox*>("pageSizeCombo");
+            opened = sizes ? sizes->currentText() : QString("no paper list");
+            if (change == "turn" || change == "cancel") {
+                if (auto* b = d->findChild<QRadioButton*>("landscape"))
+                    b->click();
+            } else if (change == "paper" && sizes) {
+                sizes->setCurrentIndex(sizes->findText("A4", Qt::MatchStartsWith));
+            }
+            if (change == "cancel")
+                d->reject();
+            else
+                d->accept();
+        });
+        pv.actPrinterSetup->trigger();
+        QTest::qWait(0); // the dialog's answer, when none was opened
+        if (standard)
+            QVERIFY2(opened.startsWith("A5"), qPrintable(opened));
+        else
+            QCOMPARE(opened, QString("no dialog"));
+        QVERIFY(pv.printer().pageLayout().pageSize().isEquivalentTo(own.pageSize()));
+        QCOMPARE(pv.printer().pageLayout().orientation(), own.orientation());
+        QCOMPARE(boxes.count(), told ? 1 : 0);
+        if (told && !standard)
+            QCOMPARE(boxes.last(),
+                     test::messageBox("ReportPreview.printerSetup: the report's own paper"));
+        else if (told)
+            QVERIFY2(boxes.last().text.startsWith("Este relatório é impresso sempre no papel dele, "
+                                                  "de 148 × 210 mm, em pé"),
+                     qPrintable(boxes.last().text));
+        QCOMPARE(pv.printer().docName(), QString("Recibo da OS 00123"));
+    }
+
     void proposedFileNames_data()
     {
         QTest::addColumn<QString>("title");

@@ -167,6 +167,11 @@ inline const MessageRow kMessageTable[] = {
      "Nenhuma impressora está configurada neste computador.\rPara instalar uma, abra as "
      "configurações de impressoras do sistema ou o endereço http://localhost:631 no "
      "navegador.\r\rDeseja salvar o relatório em PDF?"},
+    // (the page setup of a report on paper of 100 × 100 mm, upright)
+    {"ReportPreview.printerSetup: the report's own paper", msg::Kind::Information, kUsualTitle,
+     "Este relatório é impresso sempre no papel dele, de 100 × 100 mm, em pé: as páginas "
+     "dele são desenhadas nessa medida, e o papel não pode ser trocado.\rA impressora e o "
+     "número de cópias são escolhidos ao imprimir."},
 
     // The stages of an order, shown by the handler guard's error box; for the order 00001.
     {"TFrmOS.InserirClick: cancelled", msg::Kind::Error, kUsualTitle,
