@@ -11,12 +11,30 @@ namespace {
 // Qt mask at all, since Qt ends the mask at its first ";". None of the system's masks has one.)
 const QString kQtMeta = QStringLiteral("AaNnXx90DdHhBb#><!\\[]{}");
 
-bool acceptsDigitOrSign(QChar c)
+bool isAsciiLetterOrDigit(QChar c)
 {
-    return c.isDigit() || c == QChar('+') || c == QChar('-');
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
 } // namespace
+
+bool EditMask::accepts(Kind kind, QChar c)
+{
+    switch (kind) {
+    case Kind::RequiredDigit:
+    case Kind::OptionalDigit:
+        return c.isDigit();
+    case Kind::DigitOrSign:
+        return c.isDigit() || c == QChar('+') || c == QChar('-');
+    case Kind::RequiredAlnum:
+    case Kind::OptionalAlnum:
+        return isAsciiLetterOrDigit(c);
+    case Kind::Literal:
+        break;
+    }
+    return false;
+}
 
 EditMask::EditMask(const QString& mask) : m_mask(mask)
 {
@@ -65,6 +83,12 @@ EditMask::EditMask(const QString& mask) : m_mask(mask)
         case '#':
             m_places.append({Kind::DigitOrSign, QChar()});
             break;
+        case 'A':
+            m_places.append({Kind::RequiredAlnum, QChar()});
+            break;
+        case 'a':
+            m_places.append({Kind::OptionalAlnum, QChar()});
+            break;
         default:
             m_places.append({Kind::Literal, c});
             break;
@@ -87,6 +111,13 @@ QString EditMask::qtInputMask() const
             break;
         case Kind::DigitOrSign:
             qt += QChar('#');
+            break;
+        // Qt's N and n are an ASCII letter or digit, required or not.
+        case Kind::RequiredAlnum:
+            qt += QChar('N');
+            break;
+        case Kind::OptionalAlnum:
+            qt += QChar('n');
             break;
         case Kind::Literal:
             if (kQtMeta.contains(p.literal))
@@ -125,9 +156,7 @@ QString EditMask::shownText(const QString& stored) const
     }
 
     auto put = [&](int i, QChar c) {
-        const Kind k = m_places.at(i).kind;
-        const bool ok = k == Kind::DigitOrSign ? acceptsDigitOrSign(c) : c.isDigit();
-        out[i] = isTyped(c) && ok ? c : m_blank;
+        out[i] = isTyped(c) && accepts(m_places.at(i).kind, c) ? c : m_blank;
     };
 
     if (fitsLayout(stored)) {
@@ -223,7 +252,8 @@ bool EditMask::isComplete(const QString& shown) const
         return true;
     const QString s = fitsLayout(shown) ? shown : shownText(shown);
     for (int i = 0; i < s.size(); ++i) {
-        if (m_places.at(i).kind == Kind::RequiredDigit && !s.at(i).isDigit())
+        const Kind k = m_places.at(i).kind;
+        if ((k == Kind::RequiredDigit || k == Kind::RequiredAlnum) && !accepts(k, s.at(i)))
             return false;
     }
     return true;

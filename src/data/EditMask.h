@@ -3,7 +3,9 @@
 // the literals are saved with the digits, and the blank character shown in empty places.
 //
 // Body: "0" a required digit, "9" an optional digit, "#" an optional digit or sign (+/-),
-// "\" makes the next character a literal, any other character is a literal; a leading "!"
+// "A" a required letter or digit, "a" an optional letter or digit (A to Z and 0 to 9; the
+// box's letter case decides capitals or small letters), "\" makes the next character a
+// literal, any other character is a literal; a leading "!"
 // keeps the blank places of a shorter entry at the start instead of the end. Then ";1" or
 // ";0" (literals saved with the digits or not; 1 when left out) and ";_" (the blank
 // character; "_" when left out).
@@ -53,7 +55,9 @@ private:
         Literal,
         RequiredDigit,
         OptionalDigit,
-        DigitOrSign
+        DigitOrSign,
+        RequiredAlnum,
+        OptionalAlnum
     };
     struct Place
     {
@@ -62,6 +66,7 @@ private:
     };
 
     bool fitsLayout(const QString& text) const;
+    static bool accepts(Kind kind, QChar c);
     bool isTyped(QChar c) const { return c != m_blank && c != QChar(' '); }
 
     QString m_mask;

@@ -1,5 +1,6 @@
 // The edit-mask engine and the masked edit box: what the user sees while typing the
-// system's four masks, what the column stores, and the Qt input mask that carries the typing.
+// system's masks (the CNPJ's with letters in its first twelve places), what the column stores, and
+// the Qt input mask that carries the typing.
 #include "controls/MaskEdit.h"
 #include "data/EditMask.h"
 #include "data/Formats.h"
@@ -12,7 +13,7 @@ namespace {
 
 const QString kCep = QStringLiteral("00000\\-9999;1;_");
 const QString kBirth = QStringLiteral("!##\\/##\\/##;1;_");
-const QString kCnpj = QStringLiteral("!##\\.###\\.###\\/####\\-##;1;_");
+const QString kCnpj = QStringLiteral("!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_");
 const QString kCpf = QStringLiteral("!###\\.###\\.###\\-##;1;_");
 
 } // namespace
@@ -83,10 +84,13 @@ void TstEditMask::qtInputMask_data()
     // Qt's 9 is our 0 and the other way round; "#" is the same.
     QTest::newRow("cep") << kCep << "99999-0000;_";
     QTest::newRow("birth") << kBirth << "##/##/##;_";
-    QTest::newRow("cnpj") << kCnpj << "##.###.###/####-##;_";
+    QTest::newRow("cnpj") << kCnpj << "nn.nnn.nnn/nnnn-00;_";
+    // Qt's N and n: an ASCII letter or digit, required or not.
+    QTest::newRow("letter or digit") << "AAa-0;1;_"
+                                     << "NNn-9;_";
     QTest::newRow("cpf") << kCpf << "###.###.###-##;_";
     // Letters and signs that are meta characters for Qt are escaped as literals.
-    QTest::newRow("qt meta as literals") << "AaNnXxDdHhBb>< !;1;_"
+    QTest::newRow("qt meta as literals") << "\\A\\aNnXxDdHhBb>< !;1;_"
                                          << "\\A\\a\\N\\n\\X\\x\\D\\d\\H\\h\\B\\b\\>\\< \\!;_";
     QTest::newRow("escaped digits") << "\\0\\9\\#0;1;_"
                                     << "\\0\\9\\#9;_";
@@ -137,6 +141,19 @@ void TstEditMask::typing_data()
     QTest::newRow("cnpj") << kCnpj << "12345678000195"
                           << "12.345.678/0001-95"
                           << "12.345.678/0001-95";
+    QTest::newRow("cnpj with letters") << kCnpj << "12ABC34501DE35"
+                                       << "12.ABC.345/01DE-35"
+                                       << "12.ABC.345/01DE-35";
+    QTest::newRow("cnpj punctuation typed") << kCnpj << "12.ABC.345/01DE-35"
+                                            << "12.ABC.345/01DE-35"
+                                            << "12.ABC.345/01DE-35";
+    // The check digits take digits only, and no place a sign.
+    QTest::newRow("cnpj letters refused in the check digits") << kCnpj << "12ABC34501DEXY35"
+                                                              << "12.ABC.345/01DE-35"
+                                                              << "12.ABC.345/01DE-35";
+    QTest::newRow("cnpj no sign") << kCnpj << "+12+ABC"
+                                  << "12.ABC.___/____-__"
+                                  << "12.ABC.   /    -  ";
     QTest::newRow("cpf") << kCpf << "12345678901"
                          << "123.456.789-01"
                          << "123.456.789-01";
@@ -243,6 +260,14 @@ void TstEditMask::shownFromStored_data()
                                               << "12345-6___";
     QTest::newRow("letters are not digits") << kCep << "ABCDE-FGHI"
                                             << "_____-____";
+    QTest::newRow("cnpj with letters") << kCnpj << "12.ABC.345/01DE-35"
+                                       << "12.ABC.345/01DE-35";
+    QTest::newRow("cnpj with letters, without literals") << kCnpj << "12ABC34501DE35"
+                                                         << "12.ABC.345/01DE-35";
+    QTest::newRow("cnpj stored before the letters") << kCnpj << "12.345.678/0001-95"
+                                                    << "12.345.678/0001-95";
+    QTest::newRow("letters are not check digits") << kCnpj << "12.ABC.345/01DE-XY"
+                                                  << "12.ABC.345/01DE-__";
     // Literals not saved: a stored blank or digit equal to a literal is a typed place's.
     QTest::newRow("not saved, a blank equal to a blank literal") << "00 00;0;_"
                                                                  << "12 4"
@@ -310,6 +335,12 @@ void TstEditMask::complete_data()
 
     QTest::newRow("cep required only") << kCep << "12345-____" << true;
     QTest::newRow("cep required missing") << kCep << "1234_-6789" << false;
+    QTest::newRow("letter or digit required") << "AA-0;1;_"
+                                              << "B7-1" << true;
+    QTest::newRow("letter or digit missing") << "AA-0;1;_"
+                                             << "B_-1" << false;
+    QTest::newRow("a sign is no letter") << "AA-0;1;_"
+                                         << "B+-1" << false;
     QTest::newRow("cpf all optional") << kCpf << "___.___.___-__" << true;
 }
 
