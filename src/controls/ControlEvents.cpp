@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 
 namespace varko {
 
@@ -43,6 +44,32 @@ private:
     bool m_armed = false;
 };
 
+// Eats the mouse presses and releases a button gets until the event loop turns once.
+class ClickEater : public QObject
+{
+public:
+    explicit ClickEater(QWidget* button) : QObject(button), m_button(button)
+    {
+        button->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { stop(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+               e->type() == QEvent::MouseButtonDblClick;
+    }
+
+private:
+    void stop()
+    {
+        m_button->removeEventFilter(this); // at once: the next click counts again
+        deleteLater();
+    }
+    QWidget* m_button;
+};
+
 bool isExit(QObject*, QEvent* event, bool&)
 {
     return event->type() == QEvent::FocusOut &&
@@ -80,6 +107,11 @@ void onExit(QWidget* control, std::function<void()> handler)
 void onClick(QWidget* control, std::function<void()> handler)
 {
     new AfterEventFilter(control, &isClick, std::move(handler));
+}
+
+void swallowClicks(QWidget* button)
+{
+    new ClickEater(button);
 }
 
 } // namespace varko

@@ -30,6 +30,11 @@ void connectExit(QWidget* control, Form* form, Handler handler)
     });
 }
 
+// A message shown while a click moved the focus on to a button has taken that click: until
+// the event loop turns once the button does not act on its presses and releases. Called once
+// the message is closed, so that the press still on its way to the button is taken too.
+void swallowClicks(QWidget* button);
+
 // Runs `handler` on a click (left button pressed and released inside) on a control that is
 // not a button, inside the handler guard.
 void onClick(QWidget* control, std::function<void()> handler);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "controls/ControlEvents.h"
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "data/DatabaseError.h"
@@ -304,47 +305,18 @@ void forceCharCase(QWidget* edit, CharCase c)
         QObject::connect(line, &QLineEdit::textEdited, line, [line, c] { keepCharCase(line, c); });
 }
 
-namespace {
-
-// Eats the mouse presses and releases a button gets until the event loop turns once.
-class ClickEater : public QObject
-{
-public:
-    explicit ClickEater(QWidget* button) : QObject(button), m_button(button)
-    {
-        button->installEventFilter(this);
-        QTimer::singleShot(0, this, [this] { stop(); });
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
-               e->type() == QEvent::MouseButtonDblClick;
-    }
-
-private:
-    void stop()
-    {
-        m_button->removeEventFilter(this); // at once: the next click counts again
-        deleteLater();
-    }
-    QWidget* m_button;
-};
-
-} // namespace
-
 bool FieldDataLink::writeOnLeave(Qt::FocusReason reason)
 {
     try {
         write();
         return true;
     } catch (const DatabaseError& e) {
-        QWidget* taker = QApplication::focusWidget();
+        const QPointer<QWidget> taker = QApplication::focusWidget();
+        msg::error(e.message());
+        // Once the box is closed: the press still on its way to the button is the box's.
         if (reason == Qt::MouseFocusReason && taker && taker != m_widget &&
             qobject_cast<QAbstractButton*>(taker))
-            new ClickEater(taker);
-        msg::error(e.message());
+            swallowClicks(taker);
         return false;
     }
 }
