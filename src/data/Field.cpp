@@ -312,6 +312,11 @@ void Field::setText(const QString& text)
     checkWritable();
     if (m_readOnly)
         throw DatabaseError(QString("O campo %1 não pode ser modificado.").arg(name()));
+    if (m_textCheck) {
+        const QString refusal = m_textCheck(text);
+        if (!refusal.isEmpty())
+            throw ConversionError(refusal);
+    }
     m_table.setValue(m_column, type() == T::DateTime ? parseDate(text, asDateTime().date())
                                                      : parseText(text));
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "data/Money.h"
 #include "data/Schema.h"
@@ -68,6 +69,16 @@ public:
         return *this;
     }
     bool notAfterToday() const { return m_notAfterToday; }
+    // A check of what people type into the column (a taxpayer number's check digits): it
+    // answers the message that refuses a text, or an empty one that takes it. Only texts
+    // written as typed (setText, what a bound box writes) are checked; values already
+    // stored, and values written by type, are not.
+    using TextCheck = std::function<QString(const QString& text)>;
+    Field& setTextCheck(TextCheck check)
+    {
+        m_textCheck = std::move(check);
+        return *this;
+    }
     QString displayLabel() const { return m_label.isEmpty() ? name() : m_label; }
     // A column the system marks itself (a user's ONLINE/OFFLINE status): a post writes it
     // whatever another copy wrote there since the row was read. What people type stays
@@ -105,6 +116,7 @@ public:
     // Parses a typed text by type; a text that does not suit the column is a
     // ConversionError naming the value and the column. An empty text writes null. A date
     // typed with a two-digit year that matches the value held keeps that value's century.
+    // A text the field's check refuses is a ConversionError with the check's message.
     void setText(const QString& text);
 
     // The same conversions on any value, for grids and reports.
@@ -126,6 +138,7 @@ private:
     bool m_readOnly = false;
     bool m_notAfterToday = false;
     bool m_systemMark = false;
+    TextCheck m_textCheck;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 

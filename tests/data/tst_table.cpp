@@ -8,6 +8,7 @@
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
 #include "data/Table.h"
+#include "data/TaxpayerNumbers.h"
 #include "data/Values.h"
 
 #include <QRegularExpression>
@@ -398,6 +399,55 @@ private slots:
         QCOMPARE(t->state(), TableState::Insert);
         if (!error.isEmpty())
             QCOMPARE(t->fieldByName(column).displayText(), QString("01/01/2020"));
+    }
+
+    // A field's text check refuses what people type, in the check's words, and leaves the
+    // row as it was; a value written by type is not checked.
+    void textCheckRefusesTypedTexts()
+    {
+        auto t = clients(m_db->connection());
+        t->fieldByName("Cidade").setTextCheck([](const QString& s) {
+            return s == "X" ? QString("Cidade X não existe!") : QString();
+        });
+        t->open();
+        t->append();
+        t->fieldByName("Cidade").setText("RECIFE");
+        QCOMPARE(errorOf([&] { t->fieldByName("Cidade").setText("X"); }),
+                 QString("Cidade X não existe!"));
+        QCOMPARE(t->fieldByName("Cidade").asString(), QString("RECIFE"));
+        t->fieldByName("Cidade").setValue(QString("X"));
+        QCOMPARE(t->fieldByName("Cidade").asString(), QString("X"));
+    }
+
+    // The client already holding a CPF or a CNPJ is found whatever punctuation and letter
+    // case either text has; the client being changed is left out, and the first in number
+    // order is named.
+    void holderOfATaxpayerNumber()
+    {
+        Connection& c = m_db->connection();
+        auto add = [&](const QString& name, const QString& cpf, const QString& cnpj) {
+            c.exec(
+                "INSERT INTO \"TbCliente\" (\"Razao_Social\", \"CPF\", \"CGC\") VALUES (?, ?, ?)",
+                {name, cpf, cnpj});
+            Rows q = c.select("SELECT max(\"Codigo_Cliente\") FROM \"TbCliente\"");
+            q.next();
+            return q.value(0).toLongLong();
+        };
+        const qint64 ana = add("ANA", "529.982.247-25", QString());
+        const qint64 beta = add("BETA", " 52998224725", "12abc34501de35");
+        const qint64 caio = add("CAIO", QString(), "12.ABC.345/01DE-35");
+        using taxpayer::otherHolder;
+        auto holder = otherHolder(c, "CPF", "52998224725", std::nullopt);
+        QVERIFY(holder);
+        QCOMPARE(holder->code, ana);
+        QCOMPARE(holder->name, QString("ANA"));
+        QCOMPARE(otherHolder(c, "CPF", "529.982.247-25", ana)->code, beta);
+        QCOMPARE(otherHolder(c, "CGC", "12.ABC.345/01DE-35", std::nullopt)->code, beta);
+        QCOMPARE(otherHolder(c, "CGC", "12ABC34501DE35", beta)->name, QString("CAIO"));
+        QCOMPARE(otherHolder(c, "CGC", "12ABC34501DE35", caio)->code, beta);
+        QVERIFY(!otherHolder(c, "CPF", "111.444.777-35", std::nullopt));
+        QVERIFY(!otherHolder(c, "CPF", QString(), std::nullopt)); // an empty box holds nothing
+        QVERIFY(!errorOf([&] { otherHolder(c, "Nome", "x", std::nullopt); }).isEmpty());
     }
 
     void postAndStateErrors()
