@@ -1,5 +1,7 @@
 #include "registers/UntCadCliente.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGridLayout>
 #include <QVBoxLayout>
 
@@ -11,6 +13,7 @@
 #include "controls/Skin.h"
 #include "data/Clock.h"
 #include "data/ProcessConnection.h"
+#include "data/TaxpayerNumbers.h"
 
 namespace varko {
 
@@ -21,10 +24,18 @@ namespace {
 const QString kPessoaFisica = QStringLiteral("PESSOA FÍSICA");
 const QString kPessoaJuridica = QStringLiteral("PESSOA JURÍDICA");
 const QString kMaskCPF = QStringLiteral("!###\\.###\\.###\\-##;1;_");
-const QString kMaskCNPJ = QStringLiteral("!##\\.###\\.###\\/####\\-##;1;_");
+// Capital letters or digits in the first twelve places (the CNPJ as issued from July 2026),
+// digits in the last two (a dash typed there is the literal's, not a sign); a numeric CNPJ
+// types and shows as before.
+const QString kMaskCNPJ = QStringLiteral("!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_");
 const QString kMaskDate = QStringLiteral("!##\\/##\\/##;1;_");
 
 } // namespace
+
+const QString TFrmCadCliente::kInvalidCpf =
+    QStringLiteral("CPF inválido!\rConfira o número digitado.");
+const QString TFrmCadCliente::kInvalidCnpj =
+    QStringLiteral("CNPJ inválido!\rConfira o número digitado.");
 
 const QStringList& TFrmCadCliente::stateCodes()
 {
@@ -69,6 +80,22 @@ TFrmCadCliente::TFrmCadCliente(QWidget* parent) : RegisterForm(parent)
     connectExit(TxtLocTipoCadCliente, this, &TFrmCadCliente::TxtLocTipoCadClienteExit);
     connectHandler(BdcEMail, &QPushButton::clicked, this, &TFrmCadCliente::BdcEMailClick);
     connectHandler(BdcSite, &QPushButton::clicked, this, &TFrmCadCliente::BdcSiteClick);
+    connectExit(TxtCPFCadCliente, this, &TFrmCadCliente::TxtCPFCadClienteExit);
+    connectExit(TxtCNPJCadCliente, this, &TFrmCadCliente::TxtCNPJCadClienteExit);
+
+    // A number written into the row is looked up once among the other clients; another row
+    // made current, or the rows read again, start afresh.
+    const int cpf = TbCadCliente->fieldByName("CPF").column();
+    const int cnpj = TbCadCliente->fieldByName("CGC").column();
+    connect(DsCadCliente, &DataSource::fieldChanged, this, [this, cpf, cnpj](int column) {
+        if (column == cpf)
+            m_cpfToLookUp = true;
+        else if (column == cnpj)
+            m_cnpjToLookUp = true;
+    });
+    auto forget = [this] { m_cpfToLookUp = m_cnpjToLookUp = false; };
+    connect(DsCadCliente, &DataSource::currentRowChanged, this, forget);
+    connect(DsCadCliente, &DataSource::dataSetChanged, this, forget);
 }
 
 void TFrmCadCliente::buildTable()
@@ -80,6 +107,14 @@ void TFrmCadCliente::buildTable()
     TbCadCliente->fieldByName("CEP").setEditMask("00000\\-9999;1;_");
     // Nobody is born in the future: a two-digit year is the latest one not after today.
     TbCadCliente->fieldByName("Data_Nascimento").setNotAfterToday(true);
+    // A typed CPF or CNPJ must carry its check digits; an empty box stays allowed, and a
+    // number already stored is taken as it is until it is typed again.
+    TbCadCliente->fieldByName("CPF").setTextCheck([](const QString& text) {
+        return text.trimmed().isEmpty() || taxpayer::isValidCpf(text) ? QString() : kInvalidCpf;
+    });
+    TbCadCliente->fieldByName("CGC").setTextCheck([](const QString& text) {
+        return text.trimmed().isEmpty() || taxpayer::isValidCnpj(text) ? QString() : kInvalidCnpj;
+    });
     TbCadCliente->setIndexFieldNames("Nome");
     DsCadCliente = new DataSource(TbCadCliente, this);
     DsCadCliente->setObjectName("DsCadCliente");
@@ -253,6 +288,41 @@ QString TFrmCadCliente::insufficientDataMessage() const
     return "Dados Insuficiente para realizar o cadastro!";
 }
 
+bool TFrmCadCliente::checkSave()
+{
+    // A number still in its box (the button pressed by its Alt shortcut) is written now, so
+    // that a wrong one stops here and a held one is pointed out before the row is posted.
+    for (DbEdit* box : {TxtCPFCadCliente, TxtCNPJCadCliente})
+        if (box->modified())
+            box->dataLink().write();
+    warnIfHeldByAnother("CPF", "CPF");
+    warnIfHeldByAnother("CGC", "CNPJ");
+    return true;
+}
+
+void TFrmCadCliente::warnIfHeldByAnother(const QString& column, const QString& label)
+{
+    bool& toLookUp = column == QLatin1String("CPF") ? m_cpfToLookUp : m_cnpjToLookUp;
+    if (!toLookUp || !TbCadCliente->isEditing())
+        return;
+    toLookUp = false;
+    const Field& code = TbCadCliente->fieldByName("Codigo_Cliente");
+    const std::optional<qint64> self =
+        code.isNull() ? std::nullopt : std::optional<qint64>(code.asInteger());
+    const std::optional<taxpayer::Holder> holder = taxpayer::otherHolder(
+        TbCadCliente->connection(), column, TbCadCliente->fieldByName(column).asString(), self);
+    if (!holder)
+        return;
+    // The focus may be moving on to a button, by a click or by its Alt+letter.
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    msg::warning(QString("Este %1 já está cadastrado para o cliente %2 (código %3).\r"
+                         "Confira se não é o mesmo cliente.")
+                     .arg(label, holder->name, QString("%1").arg(holder->code, 5, 10, QChar('0'))));
+    // Then the warning has taken that click: one box, and the button is pressed again.
+    if (button && button->window() == this)
+        swallowClicks(button);
+}
+
 void TFrmCadCliente::setColumnMask(const QString& column, const QString& mask, DbEdit* box)
 {
     TbCadCliente->fieldByName(column).setEditMask(mask);
@@ -291,7 +361,8 @@ void TFrmCadCliente::applyClientKindLayout()
         LblDNasc->setEnabled(true);
         TxtDNascCadCliente->setEnabled(true);
         LblRS->setText("Nome");
-        setColumnMask("RG", kMaskCPF, TxtRGCadCliente);
+        // The RG box has no mask: every state's format and a letter check digit
+        // ("12.345.678-X") can be typed, up to the column's length.
         setColumnMask("CPF", kMaskCPF, TxtCPFCadCliente);
     }
     // Any other kind, the empty one included, leaves the layout as it is.
@@ -316,6 +387,16 @@ void TFrmCadCliente::TxtLocClienteClick()
 void TFrmCadCliente::TxtLocClienteExit()
 {
     applyClientKindLayout();
+}
+
+void TFrmCadCliente::TxtCPFCadClienteExit()
+{
+    warnIfHeldByAnother("CPF", "CPF");
+}
+
+void TFrmCadCliente::TxtCNPJCadClienteExit()
+{
+    warnIfHeldByAnother("CGC", "CNPJ");
 }
 
 void TFrmCadCliente::BdcEMailClick()

@@ -84,6 +84,14 @@ public:
     void TxtLocClienteExit();
     void BdcEMailClick();
     void BdcSiteClick();
+    // The focus left the CPF or the CNPJ box: a number another client already holds is
+    // pointed out (a warning, not a refusal).
+    void TxtCPFCadClienteExit();
+    void TxtCNPJCadClienteExit();
+
+    // A typed CPF or CNPJ whose check digits do not agree, or one character repeated.
+    static const QString kInvalidCpf;
+    static const QString kInvalidCnpj;
 
     // The 26 state codes of the UF list, in their order.
     static const QStringList& stateCodes();
@@ -94,6 +102,7 @@ protected:
     void presetNewRow() override;
     QList<QWidget*> requiredControls() const override;
     QString insufficientDataMessage() const override;
+    bool checkSave() override;
     void locatorEntryChosen() override { TxtLocClienteClick(); }
     void locatorLeft() override { TxtLocClienteExit(); }
 
@@ -104,6 +113,12 @@ private:
     void applyClientKindLayout();
     // A mask set on a column at run time; the bound box takes it at once.
     void setColumnMask(const QString& column, const QString& mask, DbEdit* box);
+    // A number typed and written since the row became current, not yet looked up among the
+    // other clients; looked up at most once (on leaving its box or on "&Salvar").
+    void warnIfHeldByAnother(const QString& column, const QString& label);
+
+    bool m_cpfToLookUp = false;
+    bool m_cnpjToLookUp = false;
 };
 
 extern QPointer<TFrmCadCliente> FrmCadCliente;

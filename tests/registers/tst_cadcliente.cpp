@@ -209,8 +209,8 @@ private slots:
         row("TxtLocTipoCadCliente", "PF_PJ", false, "outro tipo", "OUTRO TIPO");
         row("TxtRSCadCliente", "Razao_Social", false, "josé da silva", "JOSÉ DA SILVA");
         row("TxtNomeFanCadCliente", "Nome", false, "Loja Ágil", "LOJA ÁGIL");
-        row("TxtCNPJCadCliente", "CGC", false, "12a", "12A");
-        row("TxtCPFCadCliente", "CPF", false, "1x", "1X");
+        // A CNPJ of the Receita Federal's example; the CPF takes no letters (taxpayerNumbersTyped).
+        row("TxtCNPJCadCliente", "CGC", false, "12abc34501de35", "12ABC34501DE35");
         row("TxtIECadCliente", "IE", false, "ie-1a", "IE-1A");
         row("TxtRGCadCliente", "RG", false, "ssp-pe", "SSP-PE");
         row("TxtOBSCadCliente", "Obs", false, "Cliente Antigo", "Cliente Antigo");
@@ -392,19 +392,19 @@ private slots:
         chooseKind(f, "PESSOA JURÍDICA");
         typeInto(f->TxtRSCadCliente, "loja ltda");
         typeInto(f->TxtNomeFanCadCliente, "loja");
-        typeInto(f->TxtCNPJCadCliente, "12345678000190");
+        typeInto(f->TxtCNPJCadCliente, "12345678000195");
         typeInto(f->TxtIECadCliente, "0123");
         chooseKind(f, "PESSOA FÍSICA");
         QVERIFY(!f->TxtCNPJCadCliente->isVisibleTo(f->DadosPessoais));
-        typeInto(f->TxtCPFCadCliente, "12345678901");
+        typeInto(f->TxtCPFCadCliente, "12345678909");
         f->BdcSalvar->click();
         QCOMPARE(m_seam->count(), 0);
         Connection& c = m_db->connection();
         QCOMPARE(storedByName(c, "LOJA LTDA", "PF_PJ").toString(), "PESSOA FÍSICA");
-        QCOMPARE(storedByName(c, "LOJA LTDA", "CGC").toString(), "12.345.678/0001-90");
+        QCOMPARE(storedByName(c, "LOJA LTDA", "CGC").toString(), "12.345.678/0001-95");
         QCOMPARE(storedByName(c, "LOJA LTDA", "IE").toString(), "0123");
         QCOMPARE(storedByName(c, "LOJA LTDA", "Nome").toString(), "LOJA");
-        QCOMPARE(storedByName(c, "LOJA LTDA", "CPF").toString(), "123.456.789-01");
+        QCOMPARE(storedByName(c, "LOJA LTDA", "CPF").toString(), "123.456.789-09");
         // Saving leaves the layout as it was.
         QCOMPARE(layoutOf(f), "person");
     }
@@ -423,16 +423,17 @@ private slots:
         const QString pf = "PESSOA FÍSICA", pj = "PESSOA JURÍDICA";
         QTest::newRow("CPF") << pf << "TxtCPFCadCliente"
                              << "CPF"
-                             << "12345678901"
-                             << "123.456.789-01" << QVariant("123.456.789-01");
-        QTest::newRow("RG") << pf << "TxtRGCadCliente"
-                            << "RG"
-                            << "98765432100"
-                            << "987.654.321-00" << QVariant("987.654.321-00");
+                             << "12345678909"
+                             << "123.456.789-09" << QVariant("123.456.789-09");
         QTest::newRow("CNPJ") << pj << "TxtCNPJCadCliente"
                               << "CGC"
-                              << "12345678000190"
-                              << "12.345.678/0001-90" << QVariant("12.345.678/0001-90");
+                              << "12345678000195"
+                              << "12.345.678/0001-95" << QVariant("12.345.678/0001-95");
+        QTest::newRow("CNPJ with letters")
+            << pj << "TxtCNPJCadCliente"
+            << "CGC"
+            << "12abc34501de35"
+            << "12.ABC.345/01DE-35" << QVariant("12.ABC.345/01DE-35");
         QTest::newRow("CEP") << QString() << "TxtCEPCadCliente"
                              << "CEP"
                              << "50030230"
@@ -498,8 +499,8 @@ private slots:
     }
 
     // A mask set at run time stays on its column until the form closes: the birth date is
-    // masked only after the first "&Novo", the taxpayer boxes only after a layout was
-    // applied; a new form instance starts without them.
+    // masked only after the first "&Novo", the CPF and CNPJ boxes only after a layout was
+    // applied, the RG box never; a new form instance starts without them.
     void masksLastForTheFormInstance()
     {
         Connection& c = m_db->connection();
@@ -522,8 +523,9 @@ private slots:
         f->BdcCancelar->click();
         QCOMPARE(f->mode(), Mode::Idle);
         f->BdcAlterar->click();
-        for (const char* col : {"Data_Nascimento", "CPF", "RG", "CGC"})
+        for (const char* col : {"Data_Nascimento", "CPF", "CGC"})
             QVERIFY2(!t->fieldByName(col).editMask().isEmpty(), col);
+        QCOMPARE(t->fieldByName("RG").editMask(), QString()); // the RG box has none
         // The stored value shows through the mask.
         QCOMPARE(f->TxtCPFCadCliente->displayText(), "111.222.333-44");
         QCOMPARE(f->TxtRGCadCliente->displayText(), QString()); // empty and idle
@@ -585,6 +587,326 @@ private slots:
             QVERIFY2(m_seam->last().text.contains("data futura"), qPrintable(m_seam->last().text));
             QCOMPARE(v.toString(), stored);
         }
+    }
+
+    // ---------------------------------------------------------------------------------
+    // Taxpayer numbers
+
+    // A CPF or CNPJ typed into its box, as the attendant types it: a valid one is stored as
+    // typed; one whose check digits do not agree, a repeated character, a shorter one or a
+    // letter where a digit goes is refused when the box is left and again on "&Salvar", with
+    // the message naming it, the text kept in the box, and nothing stored. The numbers were
+    // checked by computing their digits with the Receita Federal's rule (modulo 11; for the
+    // CNPJ each character is worth its code minus 48).
+    void taxpayerNumbersTyped_data()
+    {
+        QTest::addColumn<QString>("kind"); // the layout applied first ("" none: no mask)
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown"); // the box's text after leaving it
+        QTest::addColumn<bool>("valid");
+        const QString pf = "PESSOA FÍSICA", pj = "PESSOA JURÍDICA";
+        const QString cpf = "TxtCPFCadCliente", cnpj = "TxtCNPJCadCliente";
+        auto row = [](const char* name, const QString& kind, const QString& box, const char* typed,
+                      const char* shown, bool valid) {
+            QTest::newRow(name) << kind << box << QString(typed) << QString(shown) << valid;
+        };
+        // The example the Receita Federal published with the alphanumeric CNPJ (Nota Técnica
+        // conjunta COCAD/SUARA/RFB nº 49/2024, and SERPRO's manual of its check digits).
+        row("CNPJ, Receita Federal's example", pj, cnpj, "12abc34501de35", "12.ABC.345/01DE-35",
+            true);
+        row("CNPJ, numeric", pj, cnpj, "12345678000195", "12.345.678/0001-95", true);
+        row("CNPJ, numeric, another", pj, cnpj, "11222333000181", "11.222.333/0001-81", true);
+        row("CNPJ, with its punctuation", pj, cnpj, "12.abc.345/01de-35", "12.ABC.345/01DE-35",
+            true);
+        // Further alphanumeric ones, their digits computed by the same rule.
+        row("CNPJ, letters in the root", pj, cnpj, "AB123CD4567811", "AB.123.CD4/5678-11", true);
+        row("CNPJ, letters everywhere", pj, cnpj, "A1B2C3D4E5F668", "A1.B2C.3D4/E5F6-68", true);
+        row("CNPJ, without mask", QString(), cnpj, "12.abc.345/01de-35", "12.ABC.345/01DE-35",
+            true);
+        row("CNPJ, first check digit wrong", pj, cnpj, "12ABC34501DE45", "12.ABC.345/01DE-45",
+            false);
+        row("CNPJ, second check digit wrong", pj, cnpj, "12ABC34501DE36", "12.ABC.345/01DE-36",
+            false);
+        row("CNPJ, two letters swapped", pj, cnpj, "12ABC34501ED35", "12.ABC.345/01ED-35", false);
+        row("CNPJ, one letter off", pj, cnpj, "12ABD34501DE35", "12.ABD.345/01DE-35", false);
+        row("CNPJ, numeric, digit wrong", pj, cnpj, "12345678000190", "12.345.678/0001-90", false);
+        // Zeros carry agreeing digits; no CNPJ is issued so.
+        row("CNPJ, zeros", pj, cnpj, "00000000000000", "00.000.000/0000-00", false);
+        row("CNPJ, ones", pj, cnpj, "11111111111111", "11.111.111/1111-11", false);
+        row("CNPJ, shorter", pj, cnpj, "12ABC34501DE3", "12.ABC.345/01DE-3_", false);
+        // The mask takes no letter in the check digits.
+        row("CNPJ, letters as check digits", pj, cnpj, "12ABC34501DEAB", "12.ABC.345/01DE-__",
+            false);
+        row("CNPJ, without mask, too long", QString(), cnpj, "12ABC34501DE350", "12ABC34501DE350",
+            false);
+
+        row("CPF", pf, cpf, "52998224725", "529.982.247-25", true);
+        row("CPF, another", pf, cpf, "12345678909", "123.456.789-09", true);
+        row("CPF, with its dots", pf, cpf, "111.444.77735", "111.444.777-35", true);
+        // The place after the dash takes a sign: a dash typed there spoils the number.
+        row("CPF, dash typed", pf, cpf, "111.444.777-35", "111.444.777--3", false);
+        row("CPF, without mask", QString(), cpf, "529.982.247-25", "529.982.247-25", true);
+        row("CPF, without mask or punctuation", QString(), cpf, "52998224725", "52998224725", true);
+        row("CPF, first check digit wrong", pf, cpf, "52998224735", "529.982.247-35", false);
+        row("CPF, second check digit wrong", pf, cpf, "52998224724", "529.982.247-24", false);
+        row("CPF, two digits swapped", pf, cpf, "25998224725", "259.982.247-25", false);
+        // Every repetition carries agreeing digits; none is a CPF.
+        row("CPF, zeros", pf, cpf, "00000000000", "000.000.000-00", false);
+        row("CPF, ones", pf, cpf, "11111111111", "111.111.111-11", false);
+        row("CPF, nines", pf, cpf, "99999999999", "999.999.999-99", false);
+        row("CPF, shorter", pf, cpf, "5299822472", "529.982.247-2_", false);
+        row("CPF, a sign", pf, cpf, "-52998224725", "-52.998.224-72", false);
+        // The box turns the letter into a capital; a CPF has none.
+        row("CPF, without mask, a letter", QString(), cpf, "529.982.247-2x", "529.982.247-2X",
+            false);
+    }
+    void taxpayerNumbersTyped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, valid);
+        TFrmCadCliente* f = open();
+        f->BdcNovo->click();
+        if (!kind.isEmpty())
+            chooseKind(f, kind);
+        typeInto(f->TxtRSCadCliente, "cliente novo");
+        auto* w = f->findChild<DbEdit*>(box);
+        const QString column = w->dataField();
+        const QString refusal = box == "TxtCPFCadCliente"
+                                    ? "TFrmCadCliente.TxtCPFCadCliente: wrong CPF"
+                                    : "TFrmCadCliente.TxtCNPJCadCliente: wrong CNPJ";
+        typeInto(w, typed);
+        f->TxtOBSCadCliente->setFocus(); // leaving the box
+        Connection& c = m_db->connection();
+        if (valid) {
+            QCOMPARE(m_seam->count(), 0);
+            QVERIFY(f->TxtOBSCadCliente->hasFocus());
+            QCOMPARE(w->displayText(), shown);
+            f->BdcSalvar->click();
+            QCOMPARE(m_seam->count(), 0);
+            QCOMPARE(f->mode(), Mode::Idle);
+            QCOMPARE(storedByName(c, "CLIENTE NOVO", column).toString(), shown);
+            return;
+        }
+        QCOMPARE(m_seam->count(), 1);
+        QCOMPARE(m_seam->last(), test::messageBox(refusal));
+        // The text stays for correction, and so does the focus.
+        QTRY_VERIFY(w->hasFocus());
+        QCOMPARE(w->displayText(), shown);
+        QVERIFY(w->modified());
+        QCOMPARE(f->TbCadCliente->fieldByName(column).asString(), QString());
+        // "&Salvar" refuses it again; nothing is stored and the row can be corrected.
+        f->BdcSalvar->click();
+        QCOMPARE(m_seam->count(), 2);
+        QCOMPARE(m_seam->last(), test::messageBox(refusal));
+        QCOMPARE(f->mode(), Mode::New);
+        QCOMPARE(f->TbCadCliente->state(), TableState::Insert);
+        QCOMPARE(w->displayText(), shown);
+        QCOMPARE(clientCount(c), 0);
+        // Emptied, the box is allowed as before, and the row is saved without a number.
+        typeInto(w, QString());
+        f->BdcSalvar->click();
+        QCOMPARE(m_seam->count(), 2);
+        QCOMPARE(clientCount(c), 1);
+        QCOMPARE(storedByName(c, "CLIENTE NOVO", column).toString(), QString());
+    }
+
+    // "&Salvar" by its Alt+letter straight from a box with a wrong number: the focus stays in
+    // the box, and the one message is "&Salvar"'s; the row stays pending. With a number
+    // another client holds, the warning, and the row is stored.
+    void salvarByItsKeyFromTheBox()
+    {
+        addClient(m_db->connection(), {{"Razao_Social", "ANA MARIA"}, {"CPF", "529.982.247-25"}});
+        TFrmCadCliente* f = open();
+        f->BdcNovo->click();
+        chooseKind(f, "PESSOA FÍSICA");
+        typeInto(f->TxtRSCadCliente, "cliente novo");
+        typeInto(f->TxtCPFCadCliente, "52998224735");
+        QTest::keyClick(f->TxtCPFCadCliente, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(m_seam->count(), 1);
+        QCOMPARE(m_seam->last(), test::messageBox("TFrmCadCliente.TxtCPFCadCliente: wrong CPF"));
+        QCOMPARE(f->mode(), Mode::New);
+        QVERIFY(f->TxtCPFCadCliente->hasFocus());
+        QCOMPARE(f->TxtCPFCadCliente->displayText(), "529.982.247-35");
+        typeInto(f->TxtCPFCadCliente, "52998224725");
+        QTest::keyClick(f->TxtCPFCadCliente, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(m_seam->count(), 2);
+        QCOMPARE(m_seam->last(),
+                 test::messageBox("TFrmCadCliente.TxtCPFCadClienteExit: held by ANA MARIA"));
+        QCOMPARE(f->mode(), Mode::Idle);
+        QCOMPARE(storedByName(m_db->connection(), "CLIENTE NOVO", "CPF").toString(),
+                 "529.982.247-25");
+    }
+
+    // A stored number is never changed nor checked until it is typed again: a client of an
+    // old database, with numbers whose digits do not agree, is changed in another column and
+    // saved as it was; retyping the CPF with a wrong digit is refused, with a right one taken.
+    void storedNumbersAreCheckedOnlyWhenTyped()
+    {
+        Connection& c = m_db->connection();
+        const int code = addClient(c, {{"Razao_Social", "ANA"},
+                                       {"Nome", "A"},
+                                       {"Data_Cad", "2026-01-05"},
+                                       {"PF_PJ", "PESSOA FÍSICA"},
+                                       {"CPF", "111.222.333-44"},
+                                       {"CGC", "12345678000190"},
+                                       {"RG", "987.654.321-00"}});
+        TFrmCadCliente* f = open();
+        f->BdcAlterar->click();
+        clickEntry(f->TxtLocCliente, 0); // the person layout and its CPF mask
+        QCOMPARE(f->TxtCPFCadCliente->displayText(), "111.222.333-44");
+        f->PageControl1->setCurrentWidget(f->DadosEndereco);
+        typeInto(f->TxtCidadeCadCliente, "olinda");
+        f->BdcSalvar->click();
+        QCOMPARE(m_seam->count(), 0);
+        QCOMPARE(stored(c, code, "Cidade").toString(), "OLINDA");
+        QCOMPARE(stored(c, code, "CPF").toString(), "111.222.333-44");
+        QCOMPARE(stored(c, code, "CGC").toString(), "12345678000190");
+        QCOMPARE(stored(c, code, "RG").toString(), "987.654.321-00");
+
+        f->BdcAlterar->click();
+        f->TxtLocCliente->closeUp();
+        f->activateWindow(); // the list's popup had it
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        f->PageControl1->setCurrentWidget(f->DadosPessoais);
+        // Passing through the box without typing checks nothing.
+        f->TxtCPFCadCliente->setFocus(Qt::TabFocusReason);
+        f->TxtRGCadCliente->setFocus(Qt::TabFocusReason);
+        QCOMPARE(m_seam->count(), 0);
+        typeInto(f->TxtCPFCadCliente, "11122233344");
+        f->TxtRGCadCliente->setFocus();
+        QCOMPARE(m_seam->count(), 1);
+        QCOMPARE(m_seam->last(), test::messageBox("TFrmCadCliente.TxtCPFCadCliente: wrong CPF"));
+        QTRY_VERIFY(f->TxtCPFCadCliente->hasFocus());
+        typeInto(f->TxtCPFCadCliente, "11144477735");
+        f->BdcSalvar->click();
+        QCOMPARE(m_seam->count(), 1);
+        QCOMPARE(stored(c, code, "CPF").toString(), "111.444.777-35");
+        QCOMPARE(stored(c, code, "CGC").toString(), "12345678000190");
+    }
+
+    // The RG box has no mask: the São Paulo RG with its letter check digit and other states'
+    // formats are stored as typed, in capitals, up to the column's 50 characters.
+    void rgStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("São Paulo, letter check digit") << "12.345.678-x"
+                                                       << "12.345.678-X";
+        QTest::newRow("Minas Gerais") << "mg-12.345.678"
+                                      << "MG-12.345.678";
+        QTest::newRow("Pernambuco, issuer") << "1.234.567 sds/pe"
+                                            << "1.234.567 SDS/PE";
+        QTest::newRow("longer than the column")
+            << QString(60, QChar('7')) << QString(50, QChar('7'));
+    }
+    void rgStoredAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TFrmCadCliente* f = open();
+        f->BdcNovo->click();
+        chooseKind(f, "PESSOA FÍSICA");
+        QCOMPARE(f->TxtRGCadCliente->inputMask(), QString());
+        QCOMPARE(f->TxtRGCadCliente->maxLength(), 50);
+        typeInto(f->TxtRSCadCliente, "ana");
+        typeInto(f->TxtRGCadCliente, typed);
+        f->TxtOBSCadCliente->setFocus();
+        QCOMPARE(f->TxtRGCadCliente->displayText(), stored);
+        f->BdcSalvar->click();
+        QCOMPARE(m_seam->count(), 0);
+        QCOMPARE(storedByName(m_db->connection(), "ANA", "RG").toString(), stored);
+    }
+
+    // A CPF or CNPJ another client holds, with or without punctuation, is pointed out by a
+    // warning naming that client, once, when the box is left or, if it never was, on
+    // "&Salvar"; the row is stored all the same. The client's own number is not pointed out.
+    void heldNumberIsAWarning_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("held"); // as the other client's row holds it
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected"); // stored for the new client
+        QTest::addColumn<bool>("leave");       // the box is left before "&Salvar"
+        QTest::addColumn<QString>("warning");
+        const QString pf = "PESSOA FÍSICA", pj = "PESSOA JURÍDICA";
+        const QString cpfHeld = "TFrmCadCliente.TxtCPFCadClienteExit: held by ANA MARIA";
+        const QString cnpjHeld = "TFrmCadCliente.TxtCNPJCadClienteExit: held by BETA LTDA";
+        QTest::newRow("CPF, box left") << pf << "CPF"
+                                       << "ANA MARIA"
+                                       << "52998224725"
+                                       << "52998224725"
+                                       << "529.982.247-25" << true << cpfHeld;
+        QTest::newRow("CPF, Salvar from the box") << pf << "CPF"
+                                                  << "ANA MARIA"
+                                                  << "529.982.247-25"
+                                                  << "52998224725"
+                                                  << "529.982.247-25" << false << cpfHeld;
+        QTest::newRow("CNPJ with letters, box left") << pj << "CGC"
+                                                     << "BETA LTDA"
+                                                     << "12abc34501de35"
+                                                     << "12abc34501de35"
+                                                     << "12.ABC.345/01DE-35" << true << cnpjHeld;
+        QTest::newRow("CNPJ, Salvar from the box") << pj << "CGC"
+                                                   << "BETA LTDA"
+                                                   << "12.345.678/0001-95"
+                                                   << "12345678000195"
+                                                   << "12.345.678/0001-95" << false << cnpjHeld;
+        QTest::newRow("CPF held by nobody") << pf << "CPF"
+                                            << "ANA MARIA"
+                                            << "111.444.777-35"
+                                            << "52998224725"
+                                            << "529.982.247-25" << true << QString();
+    }
+    void heldNumberIsAWarning()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, holder);
+        QFETCH(QString, held);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QFETCH(bool, leave);
+        QFETCH(QString, warning);
+        Connection& c = m_db->connection();
+        QCOMPARE(addClient(c, {{"Razao_Social", holder}, {"Nome", "A"}, {column, held}}), 1);
+        TFrmCadCliente* f = open();
+        f->BdcNovo->click();
+        chooseKind(f, kind);
+        typeInto(f->TxtRSCadCliente, "cliente novo");
+        DbEdit* box = column == "CPF" ? f->TxtCPFCadCliente : f->TxtCNPJCadCliente;
+        typeInto(box, typed);
+        if (leave) {
+            f->TxtOBSCadCliente->setFocus();
+            QCOMPARE(m_seam->count(), warning.isEmpty() ? 0 : 1);
+        }
+        f->BdcSalvar->click();
+        if (warning.isEmpty()) {
+            QCOMPARE(m_seam->count(), 0);
+        } else {
+            QCOMPARE(m_seam->count(), 1);
+            QCOMPARE(m_seam->last(), test::messageBox(warning));
+        }
+        QCOMPARE(f->mode(), Mode::Idle);
+        QCOMPARE(clientCount(c), 2);
+        QCOMPARE(storedByName(c, "CLIENTE NOVO", column).toString(), expected);
+        QCOMPARE(stored(c, 1, column).toString(), held);
+        if (!warning.isEmpty())
+            return;
+
+        // The client's own number, typed again in change mode, is nobody else's.
+        f->BdcAlterar->click();
+        QVERIFY(test::choose(f->TxtLocCliente, "CLIENTE NOVO"));
+        typeInto(box, typed);
+        f->TxtOBSCadCliente->setFocus();
+        f->BdcSalvar->click();
+        QCOMPARE(m_seam->count(), 0);
+        QCOMPARE(storedByName(c, "CLIENTE NOVO", column).toString(), expected);
     }
 
     // ---------------------------------------------------------------------------------

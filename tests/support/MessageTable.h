@@ -84,6 +84,20 @@ inline const MessageRow kMessageTable[] = {
      "Dados Insuficiente para realizar o cadastro!"},
     {"TFrmCadCliente.BdcEMailClick: no address", msg::Kind::Information, kUsualTitle,
      "O sistema não pode encontrar nenhum endereço de e-mail!!!"},
+    // A typed number whose check digits do not agree: refused when the box is left and on
+    // "&Salvar", the text kept in the box.
+    {"TFrmCadCliente.TxtCPFCadCliente: wrong CPF", msg::Kind::Error, kUsualTitle,
+     "CPF inválido!\rConfira o número digitado."},
+    {"TFrmCadCliente.TxtCNPJCadCliente: wrong CNPJ", msg::Kind::Error, kUsualTitle,
+     "CNPJ inválido!\rConfira o número digitado."},
+    // A number another client holds: a warning, not a refusal (with the clients the tests
+    // store first).
+    {"TFrmCadCliente.TxtCPFCadClienteExit: held by ANA MARIA", msg::Kind::Warning, kUsualTitle,
+     "Este CPF já está cadastrado para o cliente ANA MARIA (código 00001).\rConfira se não é o "
+     "mesmo cliente."},
+    {"TFrmCadCliente.TxtCNPJCadClienteExit: held by BETA LTDA", msg::Kind::Warning, kUsualTitle,
+     "Este CNPJ já está cadastrado para o cliente BETA LTDA (código 00001).\rConfira se não é "
+     "o mesmo cliente."},
 
     // The user register.
     {"TFrmUsuario.BdcSalvarClick: missing data", msg::Kind::Information, kUsualTitle,
