@@ -101,6 +101,11 @@ std::vector<Version> makeVersions()
         // the day of the last automatic backup of a server's database.
         same(6, {"CREATE TABLE \"TBL_Configuracao_Loja\" (\"Chave\" varchar(100) NOT NULL "
                  "PRIMARY KEY, \"Valor\" text NOT NULL)"}),
+        // The client that already holds a CPF or a CNPJ, looked up when one is typed.
+        same(7, {QString("CREATE INDEX \"IX_Cliente_CPF\" ON \"TbCliente\" ((%1))")
+                     .arg(taxpayerPlaces("CPF")),
+                 QString("CREATE INDEX \"IX_Cliente_CGC\" ON \"TbCliente\" ((%1))")
+                     .arg(taxpayerPlaces("CGC"))}),
     };
 }
 
@@ -138,6 +143,14 @@ const std::vector<Version>& versions()
 {
     static const std::vector<Version> all = makeVersions();
     return all;
+}
+
+QString taxpayerPlaces(const QString& column)
+{
+    // Both engines know replace() and upper().
+    return QString("upper(replace(replace(replace(replace(\"%1\", '.', ''), '-', ''), '/', ''), "
+                   "' ', ''))")
+        .arg(column);
 }
 
 int currentVersion()

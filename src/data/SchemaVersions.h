@@ -57,4 +57,9 @@ inline const QString kVersionColumn = QStringLiteral("Versao");
 // The statements that record `version` as the database's own (the table exists).
 QStringList stampStatements(int version);
 
+// A taxpayer-number column ("CPF", "CGC") without its punctuation and blanks, in capitals:
+// what version 7 indexes, and what the look-up of a number's holder compares, written the
+// same so that the index serves it.
+QString taxpayerPlaces(const QString& column);
+
 } // namespace varko::schema

@@ -7,6 +7,7 @@
 
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "data/SchemaVersions.h"
 
 namespace varko::taxpayer {
 
@@ -101,12 +102,9 @@ std::optional<Holder> otherHolder(Connection& c, const QString& column, const QS
     const QString places = placesOf(typed).toUpper();
     if (places.isEmpty())
         return std::nullopt;
-    // Both engines know replace() and upper(); the stored text is compared without its
-    // punctuation, as it may have been typed without a mask.
-    const QString stored =
-        QString("upper(replace(replace(replace(replace(\"%1\", '.', ''), '-', ''), '/', ''), "
-                "' ', ''))")
-            .arg(column);
+    // The stored text is compared without its punctuation, as it may have been typed
+    // without a mask, through the expression its index holds.
+    const QString stored = schema::taxpayerPlaces(column);
     Rows q = c.select(QString("SELECT \"Codigo_Cliente\", \"Razao_Social\" FROM \"TbCliente\" "
                               "WHERE %1 = ? AND \"Codigo_Cliente\" <> ? "
                               "ORDER BY \"Codigo_Cliente\" LIMIT 1")

@@ -70,7 +70,8 @@ private slots:
         test::TestDatabase made(m_engine);
         QCOMPARE(test::structure(c), test::structure(made.connection()));
         for (const char* wanted : {"index IX_Ordem_Confirma", "index IX_Cliente_Razao_Social",
-                                   "index IX_Itens_Cod_Ordem", "table TBL_Versao_Esquema"})
+                                   "index IX_Itens_Cod_Ordem", "index IX_Cliente_CPF",
+                                   "index IX_Cliente_CGC", "table TBL_Versao_Esquema"})
             QVERIFY2(test::structure(c).contains(wanted), wanted);
 
         // Once up to date, it is only read.
