@@ -511,6 +511,48 @@ void salvarGrowth(const QString& small, const QString& big)
     report("salvar_growth", tb.salvar / ts.salvar, 1.3);
 }
 
+// Leaving the CPF box after typing a CPF into it, up to the register idle again: the check
+// digits, the write and the look-up of another client holding the number.
+double cpfLeaveOnce()
+{
+    TFrmCadCliente* f = registerInChangeMode();
+    f->TbCadCliente->moveTo(f->TbCadCliente->rowCount() / 2);
+    f->activateWindow(); // the locator's list had it: the focus moves only in an active window
+    if (!QTest::qWaitForWindowActive(f))
+        std::fprintf(stderr, "the register did not become active\n");
+    f->TxtCPFCadCliente->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    if (!f->TxtCPFCadCliente->hasFocus())
+        std::fprintf(stderr, "the CPF box did not take the focus\n");
+    f->TxtCPFCadCliente->selectAll();
+    QTest::keyClicks(f->TxtCPFCadCliente, "529.982.247-25"); // valid, held by nobody
+    const auto t0 = std::chrono::steady_clock::now();
+    f->TxtRGCadCliente->setFocus();
+    QCoreApplication::processEvents();
+    const double s = since(t0);
+    if (f->TbCadCliente->fieldByName("CPF").asString() != "529.982.247-25")
+        std::fprintf(stderr, "the CPF was not written on leaving its box\n");
+    closeRegister(f);
+    return s;
+}
+
+void cpfLeaveGrowth(const QString& small, const QString& big)
+{
+    Shop s(small), b(big);
+    double ts = 1e100, tb = 1e100;
+    for (int round = 0; round < 5; ++round) {
+        s.use();
+        ts = std::min(ts, cpfLeaveOnce());
+        b.use();
+        tb = std::min(tb, cpfLeaveOnce());
+    }
+    if (qEnvironmentVariableIsSet("VARKO_BENCH_STAGES"))
+        std::fprintf(stderr,
+                     "leaving the CPF box: %.2f ms at 10 000 clients, %.2f ms at 1 000 000\n",
+                     ts * 1e3, tb * 1e3);
+    report("cpf_leave_growth", tb / ts, 1.3);
+}
+
 double g_slowestKey = 0; // the slowest key typed since it was last cleared
 
 // Seconds a key, typing the first three letters of some names into `target`; the clock
@@ -661,8 +703,9 @@ int main(int argc, char** argv)
     const QString c1m = dir.filePath("clients-1m.db");
     if (wants({"open_clients_100k", "listing_growth", "startup", "memory_100k"}))
         bench::makeShopDatabase(c100k, 100000, 200, 42);
-    if (wants({"locate_growth", "listing_growth", "salvar_growth", "listing_first_page_growth",
-               "listing_memory_growth", "locator_key_growth", "picker_key_growth"}))
+    if (wants({"locate_growth", "listing_growth", "salvar_growth", "cpf_leave_growth",
+               "listing_first_page_growth", "listing_memory_growth", "locator_key_growth",
+               "picker_key_growth"}))
         bench::makeShopDatabase(c10k, 10000, 0, 43);
     const auto need1m = [&] {
         if (!QFile::exists(c1m))
@@ -685,6 +728,11 @@ int main(int argc, char** argv)
     if (wants({"salvar_growth"})) {
         need1m();
         salvarGrowth(c10k, c1m);
+    }
+
+    if (wants({"cpf_leave_growth"})) {
+        need1m();
+        cpfLeaveGrowth(c10k, c1m);
     }
 
     if (wants({"locator_key_growth", "picker_key_growth"})) {
