@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "controls/ControlEvents.h"
 #include "controls/FormRef.h"
@@ -28,13 +29,24 @@ const QString TFrmConclusaoOS::kInvalidNumber =
 
 bool TFrmConclusaoOS::isOrderNumber(const QString& text)
 {
-    if (text.isEmpty() || text.size() > 5)
+    if (text.isEmpty() || text.size() > kNumberLength)
         return false;
     for (const QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     }
     return true;
+}
+
+std::optional<qint64> TFrmConclusaoOS::orderNumber(const QString& text)
+{
+    if (!isOrderNumber(text))
+        return std::nullopt;
+    // Ten digits at most: a qint64 holds them all.
+    const qint64 n = text.toLongLong();
+    if (n > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return n;
 }
 
 TFrmConclusaoOS::TFrmConclusaoOS(QWidget* parent)
@@ -74,7 +86,7 @@ TFrmConclusaoOS::TFrmConclusaoOS(QWidget* parent)
     Label2->setObjectName("Label2");
     TxtNOS = new QLineEdit(GroupBox1);
     TxtNOS->setObjectName("TxtNOS");
-    TxtNOS->setMaxLength(5);
+    TxtNOS->setMaxLength(kNumberLength);
     Label2->setBuddy(TxtNOS);
     auto* group = new QHBoxLayout(GroupBox1);
     group->addWidget(Label2);
@@ -115,12 +127,18 @@ TFrmConclusaoOS::TFrmConclusaoOS(QWidget* parent)
 
 void TFrmConclusaoOS::FormShow()
 {
-    // Opening reads the open orders as they are stored now; a table already open is
-    // read again instead.
-    if (TbConclusaoOS->active())
-        TbConclusaoOS->refresh();
-    else
-        TbConclusaoOS->open();
+    // Nothing is read yet: the check reads the one open order of the typed number, as it is
+    // stored at that moment.
+}
+
+bool TFrmConclusaoOS::isOpenOrder(qint64 number)
+{
+    // Read by its key: the open order of that number or no row, whatever the number of
+    // orders stored.
+    TbConclusaoOS->close();
+    TbConclusaoOS->setFilter(QString("Cod_Ordem=%1 and Confirma=False").arg(number));
+    TbConclusaoOS->open();
+    return TbConclusaoOS->locate("Cod_Ordem", number);
 }
 
 void TFrmConclusaoOS::refuse(const QString& text, bool clear)
@@ -146,10 +164,10 @@ bool TFrmConclusaoOS::checkTyped()
     return true;
 }
 
-bool TFrmConclusaoOS::cancelled(int number)
+bool TFrmConclusaoOS::cancelled(qint64 number)
 {
     try {
-        return currentStage(Conect(), number) == Stage::Cancelado;
+        return currentStage(Conect(), int(number)) == Stage::Cancelado;
     } catch (const DatabaseError&) {
         // Not read (the server cannot be reached): the prompt goes on as it does without
         // stages; the work form refuses items and payment for a cancelled order.
@@ -161,10 +179,11 @@ void TFrmConclusaoOS::TxtNOSExit()
 {
     if (!checkTyped())
         return;
-    // Leading zeros name the same order: the value counts.
-    // A cancelled order is not one of the open orders it takes.
-    const int number = TxtNOS->text().toInt();
-    if (!TbConclusaoOS->locate("Cod_Ordem", number) || cancelled(number))
+    // Leading zeros name the same order: the value counts. A number beyond what the order
+    // number's column holds names no order. A cancelled order is not one of the open orders
+    // it takes.
+    const std::optional<qint64> number = orderNumber(TxtNOS->text());
+    if (!number || !isOpenOrder(*number) || cancelled(*number))
         refuse(kInvalidNumber, true);
 }
 
@@ -174,7 +193,9 @@ void TFrmConclusaoOS::BdcConfClick()
     // checked again; whether an open order has it, the work form finds out.
     if (!checkTyped())
         return;
-    const int number = TxtNOS->text().toInt();
+    // A number beyond the column's range is handed on as zero: no order has it, and the work
+    // form says so.
+    const qint64 number = orderNumber(TxtNOS->text()).value_or(0);
     if (cancelled(number)) {
         refuse(kInvalidNumber, true);
         return;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <optional>
 
 namespace varko {
 
@@ -41,8 +42,14 @@ public:
     static const QString kEmptyNumber;
     static const QString kInvalidNumber;
 
-    // One to five digits: the only texts that go into a search or a filter.
+    // Digits only, as many as the largest order number has (2147483647, the order number's
+    // column holds 32-bit integers on both engines): the only texts that go into a search or
+    // a filter.
+    static constexpr int kNumberLength = 10;
     static bool isOrderNumber(const QString& text);
+    // The number such a text names; nullopt when it is not one or is beyond the column's
+    // range.
+    static std::optional<qint64> orderNumber(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,7 +60,9 @@ private:
     // refocuses when it does not.
     bool checkTyped();
     // Whether the order is cancelled (it is then not one of the open orders the prompt takes).
-    bool cancelled(int number);
+    bool cancelled(qint64 number);
+    // Reads the open order of that number into TbConclusaoOS; whether there is one.
+    bool isOpenOrder(qint64 number);
     void refuse(const QString& text, bool clear);
 
     bool m_inExit = false;

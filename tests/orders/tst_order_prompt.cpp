@@ -1,9 +1,10 @@
-// The order-number prompt as real widgets on a real SQLite file: the checks on leaving the
-// number box and on "&Confirma", the five-character box, Esc and "&Fechar", and the work
-// form opened on the order with Enter twice.
+// The order-number prompt as real widgets on a real database of either engine: the checks on
+// leaving the number box and on "&Confirma", a box that takes every order number the column
+// holds, Esc and "&Fechar", and the work form opened on the order with Enter twice.
 #include <QApplication>
 #include <QTimer>
 
+#include "EngineTestMain.h"
 #include "MessageTable.h"
 #include "OpeningSupport.h"
 #include "controls/FormRef.h"
@@ -16,15 +17,21 @@ using namespace varko::test;
 class TstOrderPrompt : public QObject
 {
     Q_OBJECT
+public:
+    explicit TstOrderPrompt(Engine engine) : m_engine(engine) {}
 
 private slots:
     void init()
     {
-        m_fx = std::make_unique<OrdersFixture>();
+        m_fx = std::make_unique<OrdersFixture>(m_engine);
         Connection& c = m_fx->db->connection();
         QCOMPARE(addOrder(c, "MARIA DA SILVA"), 1);
         QCOMPARE(addOrder(c, "JOSÉ SANTOS", true), 2); // paid: no longer open
         QCOMPARE(addOrder(c, "ANA LUIZA"), 3);
+        // Numbers of six digits and more, up to the largest the column holds.
+        addNumbered(123456, "PEDRO ALVES");
+        addNumbered(654321, "RUI COSTA", true);
+        addNumbered(2147483647, "LUCAS PRADO");
     }
     void cleanup()
     {
@@ -41,8 +48,6 @@ private slots:
         TFrmConclusaoOS* p = openPrompt();
         QCOMPARE(p->windowTitle(), QString("...::: VARKO - Conclusão de OS :::..."));
         QCOMPARE(QApplication::focusWidget(), p->TxtNOS);
-        QCOMPARE(p->TbConclusaoOS->state(), TableState::Browse);
-        QCOMPARE(p->TbConclusaoOS->rowCount(), 2);
         QVERIFY(!p->TbConclusaoOS->findField("TOS"));
         QCOMPARE(p->TbConclusaoOS->fields().size(), size_t(21));
     }
@@ -83,6 +88,24 @@ private slots:
                                        << "enter"
                                        << ""
                                        << "00003";
+        QTest::newRow("six digits") << "123456"
+                                    << "tab"
+                                    << ""
+                                    << "123456";
+        QTest::newRow("six digits with leading zeros") << "0000123456"
+                                                       << "enter"
+                                                       << ""
+                                                       << "0000123456";
+        QTest::newRow("the largest number") << "2147483647"
+                                            << "tab"
+                                            << ""
+                                            << "2147483647";
+        QTest::newRow("beyond the largest number") << "2147483648"
+                                                   << "tab" << invalid << "";
+        QTest::newRow("ten nines") << "9999999999"
+                                   << "enter" << invalid << "";
+        QTest::newRow("a confirmed order of six digits") << "654321"
+                                                         << "tab" << invalid << "";
         QTest::newRow("clicking Confirma, refused") << "7"
                                                     << "click" << invalid << "";
     }
@@ -114,11 +137,30 @@ private slots:
         QVERIFY(FrmConclusaoOS);
     }
 
-    void theBoxTakesFiveCharacters()
+    // Ten characters: the largest order number, 2147483647, has ten digits.
+    void theBoxTakesEveryOrderNumber()
     {
         TFrmConclusaoOS* p = openPrompt();
-        QTest::keyClicks(p->TxtNOS, "123456");
-        QCOMPARE(p->TxtNOS->text(), QString("12345"));
+        QTest::keyClicks(p->TxtNOS, "123456789012");
+        QCOMPARE(p->TxtNOS->text(), QString("1234567890"));
+    }
+
+    // The check reads the order as stored at that moment: one paid by another copy since
+    // the prompt opened is refused, one opened since is found.
+    void theCheckReadsTheOrderAsStoredNow()
+    {
+        TFrmConclusaoOS* p = openPrompt();
+        Connection& c = m_fx->db->connection();
+        c.exec("UPDATE \"TBL_Ordem_Servico\" SET \"Confirma\" = ? WHERE \"Cod_Ordem\" = 1", {true});
+        QTest::keyClicks(p->TxtNOS, "1");
+        QTest::keyClick(p->TxtNOS, Qt::Key_Tab);
+        QCOMPARE(m_fx->seam->count(), 1);
+        QCOMPARE(m_fx->seam->last(), messageBox("TFrmConclusaoOS.TxtNOSExit: no open order"));
+        addNumbered(4, "NOVA CLIENTE");
+        QTest::keyClicks(p->TxtNOS, "4");
+        QTest::keyClick(p->TxtNOS, Qt::Key_Tab);
+        QCOMPARE(m_fx->seam->count(), 1);
+        QCOMPARE(QApplication::focusWidget(), p->BdcConf);
     }
 
     void fecharWithAnEmptyBoxFirstAsksForTheNumber()
@@ -189,6 +231,8 @@ private slots:
         QTest::addColumn<QString>("client");
         QTest::newRow("plain") << "3" << 3 << "ANA LUIZA";
         QTest::newRow("leading zeros") << "001" << 1 << "MARIA DA SILVA";
+        QTest::newRow("six digits") << "123456" << 123456 << "PEDRO ALVES";
+        QTest::newRow("the largest number") << "2147483647" << 2147483647 << "LUCAS PRADO";
     }
     void enterTwiceOpensTheWorkFormOnTheOrder()
     {
@@ -237,6 +281,15 @@ private slots:
     }
 
 private:
+    // An order of a number given (the database gives the next number otherwise).
+    void addNumbered(int number, const QString& client, bool paid = false)
+    {
+        m_fx->db->connection().exec(
+            "INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Ordem\", \"Cod_Cliente\", \"TOS\", "
+            "\"Confirma\") VALUES (?, ?, 'ORDEM DE SERVIÇO', ?)",
+            {number, client, paid});
+    }
+
     TFrmConclusaoOS* openPrompt()
     {
         createForm(FrmConclusaoOS);
@@ -247,8 +300,9 @@ private:
         return FrmConclusaoOS;
     }
 
+    Engine m_engine;
     std::unique_ptr<OrdersFixture> m_fx;
 };
 
-QTEST_MAIN(TstOrderPrompt)
+VARKO_ENGINE_TEST_MAIN(QApplication, TstOrderPrompt)
 #include "tst_order_prompt.moc"

@@ -256,13 +256,13 @@ private slots:
         row("order: a paid order", "prompt", "TxtNOS", "type", "2", invalid);
         row("order: a blank inside", "prompt", "TxtNOS", "type", "1 2", invalid);
         row("order: letters", "prompt", "TxtNOS", "type", "abc", invalid);
-        row("order: six digits", "prompt", "TxtNOS", "type", "123456", invalid);
+        row("order: six digits, no such order", "prompt", "TxtNOS", "type", "123456", invalid);
         row("order: minus one", "prompt", "TxtNOS", "type", "-1", invalid);
         row("order: a plus sign", "prompt", "TxtNOS", "type", "+1", invalid);
         row("order: a decimal", "prompt", "TxtNOS", "type", "1,0", invalid);
         row("order: empty", "prompt", "TxtNOS", "type", "",
             messageBox("TFrmConclusaoOS.TxtNOSExit: empty").text);
-        row("order: pasted past the box", "prompt", "TxtNOS", "set", "0000000001", invalid);
+        row("order: pasted past the box", "prompt", "TxtNOS", "set", "00000000001", invalid);
     }
     void badInput()
     {
