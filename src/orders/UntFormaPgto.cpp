@@ -169,6 +169,12 @@ TFrmFormaPgto::TFrmFormaPgto(TFrmOS* workForm)
     connect(DsOSConfPgto, &DataSource::dataSetChanged, this, &TFrmFormaPgto::rememberStoredCharge);
     connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
 
+    // The form is about its opener's order: reading only that order at load keeps the opening
+    // as quick with a million orders stored as with ten. The opener sets the same filter.
+    if (workForm) {
+        TbOSConfPgto->setFilter(workForm->orderFilter());
+        TbOSConfPgto->setFiltered(true);
+    }
     openAtLoad(*TbOSConfPgto);
     adjustSize();
 }

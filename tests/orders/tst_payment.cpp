@@ -91,6 +91,20 @@ private slots:
         QVERIFY(!p->MainMenu1->isVisible());
     }
 
+    // Made by the work form, the form reads that one order at load, whatever else is stored.
+    void readsOnlyItsOrderAtLoad()
+    {
+        Connection& c = fx->db->connection();
+        addOrder(c, "José Santos");
+        addOrder(c, "Ana Luiza");
+        p->close();
+        QTRY_VERIFY(!FrmFormaPgto);
+        createForm(FrmFormaPgto, f);
+        QCOMPARE(FrmFormaPgto->TbOSConfPgto->rowCount(), 1);
+        QCOMPARE(FrmFormaPgto->TbOSConfPgto->fieldByName("Cod_Ordem").asInteger(), qint64(order));
+        FrmFormaPgto->close();
+    }
+
     void change_data()
     {
         QTest::addColumn<QString>("total");
