@@ -29,7 +29,7 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
     connect(&m_model, &QAbstractItemModel::modelReset, this, &DbGrid::fitColumns);
     connect(&m_model, &QAbstractItemModel::layoutChanged, this, &DbGrid::fitColumns);
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, &DbGrid::fitColumns);
-    connect(&m_model, &QAbstractItemModel::dataChanged, this, &DbGrid::fitColumns);
+    connect(&m_model, &QAbstractItemModel::dataChanged, this, &DbGrid::fitChangedCells);
 }
 
 void DbGrid::showEvent(QShowEvent* event)
@@ -51,6 +51,31 @@ void DbGrid::fitColumns()
         const Field* f = m_model.fieldAt(c);
         if (f && f->type() != ColumnType::Text && f->type() != ColumnType::Memo)
             width = std::max(width, sizeHintForColumn(c));
+        if (columnWidth(c) < width)
+            setColumnWidth(c, width);
+    }
+}
+
+void DbGrid::fitChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (!isVisible() || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // A move repaints the row left and the row reached: only their cells are measured, not
+    // every shown row at each key.
+    if (bottomRight.row() - topLeft.row() > 1) {
+        fitColumns();
+        return;
+    }
+    const int lastColumn = std::min(bottomRight.column(), int(m_givenWidths.size()) - 1);
+    for (int c = topLeft.column(); c <= lastColumn && c < m_model.columnCount(); ++c) {
+        const Field* f = m_model.fieldAt(c);
+        if (isColumnHidden(c) || !f || f->type() == ColumnType::Text ||
+            f->type() == ColumnType::Memo)
+            continue;
+        int width = columnWidth(c);
+        for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
+            width = std::max(width,
+                             sizeHintForIndex(m_model.index(r, c)).width() + (showGrid() ? 1 : 0));
         if (columnWidth(c) < width)
             setColumnWidth(c, width);
     }

@@ -37,6 +37,8 @@ private:
     // values of number, money and date columns, which are never cut. A column never gets
     // narrower than the width it was given, and a text column never wider for its values.
     void fitColumns();
+    // The same for the cells of a row or two whose values changed.
+    void fitChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
     void selectedRowChanged(const QModelIndex& current);
     void showCurrentRow();
