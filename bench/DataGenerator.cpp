@@ -135,7 +135,7 @@ void makeShopDatabase(const QString& path, int clients, int services, uint32_t s
     sqlite3_close(db);
 }
 
-void addOrders(const QString& path, int orders, uint32_t seed)
+void addOrders(const QString& path, int orders, uint32_t seed, int openEvery)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db);
@@ -160,7 +160,7 @@ void addOrders(const QString& path, int orders, uint32_t seed)
     std::mt19937 g(seed);
     std::uniform_int_distribution<int> digit(0, 9);
     for (int i = 0; i < orders; ++i) {
-        const bool open = i % 10 == 9;
+        const bool open = i % openEvery == openEvery - 1;
         const std::string client =
             std::string(pick(g, kFirst)) + " " + pick(g, kLast) + " " + pick(g, kLast);
         const std::string day = "2026-0" + std::to_string(1 + digit(g) % 9) + "-1" +

@@ -3,6 +3,7 @@
 #include "BenchCommon.h"
 #include "CopyDbBench.h"
 #include "DataGenerator.h"
+#include "FormBench.h"
 #include "ListingBench.h"
 #include "PgBench.h"
 #include "StartupBench.h"
@@ -389,7 +390,8 @@ std::pair<double, double> promptThenWorkForm(int order)
     return {prompt, work};
 }
 
-// The prompt and the work form with 1 000 000 orders stored against 10 000.
+// The work form with 1 000 000 orders stored against 10 000 (the prompt's own time is
+// measured on a display, see FormBench).
 void workFormGrowth(const QString& small, const QString& big)
 {
     Shop s(small), b(big);
@@ -412,7 +414,6 @@ void workFormGrowth(const QString& small, const QString& big)
                      "order prompt %.3f s at 10 000 orders, %.3f s at 1 000 000; work form "
                      "%.3f s and %.3f s\n",
                      ps, pb, ws, wb);
-    report("prompt_growth", pb / ps, 1.3);
     report("work_form_growth", wb / ws, 1.3);
 }
 
@@ -680,9 +681,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--memory-child")
         return memoryChild(QString::fromLocal8Bit(argv[2]));
-    if (argc == 4 && QByteArray(argv[1]) == "--listing-pdf-child")
-        return bench::listingPdfChild(QString::fromLocal8Bit(argv[2]),
-                                      QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && QByteArray(argv[1]) == "--form-child")
+        return bench::formChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 
     // `varko_bench name ...` runs only the measures named (all of them without a name).
     QStringList only;
@@ -740,7 +740,15 @@ int main(int argc, char** argv)
         keyGrowth(c10k, c1m);
     }
 
-    if (wants({"prompt_growth", "work_form_growth"})) {
+    bench::orderFormsBench([&](const char* n) { return wants({n}); }, dir.path(),
+                           QCoreApplication::applicationFilePath());
+
+    if (wants({"picker_key_1m"})) {
+        need1m();
+        bench::pickerKeyBench(c1m, QCoreApplication::applicationFilePath());
+    }
+
+    if (wants({"work_form_growth"})) {
         const QString o10k = dir.filePath("orders-10k.db");
         const QString o1m = dir.filePath("orders-1m.db");
         bench::makeShopDatabase(o10k, 100, 10, 45);
@@ -761,7 +769,7 @@ int main(int argc, char** argv)
                          ours10k, ours100k);
         report("listing_growth", ours100k / ours10k, 11);
     }
-    bench::listingBench([&](const char* n) { return wants({n}); }, dir.path(), c10k,
+    bench::listingBench([&](const char* n) { return wants({n}); }, c10k,
                         [&] {
                             if (!QFile::exists(c100k))
                                 bench::makeShopDatabase(c100k, 100000, 200, 42);
