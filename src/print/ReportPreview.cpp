@@ -258,6 +258,8 @@ ReportPreview::ReportPreview(ProducedReport report, QWidget* parent, const QStri
     : QDialog(parent), m_report(std::move(report)), m_printer(QPrinter::HighResolution),
       m_fileName(fileName)
 {
+    m_pages.assign(m_report.pages);
+    m_report.pages.clear();
     build();
 }
 
@@ -266,9 +268,10 @@ ReportPreview::ReportPreview(const ReportModel& model, QWidget* parent, const QS
 {
     m_report.title = model.title;
     m_report.page = model.page;
-    // Finished pages come straight into the shown report; the run holds only the one it fills.
-    m_run = std::make_unique<ReportRun>(
-        model, [this](const ProducedPage& page) { m_report.pages.push_back(page); });
+    // Finished pages come straight into the shown report, packed; the run holds only the one
+    // it fills.
+    m_run =
+        std::make_unique<ReportRun>(model, [this](const ProducedPage& page) { m_pages.add(page); });
     while (!m_run->finished() && m_run->pagesDone() == 0)
         m_run->advance(64);
     build();
@@ -372,20 +375,22 @@ void ReportPreview::produceSlice()
 {
     if (!m_run)
         return;
-    const int before = m_report.pageCount();
+    const int before = m_pages.count();
     m_run->advanceFor(kSliceMs);
     if (m_run->failed()) {
         // Rows re-read under it time and again: what was shown is not to be trusted.
         m_failed = true;
-        m_report.pages.clear();
+        m_pages.clear();
+        m_shownIndex = -1;
         m_page = 0;
     }
     if (m_run->finished()) {
         endProduction();
         return;
     }
-    // New pages may have moved the shown one in memory.
-    if (m_report.pageCount() != before)
+    // The first page may be there now. The page shown is a copy of its own, which new pages
+    // do not move: it is not drawn again for them.
+    if (before == 0 && m_pages.count() > 0)
         applyZoom();
     updateActions();
 }
@@ -395,8 +400,10 @@ void ReportPreview::endProduction()
     m_slices.stop();
     const bool done = m_run && m_run->finished() && !m_run->failed();
     m_failed = m_run && m_run->failed();
-    if (m_failed)
-        m_report.pages.clear();
+    if (m_failed) {
+        m_pages.clear();
+        m_shownIndex = -1;
+    }
     m_run.reset();
     goTo(m_page);
     if (done)
@@ -474,9 +481,16 @@ QString ReportPreview::jobName() const
     return m_fileName.isEmpty() ? plainFileName(m_report.title) : plainFileName(m_fileName);
 }
 
+ProducedReport ReportPreview::report() const
+{
+    ProducedReport r = m_report;
+    r.pages = m_pages.all();
+    return r;
+}
+
 void ReportPreview::goTo(int page)
 {
-    const int n = m_report.pageCount();
+    const int n = m_pages.count();
     m_page = n == 0 ? 0 : std::clamp(page, 0, n - 1);
     applyZoom();
     updateActions();
@@ -501,13 +515,20 @@ void ReportPreview::applyZoom()
             qMax(0.05, (room.width() - scrollArea->verticalScrollBar()->sizeHint().width()) / w);
         break;
     }
-    const ProducedPage* page = m_report.pageCount() > 0 ? &m_report.pages[size_t(m_page)] : nullptr;
-    pageView->show(page, m_report.page, m_zoom);
+    const int n = m_pages.count();
+    if (n == 0) {
+        m_shownIndex = -1;
+        m_shown = ProducedPage();
+    } else if (m_shownIndex != m_page) {
+        m_shown = m_pages.page(m_page);
+        m_shownIndex = m_page;
+    }
+    pageView->show(n > 0 ? &m_shown : nullptr, m_report.page, m_zoom);
 }
 
 void ReportPreview::updateActions()
 {
-    const int n = m_report.pageCount();
+    const int n = m_pages.count();
     QString text = QString("Página %1 de %2").arg(n == 0 ? 0 : m_page + 1).arg(n);
     if (m_run)
         text += QStringLiteral("...");
@@ -579,7 +600,7 @@ void ReportPreview::nextPage()
 
 void ReportPreview::lastPage()
 {
-    goTo(m_report.pageCount() - 1);
+    goTo(m_pages.count() - 1);
 }
 
 void ReportPreview::printerSetup()
@@ -646,14 +667,14 @@ void ReportPreview::print()
     QPrintDialog dialog(&m_printer, this);
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintCollateCopies);
-    dialog.setMinMax(1, qMax(1, m_report.pageCount()));
+    dialog.setMinMax(1, qMax(1, m_pages.count()));
     if (dialog.exec() != QDialog::Accepted)
         return;
     // The dialog puts the chosen printer's default paper in the layout: the report is
     // printed on its own paper, whichever printer was chosen.
     preparePrinter(m_printer, m_report);
     QString error;
-    if (printReport(m_report, m_printer, &error))
+    if (printReport(report(), m_printer, &error))
         return;
     // The printer went away meanwhile (the last one was removed while the dialog was open).
     if (noPrinterSetUp()) {
@@ -671,7 +692,7 @@ void ReportPreview::saveReport()
     if (file.isEmpty())
         return;
     QString error;
-    if (!varko::saveReport(m_report, file, &error))
+    if (!varko::saveReport(report(), file, &error))
         msg::error(error);
 }
 
@@ -692,6 +713,9 @@ void ReportPreview::loadReport()
     m_run.reset();
     m_interrupted = false;
     m_report = std::move(*loaded);
+    m_pages.assign(m_report.pages);
+    m_report.pages.clear();
+    m_shownIndex = -1;
     setWindowTitle(m_report.title);
     m_printer.setDocName(jobName());
     preparePrinter(m_printer, m_report);
@@ -704,8 +728,12 @@ void ReportPreview::exportToPdf()
         askFileName(true, "Exportar para PDF", proposedFile(".pdf"), "Documentos PDF (*.pdf)");
     if (file.isEmpty())
         return;
+    // A page at a time, as each is unpacked: the report is never held whole.
+    PdfPages pdf(file, m_report.title, m_report.page);
+    for (int i = 0; i < m_pages.count(); ++i)
+        pdf.add(m_pages.page(i));
     QString error;
-    if (!exportPdf(m_report, file, &error))
+    if (!pdf.finish(&error))
         msg::error(error);
 }
 

@@ -2,6 +2,7 @@
 // page moves, printer setup, print, save and load of the produced report, PDF export.
 #pragma once
 
+#include "print/PackedPages.h"
 #include "print/ProducedReport.h"
 
 #include <QDialog>
@@ -78,7 +79,9 @@ public:
     // or its plain title; a printer to PDF names its file after it.
     QString jobName() const;
 
-    const ProducedReport& report() const { return m_report; }
+    // The report shown, every page unpacked (the window holds its pages packed).
+    ProducedReport report() const;
+    int pageCount() const { return m_pages.count(); }
     int currentPage() const { return m_page; } // from 0
     double zoom() const { return m_zoom; }
     ZoomMode zoomMode() const { return m_mode; }
@@ -156,7 +159,12 @@ private:
     QString askFileName(bool save, const QString& caption, const QString& suggested,
                         const QString& filter);
 
+    // The title and the page setup; the pages are packed in m_pages, and the one shown is
+    // unpacked in m_shown.
     ProducedReport m_report;
+    PackedPages m_pages;
+    ProducedPage m_shown;
+    int m_shownIndex = -1;
     QPrinter m_printer;
     QString m_fileName; // proposed for a save or an export; empty: from the title
     int m_page = 0;

@@ -9,6 +9,7 @@
 #include "data/Table.h"
 #include "print/ReportEngine.h"
 #include "print/ReportFile.h"
+#include "print/PackedPages.h"
 #include "print/ReportPreview.h"
 #include "print/ReportProgress.h"
 
@@ -98,6 +99,42 @@ private slots:
     {
         // No printer for this test run: the CUPS client asks a server that is not there.
         qputenv("CUPS_SERVER", QFile::encodeName(m_noServer.filePath("cups.sock")));
+    }
+
+    // The preview holds its pages packed: each one comes back exactly as it went in, every
+    // kind of content and measure included.
+    void packedPagesComeBackAsTheyWere()
+    {
+        QImage logo(4, 3, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        std::vector<ProducedPage> pages(3);
+        pages[0].texts.push_back({QRectF(2.1, 11.6, 13.37, 4.2), 15.1, "Cód. ", {}, "Label1", 0});
+        pages[0].texts.push_back(
+            {QRectF(18.5, 20.123456789, 55.6, 4.2), 23.7, "JOSÉ D'ÁVILA & FILHOS 😀 Ltda.",
+             FontSpec{"Liberation Sans", 10.5, true}, "TbPrintForn.Razao_Social", 74.1});
+        pages[0].lines.push_back({QPointF(0, 10), QPointF(190, 10.0000001), 0.2});
+        pages[0].images.push_back({QRectF(1, 1, 20, 15), logo, "Logo"});
+        pages[2].texts.push_back(
+            {QRectF(0, 0, 0, 0), 0, QString(), FontSpec{"Arial", 8, false}, QString(), 0});
+        pages[2].lines.push_back({QPointF(-1.5, 3), QPointF(4, 5), 1.25});
+        // A width as the engine measures it, and a centred text's place.
+        const double measured = ReportEngine::textWidth(FontSpec{}, "MARIA DA SILVA");
+        pages[2].texts.push_back({QRectF(18.5 + (40 - measured) / 2, 30, measured, 4.2),
+                                  33.5,
+                                  "MARIA DA SILVA",
+                                  {},
+                                  "TbPrintForn.Razao_Social",
+                                  0});
+        PackedPages packed;
+        packed.assign(pages);
+        QCOMPARE(packed.count(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(packed.page(i), pages[size_t(i)]);
+        QCOMPARE(packed.all(), pages);
+        packed.add(pages[0]);
+        QCOMPARE(packed.page(3), pages[0]);
+        packed.clear();
+        QVERIFY(packed.isEmpty());
     }
 
     void previewWindowDoesWhatItsButtonsSay()
