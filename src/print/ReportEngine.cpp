@@ -79,20 +79,30 @@ struct Measure
     }
 
 private:
-    // The advance in device units. Texts that come again and again (labels, a column of a
-    // few values) are measured once; a long listing's unique texts only fill the first
-    // places of the cache.
+    // The advance in device units. Texts that come again and again (labels, a city, a
+    // column of a few values) are measured once: the texts measured lately are kept in two
+    // generations; when the newer one is full it becomes the older and the older is dropped,
+    // so a text asked for again within a few thousand others is still there, and a long
+    // listing's unique texts never take more than the two generations' room.
     double advance(const QString& text) const
     {
-        if (const auto it = m_advances.constFind(text); it != m_advances.constEnd())
+        if (const auto it = m_recent.constFind(text); it != m_recent.constEnd())
             return *it;
-        const double a = metrics.horizontalAdvance(text);
-        if (m_advances.size() < kCachedAdvances)
-            m_advances.insert(text, a);
+        double a = 0;
+        if (const auto it = m_older.constFind(text); it != m_older.constEnd())
+            a = *it;
+        else
+            a = metrics.horizontalAdvance(text);
+        if (m_recent.size() >= kCachedAdvances) {
+            m_older.swap(m_recent);
+            m_recent.clear();
+        }
+        m_recent.insert(text, a);
         return a;
     }
     static constexpr qsizetype kCachedAdvances = 4096;
-    mutable QHash<QString, double> m_advances;
+    mutable QHash<QString, double> m_recent;
+    mutable QHash<QString, double> m_older;
 };
 
 Measure& measureFor(const FontSpec& spec)
