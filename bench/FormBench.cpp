@@ -49,6 +49,57 @@
 
 namespace varko::bench {
 
+Display::Display()
+{
+    m_xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!m_xvfb.waitForStarted(5000))
+        return;
+    QByteArray out;
+    while (!out.contains('\n') && m_xvfb.waitForReadyRead(10000))
+        out += m_xvfb.readAllStandardOutput();
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (!ok)
+        return;
+    m_name = ":" + QString::number(number);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_name);
+    m_wm.setProcessEnvironment(env);
+    m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_wm.start("openbox", {"--sm-disable"});
+    if (!m_wm.waitForStarted(5000)) {
+        m_name.clear();
+        return;
+    }
+    // openbox takes the screen within a moment; wait until it names itself on the root.
+    for (int i = 0; i < 200; ++i) {
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+        probe.waitForFinished(2000);
+        if (probe.readAllStandardOutput().contains("window id"))
+            break;
+        QThread::msleep(25);
+    }
+}
+
+Display::~Display()
+{
+    for (QProcess* p : {&m_wm, &m_xvfb})
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+}
+
+QProcessEnvironment Display::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_name);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -66,71 +117,13 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// ---------------------------------------------------------------------------------------
-// The display: a private X server and openbox on it, for as long as the measure runs.
-
-class Display
-{
-public:
-    Display()
-    {
-        m_xvfb.start("Xvfb",
-                     {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (!m_xvfb.waitForStarted(5000))
-            return;
-        QByteArray out;
-        while (!out.contains('\n') && m_xvfb.waitForReadyRead(10000))
-            out += m_xvfb.readAllStandardOutput();
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!ok)
-            return;
-        m_name = ":" + QString::number(number);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", m_name);
-        m_wm.setProcessEnvironment(env);
-        m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_wm.start("openbox", {"--sm-disable"});
-        if (!m_wm.waitForStarted(5000)) {
-            m_name.clear();
-            return;
-        }
-        // openbox takes the screen within a moment; wait until it names itself on the root.
-        for (int i = 0; i < 200; ++i) {
-            QProcess probe;
-            probe.setProcessEnvironment(env);
-            probe.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            probe.waitForFinished(2000);
-            if (probe.readAllStandardOutput().contains("window id"))
-                break;
-            QThread::msleep(25);
-        }
-    }
-    ~Display()
-    {
-        for (QProcess* p : {&m_wm, &m_xvfb})
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-    }
-    const QString& name() const { return m_name; }
-
-private:
-    QProcess m_xvfb, m_wm;
-    QString m_name;
-};
-
 // Runs this program as the child `--form-child kind database` on the display; its
 // `<name> <seconds>` lines.
 std::map<QString, double> runChild(const QString& self, const Display& display, const QString& kind,
                                    const QString& database)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display.name());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(display.environment());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, {"--form-child", kind, database});
     child.waitForFinished(1800000);
@@ -607,12 +600,13 @@ int listingChild(const QString& path, bool raw)
     // Made at start-up, as in the program; the command is its preview.
     TQRepPrinCli listing(c, BusinessInfo{});
     const QString pdf = path + ".pdf";
-    std::optional<Clock::time_point> exported;
+    std::optional<Clock::time_point> produced, exported;
     std::optional<ProducedReport> pages;
     bool exportFailed = false;
     const auto exportNow = [&](ReportPreview* pv) {
         if (exported)
             return;
+        produced = Clock::now();
         ReportPreview::setNextFileName(pdf);
         if (!pv->actExportPdf->isEnabled())
             exportFailed = true;
@@ -638,7 +632,8 @@ int listingChild(const QString& path, bool raw)
         std::fprintf(stderr, "listing: the preview's export did not run\n");
         return 1;
     }
-    std::printf("route %.6f\npeak_kb %ld\n", secondsBetween(t0, *exported), peakKb());
+    std::printf("route %.6f\nproduced %.6f\npeak_kb %ld\n", secondsBetween(t0, *exported),
+                secondsBetween(t0, *produced), peakKb());
     if (raw && pages)
         std::printf("raw_pdf %.6f\n", rawPdf(*pages, path + ".raw.pdf"));
     std::fflush(stdout);
@@ -742,19 +737,20 @@ void listingFormBench(const std::function<bool(const char*)>& wants, const QStri
         return;
     }
     if (wants("listing_pdf_100k")) {
-        std::vector<double> ours, raw;
+        std::vector<double> ours, raw, produced;
         for (int round = 0; round < 3; ++round) {
             auto r = runChild(self, display, "listing-raw", need100k());
             if (r.empty())
                 return;
             ours.push_back(r["route"]);
             raw.push_back(r["raw_pdf"]);
+            produced.push_back(r["produced"]);
         }
         if (stages())
             std::fprintf(stderr,
                          "listing of 100 000 clients: preview to its end and its PDF export %.2f "
-                         "s, the raw writer %.2f s\n",
-                         median(ours), median(raw));
+                         "s (%.2f s of it to the preview's last page), the raw writer %.2f s\n",
+                         median(ours), median(produced), median(raw));
         report("listing_pdf_100k", median(ours) / median(raw), 1.3);
     }
     if (wants("listing_memory_growth")) {

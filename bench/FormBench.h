@@ -3,11 +3,28 @@
 // window it waits for has been painted.
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace varko::bench {
+
+// A private X server with openbox on it, for as long as the object lives; name() is empty
+// when either could not start.
+class Display
+{
+public:
+    Display();
+    ~Display();
+    const QString& name() const { return m_name; }
+    // This environment with the display set and Qt on it (xcb).
+    QProcessEnvironment environment() const;
+
+private:
+    QProcess m_xvfb, m_wm;
+    QString m_name;
+};
 
 // payment_open_growth, payment_open_1m, receipt_growth, prompt_growth and prompt_open_100k
 // on order files made here; `self` is this program, started again as the child.

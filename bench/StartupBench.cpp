@@ -1,5 +1,7 @@
 #include "StartupBench.h"
 
+#include "FormBench.h"
+
 #include "data/Connection.h"
 
 #include <QFile>
@@ -18,20 +20,6 @@ qint64 monotonicNs()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-// A private X server on a display it chooses free itself; empty if none could start.
-QString startXvfb(QProcess& xvfb)
-{
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!xvfb.waitForStarted(5000))
-        return {};
-    QByteArray out;
-    while (!out.contains('\n') && xvfb.waitForReadyRead(10000))
-        out += xvfb.readAllStandardOutput();
-    bool ok = false;
-    const int number = out.trimmed().toInt(&ok);
-    return ok ? ":" + QString::number(number) : QString();
 }
 
 // Seconds from just before `program` starts to the time it stamps in `stamp` (its first
@@ -70,10 +58,11 @@ double timeToPaint(const QString& program, const QStringList& args, const QStrin
 
 void startup(const QString& dir, const QString& clients)
 {
-    QProcess xvfb;
-    const QString display = startXvfb(xvfb);
+    // Both windows are mapped by a window manager, as on a desktop.
+    Display screen;
+    const QString display = screen.name();
     if (display.isEmpty()) {
-        std::fprintf(stderr, "startup: Xvfb is not available\n");
+        std::fprintf(stderr, "startup: Xvfb or openbox is not available\n");
         return;
     }
     // A user, so the login comes up without the first-run dialog.
@@ -98,8 +87,6 @@ void startup(const QString& dir, const QString& clients)
         ours = std::min(ours, o);
         bare = std::min(bare, b);
     }
-    xvfb.kill();
-    xvfb.waitForFinished(5000);
     if (ours < 0)
         return;
     // The splash's one and a half seconds before the hand-over are by design, not work.
@@ -109,7 +96,7 @@ void startup(const QString& dir, const QString& clients)
                      "start-up: %.3f s to the painted login window (%.3f s of it work), "
                      "%.3f s to a bare window's first painting\n",
                      ours, work, bare);
-    std::printf("RATIO startup %.3f %.3g\n", work / bare, 3.0);
+    std::printf("RATIO startup %.3f %.3g\n", work / bare, 2.0);
     std::fflush(stdout);
 }
 

@@ -301,17 +301,25 @@ int memoryChild(const QString& path)
     if (!FrmPrincipal)
         std::fprintf(stderr, "memory: the login did not open the main window\n");
     stage("logged in");
+    // The password's hashing takes its memory for a moment and gives it back: the peak that
+    // counts is the register's, from here on.
+    {
+        QFile clear("/proc/self/clear_refs");
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
     TFrmCadCliente* f = createForm(FrmCadCliente);
     f->show();
     QCoreApplication::processEvents();
     guarded([&] { f->BdcAlterarClick(); });
     QCoreApplication::processEvents();
+    QTest::qWait(300); // mapped and painted on the display, its list shown
     stage("editing");
     std::printf("%ld %ld %d\n", statusKb("VmRSS"), peakRssKb(), f->TbCadCliente->rowCount());
     return 0;
 }
 
-// The memory of the real program over the clients' stored bytes.
+// The real program's peak memory over the clients' stored bytes.
 void memoryRatio(const QString& path, const char* name, double goal)
 {
     {
@@ -321,7 +329,14 @@ void memoryRatio(const QString& path, const char* name, double goal)
                "\"Acesso\") VALUES ('Bench', 'bench', ?, ?, 'AVANÇADO')",
                {password::hash("bench"), password::hash("bench")});
     }
+    // The program as it runs on a desktop: on a display with a window manager.
+    bench::Display display;
+    if (display.name().isEmpty()) {
+        std::fprintf(stderr, "%s: Xvfb or openbox is not available\n", name);
+        return;
+    }
     QProcess child;
+    child.setProcessEnvironment(display.environment());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {"--memory-child", path});
     child.waitForFinished(600000);
@@ -335,7 +350,7 @@ void memoryRatio(const QString& path, const char* name, double goal)
         std::fprintf(stderr, "%s: %s rows, %.0f MB in use, peak %.0f MB, data %.0f MB\n", name,
                      out[2].constData(), out[0].toDouble() / 1024, out[1].toDouble() / 1024,
                      data / 1048576);
-    report(name, out[0].toDouble() * 1024.0 / data, goal);
+    report(name, out[1].toDouble() * 1024.0 / data, goal); // the peak
 }
 
 // The program's one connection on a shop file, as the splash form holds it: forms made
