@@ -379,6 +379,34 @@ bool ptBrStartsWithPrimary(QStringView text, QStringView prefix)
     return primaryComparePrefix(text, prefix) == 0;
 }
 
+QStringList primaryWords(QStringView text)
+{
+    QStringList out;
+    QString word;
+    Elements e(text);
+    for (quint32 w = e.nextPrimary();; w = e.nextPrimary()) {
+        if (w >= LetterBase) {
+            const char32_t letter = w - LetterBase;
+            if (QChar::requiresSurrogates(letter)) {
+                word += QChar(QChar::highSurrogate(letter));
+                word += QChar(QChar::lowSurrogate(letter));
+            } else {
+                word += QChar(char16_t(letter));
+            }
+            continue;
+        }
+        if (w >= DigitBase && w < DigitBase + 10) {
+            word += QChar(char16_t(u'0' + (w - DigitBase)));
+            continue;
+        }
+        if (!word.isEmpty())
+            out << word;
+        word.clear();
+        if (w == 0)
+            return out;
+    }
+}
+
 namespace {
 
 // Packs the first 8 * count primary weights of a text, eight to a number, first number first.

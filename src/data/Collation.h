@@ -23,6 +23,7 @@
 // other characters take a slower path through Qt's character tables.
 #pragma once
 
+#include <QStringList>
 #include <QStringView>
 
 namespace varko {
@@ -38,6 +39,13 @@ bool ptBrStartsWithPrimary(QStringView text, QStringView prefix);
 // ptBrCompare (or ptBrComparePrimary) it is <0 before the rows that begin with prefix, 0 on
 // them and >0 after them: the predicate of a binary search for the first such row.
 int primaryComparePrefix(QStringView text, QStringView prefix);
+
+// The words of a text as the search finds them: each run of letters and digits, with case
+// and accents taken away as at primary strength ("Conceição" is "conceicao", "ß" is "ss", "Ø"
+// is "o"). Blanks, punctuation and symbols end a word; characters ignored at primary strength
+// (a separate accent, a soft hyphen) are left out of it. Two texts equal at primary strength
+// give the same words.
+QStringList primaryWords(QStringView text);
 
 // For std::sort and friends.
 struct PtBrLess
