@@ -2,6 +2,7 @@
 
 #include "data/Clock.h"
 #include "data/Connection.h"
+#include "data/SearchWords.h"
 
 namespace varko::schema {
 
@@ -82,6 +83,54 @@ Version stagesVersion()
     return v;
 }
 
+// The order search (SearchWords.h): the words of the orders and the digits of the clients,
+// each a table whose key is the word and the row it comes from, so that a prefix is one range
+// of it, with an index by row for rewriting a row's words and for checking one order's
+// words; the words compare as plain code points on both engines ("C" on PostgreSQL). The
+// orders get indexes by client name (the desk of one client) and by entry and withdrawal
+// date (a range of dates).
+Version searchVersion()
+{
+    const QString orderWords = searchwords::orderWordsTable().name;
+    const QString clientWords = searchwords::clientWordsTable().name;
+    const int word = searchwords::kMaxWord;
+    const QStringList indexes{
+        QString("CREATE INDEX \"IX_%1_Cod_Ordem\" ON \"%1\" (\"Cod_Ordem\", \"Palavra\")")
+            .arg(orderWords),
+        QString("CREATE INDEX \"IX_%1_Codigo_Cliente\" ON \"%1\" (\"Codigo_Cliente\", "
+                "\"Palavra\")")
+            .arg(clientWords),
+        "CREATE INDEX \"IX_Ordem_Cliente\" ON \"TBL_Ordem_Servico\" (\"Cod_Cliente\", "
+        "\"Cod_Ordem\")",
+        "CREATE INDEX \"IX_Ordem_Entrada\" ON \"TBL_Ordem_Servico\" (\"Data_Entrada\", "
+        "\"Cod_Ordem\")",
+        "CREATE INDEX \"IX_Ordem_Retirada\" ON \"TBL_Ordem_Servico\" (\"Data_Retirada\", "
+        "\"Cod_Ordem\")",
+    };
+    const auto lite = [&](const QString& table, const char* key) {
+        return QString("CREATE TABLE \"%1\" (\"Palavra\" TEXT NOT NULL CHECK "
+                       "(length(\"Palavra\") <= %2), \"%3\" INTEGER NOT NULL, PRIMARY KEY "
+                       "(\"Palavra\", \"%3\")) WITHOUT ROWID")
+            .arg(table)
+            .arg(word)
+            .arg(QLatin1String(key));
+    };
+    const auto pg = [&](const QString& table, const char* key) {
+        return QString("CREATE TABLE \"%1\" (\"Palavra\" varchar(%2) COLLATE \"C\" NOT NULL, "
+                       "\"%3\" integer NOT NULL, PRIMARY KEY (\"Palavra\", \"%3\"))")
+            .arg(table)
+            .arg(word)
+            .arg(QLatin1String(key));
+    };
+    Version v{4,
+              QStringList{lite(orderWords, "Cod_Ordem"), lite(clientWords, "Codigo_Cliente")} +
+                  indexes,
+              QStringList{pg(orderWords, "Cod_Ordem"), pg(clientWords, "Codigo_Cliente")} + indexes,
+              {}};
+    v.fill = searchwords::fillAll;
+    return v;
+}
+
 std::vector<Version> makeVersions()
 {
     return {
@@ -97,6 +146,7 @@ std::vector<Version> makeVersions()
                  "\"Cod_Ordem\")",
                  "CREATE INDEX \"IX_Cliente_Razao_Social\" ON \"TbCliente\" (\"Razao_Social\")"}),
         stagesVersion(),
+        searchVersion(),
         // The shop's own settings, shared by every PC: the restricted area's password hash,
         // the day of the last automatic backup of a server's database.
         same(6, {"CREATE TABLE \"TBL_Configuracao_Loja\" (\"Chave\" varchar(100) NOT NULL "

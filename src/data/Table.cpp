@@ -529,7 +529,7 @@ void Table::postInsert()
             continue;
         given.push_back(int(c));
     }
-    m_pending[0] = TableWriter(m_conn).insert(sql().insert(given, m_pending));
+    m_pending[0] = TableWriter(m_conn, *m_def).insert(sql().insert(given, m_pending));
     const std::vector<QVariant> row = pendingRow();
     const int at = m_order.insert(m_store.add(row.data()));
     m_pending.clear();
@@ -556,8 +556,9 @@ void Table::postEdit()
         orderChanged = orderChanged || int(c) == m_orderColumn;
     }
     if (!written.empty())
-        TableWriter(m_conn).update(
-            sql().update(m_pending[0], written, m_pending, expected, m_original));
+        TableWriter(m_conn, *m_def)
+            .update(sql().update(m_pending[0], written, m_pending, expected, m_original),
+                    m_pending[0], written);
     const int slot = slotOf(m_cur);
     const std::vector<QVariant> row = pendingRow();
     m_store.replace(slot, row.data());
@@ -607,7 +608,8 @@ void Table::deleteRow()
         cancel();
     if (m_cur < 0)
         throw DatabaseError(QString("%1: não há registro para excluir.").arg(objectName()));
-    TableWriter(m_conn).remove(sql().remove(cell(slotOf(m_cur), 0)));
+    const QVariant key = cell(slotOf(m_cur), 0);
+    TableWriter(m_conn, *m_def).remove(sql().remove(key), key);
     m_order.erase(m_cur);
     setCurrent(m_cur, false);
     notifyDataSet();

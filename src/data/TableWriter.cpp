@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "data/SearchWords.h"
 
 namespace varko {
 
@@ -11,24 +12,28 @@ int TableWriter::insert(const Statement& st)
     const Written w = m_conn.write(st.sql, st.params);
     if (!w.hasReturned)
         throw DatabaseError("O banco de dados não devolveu o número do novo registro.");
+    const int key = w.returned.toInt();
+    searchwords::rowWritten(m_conn, m_def, key);
     tx.commit();
-    return w.returned.toInt();
+    return key;
 }
 
-void TableWriter::update(const Statement& st)
+void TableWriter::update(const Statement& st, const QVariant& key, const std::vector<int>& written)
 {
     Transaction tx(m_conn);
     if (m_conn.write(st.sql, st.params).affected != 1)
         throw RowChangedError("Este registro foi alterado ou excluído por outro usuário depois "
                               "de ser lido. As alterações não foram gravadas; feche e abra "
                               "novamente para ver os dados atuais.");
+    searchwords::rowWritten(m_conn, m_def, key, written);
     tx.commit();
 }
 
-void TableWriter::remove(const Statement& st)
+void TableWriter::remove(const Statement& st, const QVariant& key)
 {
     Transaction tx(m_conn);
     m_conn.write(st.sql, st.params);
+    searchwords::rowWritten(m_conn, m_def, key);
     tx.commit();
 }
 
