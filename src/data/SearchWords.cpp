@@ -82,6 +82,10 @@ bool touches(const TableDef& table, const std::vector<int>& columns, const QStri
 
 void rewrite(Connection& c, const Source& s, const QVariant& key)
 {
+    // A database of a version before the words has none to keep: the upgrade that adds them
+    // fills them from what is stored then.
+    if (!c.tableNames().contains(s.words.name, Qt::CaseInsensitive))
+        return;
     const ColumnDef& keyColumn = s.words.columns[1];
     const QString keyName = keyColumn.name;
     c.write(QString("DELETE FROM \"%1\" WHERE \"%2\" = %3")

@@ -44,7 +44,7 @@ QString prefixEnd(const QString& prefix);
 // After a write of a row of `table` (inside the write's transaction): when the table is the
 // orders' or the clients' and `columns` (indexes of schema columns; all when empty) touch
 // the texts the words come from, the row's words are written again from what is stored now
-// (none when the row is gone).
+// (none when the row is gone). Nothing is written in a database of a version before the words.
 void rowWritten(Connection& c, const TableDef& table, const QVariant& key,
                 const std::vector<int>& columns = {});
 
