@@ -15,6 +15,7 @@
 #include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
 #include "data/ShopSettings.h"
+#include "data/SearchWords.h"
 #include "data/Values.h"
 
 namespace varko {
@@ -284,6 +285,10 @@ CopyReport copyInto(Connection& source, Connection& target, const CopyProgress& 
                 shopsettings::setValue(target, q.value(0).toString(), q.value(1).toString());
     }
 
+    // The search words are never carried: they are made from the rows copied, as the
+    // upgrade that adds them makes them (above, for a source older than them).
+    if (sourceVersion >= searchwords::kVersion)
+        searchwords::fillAll(target);
     checkCopy(sourceFigures.figures(), target, report);
     tx.commit();
     source.rollback();

@@ -122,7 +122,7 @@ Version searchVersion()
             .arg(word)
             .arg(QLatin1String(key));
     };
-    Version v{4,
+    Version v{searchwords::kVersion,
               QStringList{lite(orderWords, "Cod_Ordem"), lite(clientWords, "Codigo_Cliente")} +
                   indexes,
               QStringList{pg(orderWords, "Cod_Ordem"), pg(clientWords, "Codigo_Cliente")} + indexes,

@@ -23,6 +23,9 @@ const TableDef& orderWordsTable();
 // (Palavra, Codigo_Cliente): the digits of a client's CPF, CGC or Fone.
 const TableDef& clientWordsTable();
 
+// The version of the structure that adds the words' tables.
+constexpr int kVersion = 4;
+
 // Words are kept up to this many characters; a longer one (and a longer prefix searched
 // for) is cut there.
 constexpr int kMaxWord = 40;

@@ -41,6 +41,18 @@ QList<qint64> nextNumbers(Connection& c)
     return out; // rolled back
 }
 
+// The orders whose search words hold `word`.
+QList<qint64> ordersWithWord(Connection& c, const QString& word)
+{
+    QList<qint64> out;
+    Rows q = c.select("SELECT \"Cod_Ordem\" FROM \"TBL_Palavra_Ordem\" WHERE \"Palavra\" = ? "
+                      "ORDER BY \"Cod_Ordem\"",
+                      {word});
+    while (q.next())
+        out << q.value(0).toLongLong();
+    return out;
+}
+
 QByteArray fileHash(const QString& path)
 {
     QFile f(path);
@@ -139,6 +151,9 @@ private slots:
         QCOMPARE(test::dumpAll(server.connection()), rows);
         QCOMPARE(test::dumpAdded(server.connection()), stages);
         QCOMPARE(fileHash(a), before); // the source is only read
+        // The copy is searched as the source is: its words made from the rows copied.
+        QCOMPARE(ordersWithWord(server.connection(), "fonte"), QList<qint64>({1}));
+        QCOMPARE(ordersWithWord(server.connection(), "ze"), QList<qint64>({1, 2}));
 
         const QString c = dir.filePath("de-volta/loja.db");
         copyDatabase(server.url(), "sqlite:" + c);
@@ -151,6 +166,7 @@ private slots:
         QCOMPARE(shopsettings::restrictedPasswordHash(back), QString("$argon2id$x"));
         // The new database has had no automatic backup yet: its day is not carried.
         QVERIFY(!shopsettings::value(server.connection(), shopsettings::kAutomaticBackupDay));
+        QCOMPARE(ordersWithWord(back, "fonte"), QList<qint64>({1}));
         QCOMPARE(nextNumbers(server.connection()), next);
         QCOMPARE(nextNumbers(back), next);
         // The history's numbers go on after the source's last, deleted or not.
