@@ -298,15 +298,17 @@ public:
     {
         if (m_limit <= 0)
             return {};
-        m_top = below > 0 ? below : highestNumber() + 1;
-        if (m_conditions.empty()) {
-            window(0);
-            return std::move(m_rows);
-        }
+        m_top = below > 0 ? below : std::numeric_limits<int>::max();
         // A number typed names its order: nothing to look for.
         for (const Condition& c : m_conditions)
             if (c.sources.empty() && !c.numbers.empty() && fromFewOrders(kFewOrders))
                 return std::move(m_rows);
+        if (below <= 0)
+            m_top = highestNumber() + 1;
+        if (m_conditions.empty()) {
+            window(0);
+            return std::move(m_rows);
+        }
         // The newest orders first: enough when most orders match.
         window(m_top - qint64(m_limit) * kFirstWindowPerRow);
         if (done())
