@@ -1,7 +1,6 @@
 #include "orders/OrderSearch.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -23,10 +22,9 @@ namespace {
 // holds is found out cheaply: the newest orders are tried first in a small window of
 // numbers, then each index is asked for at most a few more orders than a page.
 constexpr int kFirstWindowPerRow = 8; // numbers of the first window, per row asked for
-constexpr int kFewOrders = 1000;      // an index with at most this many orders drives
-constexpr int kManyOrders = 40000;    // ... and after the first windows, this many
-constexpr qint64 kWindow = 4000;      // the next window of numbers, four times larger each
-constexpr int kCheckedAtOnce = 500;   // orders checked in one statement
+constexpr int kFewOrders = 1000;      // the least an index is asked for
+constexpr int kManyOrders = 200000;   // the most
+constexpr qint64 kLeastWindow = 256;  // numbers
 
 const TableDef& orders()
 {
@@ -61,6 +59,7 @@ struct Condition
     Sql sql;                     // true for the orders that match
     std::vector<Source> sources; // together, every order that matches; none: no index helps
     std::vector<qint64> numbers; // orders that match known without reading (a number typed)
+    int guess = 0; // how many orders it likely matches, in rank only: the lower, the fewer
 };
 
 class Builder
@@ -90,6 +89,7 @@ public:
                          "AND w.\"Palavra\" >= %2 AND w.\"Palavra\" < %2)")
                      .arg(words, text()),
                  {p, end}};
+        c.guess = 20 - int(std::min<qsizetype>(p.size(), 10)); // a longer word, fewer orders
         c.sources.push_back([=, this](qint64 below, int n) {
             return Sql{QString("SELECT \"Cod_Ordem\" FROM \"%1\" WHERE \"Palavra\" >= %2 AND "
                                "\"Palavra\" < %2 AND \"Cod_Ordem\" < %3 LIMIT %4")
@@ -129,6 +129,9 @@ public:
     static Condition either(const std::vector<Condition>& any)
     {
         Condition c;
+        c.guess = 0;
+        for (const Condition& a : any)
+            c.guess = std::max(c.guess, a.guess);
         QStringList parts;
         for (const Condition& a : any) {
             parts << a.sql.text;
@@ -152,6 +155,7 @@ public:
     Condition ordersIndexed(const QString& where, const QVariantList& values)
     {
         Condition c;
+        c.guess = 5;
         c.sql = {where.arg(QStringLiteral("o.")), values};
         c.sources.push_back([=, this](qint64 below, int n) {
             return Sql{QString("SELECT o.\"Cod_Ordem\" FROM \"TBL_Ordem_Servico\" o WHERE %1 AND "
@@ -167,6 +171,7 @@ public:
     Condition stageIs(const QString& stage)
     {
         Condition c;
+        c.guess = 5;
         c.sql = {QString("a.\"Etapa\" = %1").arg(text()), {stage}};
         c.sources.push_back([=, this](qint64 below, int n) {
             return Sql{QString("SELECT \"Cod_Ordem\" FROM \"TBL_Etapa_Atual\" WHERE \"Etapa\" = "
@@ -212,8 +217,7 @@ bool digitsAndPunctuation(const QString& s)
 std::vector<Condition> conditionsOf(Builder& b, const OrderQuery& q)
 {
     std::vector<Condition> out;
-    const QStringList pieces =
-        q.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList pieces = q.text.simplified().split(u' ', Qt::SkipEmptyParts);
     bool letters = false;
     for (const QString& p : pieces)
         for (const QString& w : primaryWords(p))
@@ -283,8 +287,10 @@ std::vector<Condition> conditionsOf(Builder& b, const OrderQuery& q)
 
 QString firstLine(const QString& text)
 {
-    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
-    return end < 0 ? text : text.left(end);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'\r' || text[i] == u'\n')
+            return text.left(i);
+    return text;
 }
 
 class Search
@@ -301,7 +307,7 @@ public:
         m_top = below > 0 ? below : std::numeric_limits<int>::max();
         // A number typed names its order: nothing to look for.
         for (const Condition& c : m_conditions)
-            if (c.sources.empty() && !c.numbers.empty() && fromFewOrders(kFewOrders))
+            if (c.sources.empty() && !c.numbers.empty() && fromFewOrders(int(c.numbers.size())))
                 return std::move(m_rows);
         if (below <= 0)
             m_top = highestNumber() + 1;
@@ -309,24 +315,27 @@ public:
             window(0);
             return std::move(m_rows);
         }
-        // The newest orders first: enough when most orders match.
-        window(m_top - qint64(m_limit) * kFirstWindowPerRow);
-        if (done())
+        // An index that gives fewer orders than a first window holds, then the newest orders
+        // first: enough when most orders match.
+        const qint64 firstWindow = qint64(m_limit) * kFirstWindowPerRow;
+        if (fromFewOrders(int(std::min<qint64>(firstWindow, kFewOrders))))
             return std::move(m_rows);
-        if (fromFewOrders(kFewOrders))
-            return std::move(m_rows);
-        qint64 size = kWindow;
-        bool askedAgain = false;
+        const qint64 first = m_top;
+        window(m_top - firstWindow);
+        qint64 asked = 0; // the most orders an index was asked for
         while (!done()) {
-            window(m_top - size);
-            if (done())
-                break;
-            if (!askedAgain) {
-                askedAgain = true;
-                if (fromFewOrders(kManyOrders))
+            // What the windows read so far say: how many more numbers a scan would read.
+            const double density = (double(m_rows.size()) + 0.5) / double(first - m_top);
+            const qint64 toScan = std::min<qint64>(qint64(double(left()) / density) + 1, m_top);
+            // An index that gives fewer orders than that is the cheaper way. It is asked again
+            // only when the estimate has grown well past what it was asked for, so the asking
+            // costs at most a part of the scan.
+            if (toScan > asked * 4 && asked < kManyOrders) {
+                asked = std::clamp<qint64>(toScan, kFewOrders, kManyOrders);
+                if (fromFewOrders(int(asked)))
                     break;
             }
-            size *= 4;
+            window(m_top - std::max<qint64>(toScan + toScan / 2, kLeastWindow));
         }
         return std::move(m_rows);
     }
@@ -399,72 +408,64 @@ private:
     }
 
     // When some condition's index gives at most `most` orders below the top, every order of
-    // the page is among them: they are checked, newest first, and the page ends there.
+    // the page is among them: they are read from it, newest first, checked against the other
+    // conditions in the same statement, and the page ends there. The indexes are counted
+    // first (a count reads only the index), those likely to give fewer orders first, each
+    // then only up to the fewest found so far.
     bool fromFewOrders(int most)
     {
-        std::vector<qint64> fewest;
-        bool found = false;
-        for (const Condition& c : m_conditions) {
-            if (c.sources.empty() && c.numbers.empty())
-                continue;
-            std::vector<qint64> numbers;
-            for (qint64 n : c.numbers)
-                if (n < m_top)
-                    numbers.push_back(n);
-            bool many = false;
-            for (const Source& s : c.sources) {
-                const int room = most + 1 - int(numbers.size());
-                if (room <= 0) {
-                    many = true;
+        std::vector<const Condition*> order;
+        for (const Condition& c : m_conditions)
+            if (!c.sources.empty() || !c.numbers.empty())
+                order.push_back(&c);
+        std::stable_sort(order.begin(), order.end(), [](const Condition* a, const Condition* b) {
+            return a->guess < b->guess;
+        });
+        const Condition* fewest = nullptr;
+        qint64 cap = most;
+        for (const Condition* c : order) {
+            qint64 count = 0;
+            for (qint64 n : c->numbers)
+                count += n < m_top ? 1 : 0;
+            for (const Source& s : c->sources) {
+                if (count > cap)
                     break;
-                }
-                const Sql sql = s(m_top, room);
-                int read = 0;
-                m_c.read(sql.text, sql.values, [&](const EngineRow& r) {
-                    numbers.push_back(r.value(0).toLongLong());
-                    ++read;
-                    return true;
-                });
-                if (read >= room)
-                    many = true;
+                const Sql sql = s(m_top, int(cap + 1 - count));
+                Rows r = m_c.select("SELECT count(*) FROM (" + sql.text + ") n", sql.values);
+                count += r.next() ? r.value(0).toLongLong() : 0;
             }
-            if (many || int(numbers.size()) > most)
-                continue;
-            std::sort(numbers.begin(), numbers.end(), std::greater<>());
-            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-            if (!found || numbers.size() < fewest.size())
-                fewest = std::move(numbers);
-            found = true;
-            if (fewest.empty())
-                break;
+            if (count <= cap) {
+                fewest = c;
+                cap = count - 1;
+                if (cap < 0)
+                    break;
+            }
         }
-        if (!found)
+        if (!fewest)
             return false;
-        check(fewest);
+        // The orders it gives, as one list: its numbers, then what each of its indexes reads.
+        Sql among;
+        QStringList parts;
+        for (qint64 n : fewest->numbers) {
+            parts << QString("SELECT %1").arg(m_b.integer());
+            among.values << m_b.number(n);
+        }
+        int i = 0;
+        for (const Source& s : fewest->sources) {
+            const Sql sql = s(m_top, most + 1);
+            parts << QString("SELECT * FROM (%1) s%2").arg(sql.text).arg(++i);
+            among.values += sql.values;
+        }
+        Sql sql = select();
+        sql.text += QString("o.\"Cod_Ordem\" IN (%1) AND o.\"Cod_Ordem\" < %2")
+                        .arg(parts.join(QStringLiteral(" UNION ALL ")), m_b.integer());
+        sql.values += among.values;
+        sql.values << m_b.number(m_top);
+        sql += conditions();
+        sql.text += QString(" ORDER BY o.\"Cod_Ordem\" DESC LIMIT %1").arg(left());
+        readRows(sql);
         m_top = 1;
         return true;
-    }
-
-    // Checks these orders (newest first) against every condition until the page is full.
-    void check(const std::vector<qint64>& numbers)
-    {
-        size_t at = 0;
-        size_t lot = std::max<size_t>(size_t(left()) * 2, 50);
-        while (at < numbers.size() && left() > 0) {
-            const size_t n = std::min({lot, numbers.size() - at, size_t(kCheckedAtOnce)});
-            Sql sql = select();
-            QStringList marks;
-            for (size_t i = 0; i < n; ++i) {
-                marks << m_b.integer();
-                sql.values << m_b.number(numbers[at + i]);
-            }
-            sql.text += QString("o.\"Cod_Ordem\" IN (%1)").arg(marks.join(QStringLiteral(", ")));
-            sql += conditions();
-            sql.text += QString(" ORDER BY o.\"Cod_Ordem\" DESC LIMIT %1").arg(left());
-            readRows(sql);
-            at += n;
-            lot *= 4;
-        }
     }
 
     Connection& m_c;
