@@ -318,7 +318,7 @@ public:
         // An index that gives fewer orders than a first window holds, then the newest orders
         // first: enough when most orders match.
         const qint64 firstWindow = qint64(m_limit) * kFirstWindowPerRow;
-        if (fromFewOrders(int(std::min<qint64>(firstWindow, kFewOrders))))
+        if (fromFewOrders(int(std::min<qint64>(firstWindow, kFewOrders)), 4 * kFewOrders))
             return std::move(m_rows);
         const qint64 first = m_top;
         window(m_top - firstWindow);
@@ -412,7 +412,7 @@ private:
     // conditions in the same statement, and the page ends there. The indexes are counted
     // first (a count reads only the index), those likely to give fewer orders first, each
     // then only up to the fewest found so far.
-    bool fromFewOrders(int most)
+    bool fromFewOrders(int most, int mostIfLikelyFew = 0)
     {
         std::vector<const Condition*> order;
         for (const Condition& c : m_conditions)
@@ -422,8 +422,12 @@ private:
             return a->guess < b->guess;
         });
         const Condition* fewest = nullptr;
-        qint64 cap = most;
+        qint64 fewestCount = 0;
+        // The conditions likely to give few orders (digits, a number) are asked for more.
+        qint64 cap = std::max(most, mostIfLikelyFew);
         for (const Condition* c : order) {
+            if (c->guess > 0 && !fewest)
+                cap = most;
             qint64 count = 0;
             for (qint64 n : c->numbers)
                 count += n < m_top ? 1 : 0;
@@ -436,6 +440,7 @@ private:
             }
             if (count <= cap) {
                 fewest = c;
+                fewestCount = count;
                 cap = count - 1;
                 if (cap < 0)
                     break;
@@ -452,7 +457,7 @@ private:
         }
         int i = 0;
         for (const Source& s : fewest->sources) {
-            const Sql sql = s(m_top, most + 1);
+            const Sql sql = s(m_top, int(fewestCount) + 1);
             parts << QString("SELECT * FROM (%1) s%2").arg(sql.text).arg(++i);
             among.values += sql.values;
         }

@@ -257,7 +257,7 @@ private slots:
         QVERIFY(counts == expected);
     }
 
-    // Rare, middling and common words over 3000 orders, a page of 10 at a time: each walk
+    // Rare, middling and common words and a CPF over 3000 orders, a page at a time: each walk
     // gives every match once, newest first, whichever way the search reads them.
     void pagesWalkAcrossTheirBoundaries_data()
     {
@@ -269,6 +269,8 @@ private slots:
         QTest::newRow("common") << "comum" << 1 << 10;
         QTest::newRow("rare, a large page") << "raro" << 97 << 25;
         QTest::newRow("a number") << "1234" << 0 << 10;
+        // The client's CPF: every order, read through the index of the client's digits.
+        QTest::newRow("a CPF") << "555.444" << 1 << 40;
     }
     void pagesWalkAcrossTheirBoundaries()
     {
@@ -277,6 +279,7 @@ private slots:
         QFETCH(int, limit);
         test::TestDatabase db(m_engine);
         Connection& c = db.connection();
+        test::addRow(c, "TbCliente", {{"Razao_Social", "Cliente"}, {"CPF", "555.444.333-22"}});
         {
             Transaction tx(c);
             const TableDef& orders = *schema::table("TBL_Ordem_Servico");
