@@ -4,6 +4,7 @@
 #include "CopyDbBench.h"
 #include "DataGenerator.h"
 #include "FormBench.h"
+#include "DeskBench.h"
 #include "ListingBench.h"
 #include "PgBench.h"
 #include "StartupBench.h"
@@ -795,6 +796,10 @@ int main(int argc, char** argv)
                             return c1m;
                         },
                         QCoreApplication::applicationFilePath());
+
+    bench::deskBench(
+        [&](const char* n) { return wants({n}); },
+        QString("/tmp/varko-bench-pg-%1-desk").arg(QCoreApplication::applicationPid()));
 
     if (wants({"startup"}))
         bench::startup(dir.path(), c100k);
