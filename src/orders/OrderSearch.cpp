@@ -15,8 +15,10 @@ namespace varko {
 namespace {
 
 // How a page is found. Each condition of the query is a piece of SQL over the order (o) and
-// its current stage (a). Where some condition has an index of its own that gives few orders
-// (a CPF, a rare word, an order number, one client), those orders are read from it and the
+// its current stage (a); a word is checked by a subquery of one row, which both engines run
+// as one probe of the words' index by order (an EXISTS, PostgreSQL may turn into a join that
+// reads every order of the word). Where some condition has an index of its own that gives few
+// orders (a CPF, a rare word, an order number, one client), those orders are read from it and the
 // others are checked on them; where every condition matches many orders, the orders are read
 // newest first and checked as they come, which ends soon because many match. Which case
 // holds is found out cheaply: the newest orders are tried first in a small window of
@@ -85,8 +87,8 @@ public:
         const QString end = searchwords::prefixEnd(p);
         const QString words = searchwords::orderWordsTable().name;
         Condition c;
-        c.sql = {QString("EXISTS (SELECT 1 FROM \"%1\" w WHERE w.\"Cod_Ordem\" = o.\"Cod_Ordem\" "
-                         "AND w.\"Palavra\" >= %2 AND w.\"Palavra\" < %2)")
+        c.sql = {QString("(SELECT 1 FROM \"%1\" w WHERE w.\"Cod_Ordem\" = o.\"Cod_Ordem\" AND "
+                         "w.\"Palavra\" >= %2 AND w.\"Palavra\" < %2 LIMIT 1) IS NOT NULL")
                      .arg(words, text()),
                  {p, end}};
         c.guess = 20 - int(std::min<qsizetype>(p.size(), 10)); // a longer word, fewer orders
@@ -107,11 +109,13 @@ public:
         const QString end = searchwords::prefixEnd(p);
         const QString words = searchwords::clientWordsTable().name;
         Condition c;
-        c.sql = {QString("EXISTS (SELECT 1 FROM \"TbCliente\" c JOIN \"%1\" p ON "
-                         "p.\"Codigo_Cliente\" = c.\"Codigo_Cliente\" WHERE c.\"Razao_Social\" = "
-                         "o.\"Cod_Cliente\" AND p.\"Palavra\" >= %2 AND p.\"Palavra\" < %2)")
-                     .arg(words, text()),
-                 {p, end}};
+        c.sql = {
+            QString("(SELECT 1 FROM \"TbCliente\" c JOIN \"%1\" p ON "
+                    "p.\"Codigo_Cliente\" = c.\"Codigo_Cliente\" WHERE c.\"Razao_Social\" = "
+                    "o.\"Cod_Cliente\" AND p.\"Palavra\" >= %2 AND p.\"Palavra\" < %2 LIMIT 1) "
+                    "IS NOT NULL")
+                .arg(words, text()),
+            {p, end}};
         c.sources.push_back([=, this](qint64 below, int n) {
             return Sql{QString("SELECT o.\"Cod_Ordem\" FROM \"%1\" p JOIN \"TbCliente\" c ON "
                                "c.\"Codigo_Cliente\" = p.\"Codigo_Cliente\" JOIN "
