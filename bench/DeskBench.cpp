@@ -499,6 +499,17 @@ std::vector<RawWay> rawWays(const QString& typed, int limit)
     }
     const QString tail = QString(" ORDER BY o.\"Cod_Ordem\" DESC LIMIT %1").arg(limit);
     std::vector<RawWay> ways{{kSelect + all + tail, allValues}};
+    // The same checks as subqueries of one row, which no engine turns into a join.
+    QString probes = all;
+    probes.replace("EXISTS (SELECT 1", "(SELECT 1");
+    probes.replace(QRegularExpression("< \\?\\)"), "< ? LIMIT 1) IS NOT NULL");
+    if (probes != all) {
+        ways.push_back({kSelect + probes + tail, allValues});
+        for (const Cond& c : conds)
+            ways.push_back(
+                {kSelect + QString("o.\"Cod_Ordem\" IN (%1) AND ").arg(c.index) + probes + tail,
+                 indexValues(c) + allValues});
+    }
     for (const Cond& c : conds)
         ways.push_back({kSelect + QString("o.\"Cod_Ordem\" IN (%1) AND ").arg(c.index) + all + tail,
                         indexValues(c) + allValues});
@@ -665,7 +676,7 @@ void searchKey1mPostgresql(const QString& path, const QString& pgDir)
                 tx.commit();
             }
         }
-        c.exec("ANALYZE");
+        c.exec("VACUUM ANALYZE"); // as a server's autovacuum leaves it
         if (stages())
             std::fprintf(stderr, "desk shop carried to PostgreSQL in %.1f s\n", copy);
         const std::vector<QString> keys = searchKeys(path);
