@@ -52,9 +52,14 @@ struct Sql
     }
 };
 
-// A source of the numbers of the orders a condition matches, below a number, at most n:
-// an SQL statement that reads one index.
+// A source of the numbers of the orders a condition matches, below a number, at most n (all
+// when n is 0): an SQL statement that reads one index.
 using Source = std::function<Sql(qint64 below, int n)>;
+
+QString limitOf(int n)
+{
+    return n > 0 ? QStringLiteral("LIMIT %1").arg(n) : QString();
+}
 
 struct Condition
 {
@@ -94,9 +99,9 @@ public:
         c.guess = 20 - int(std::min<qsizetype>(p.size(), 10)); // a longer word, fewer orders
         c.sources.push_back([=, this](qint64 below, int n) {
             return Sql{QString("SELECT \"Cod_Ordem\" FROM \"%1\" WHERE \"Palavra\" >= %2 AND "
-                               "\"Palavra\" < %2 AND \"Cod_Ordem\" < %3 LIMIT %4")
+                               "\"Palavra\" < %2 AND \"Cod_Ordem\" < %3 %4")
                            .arg(words, text(), integer())
-                           .arg(n),
+                           .arg(limitOf(n)),
                        {p, end, number(below)}};
         });
         return c;
@@ -121,9 +126,9 @@ public:
                                "c.\"Codigo_Cliente\" = p.\"Codigo_Cliente\" JOIN "
                                "\"TBL_Ordem_Servico\" o ON o.\"Cod_Cliente\" = c.\"Razao_Social\" "
                                "WHERE p.\"Palavra\" >= %2 AND p.\"Palavra\" < %2 AND "
-                               "o.\"Cod_Ordem\" < %3 LIMIT %4")
+                               "o.\"Cod_Ordem\" < %3 %4")
                            .arg(words, text(), integer())
-                           .arg(n),
+                           .arg(limitOf(n)),
                        {p, end, number(below)}};
         });
         return c;
@@ -163,9 +168,9 @@ public:
         c.sql = {where.arg(QStringLiteral("o.")), values};
         c.sources.push_back([=, this](qint64 below, int n) {
             return Sql{QString("SELECT o.\"Cod_Ordem\" FROM \"TBL_Ordem_Servico\" o WHERE %1 AND "
-                               "o.\"Cod_Ordem\" < %2 LIMIT %3")
+                               "o.\"Cod_Ordem\" < %2 %3")
                            .arg(where.arg(QStringLiteral("o.")), integer())
-                           .arg(n),
+                           .arg(limitOf(n)),
                        values + QVariantList{number(below)}};
         });
         return c;
@@ -179,9 +184,9 @@ public:
         c.sql = {QString("a.\"Etapa\" = %1").arg(text()), {stage}};
         c.sources.push_back([=, this](qint64 below, int n) {
             return Sql{QString("SELECT \"Cod_Ordem\" FROM \"TBL_Etapa_Atual\" WHERE \"Etapa\" = "
-                               "%1 AND \"Cod_Ordem\" < %2 LIMIT %3")
+                               "%1 AND \"Cod_Ordem\" < %2 %3")
                            .arg(text(), integer())
-                           .arg(n),
+                           .arg(limitOf(n)),
                        {stage, number(below)}};
         });
         return c;
@@ -426,7 +431,6 @@ private:
             return a->guess < b->guess;
         });
         const Condition* fewest = nullptr;
-        qint64 fewestCount = 0;
         // The conditions likely to give few orders (digits, a number) are asked for more.
         qint64 cap = std::max(most, mostIfLikelyFew);
         for (const Condition* c : order) {
@@ -444,7 +448,6 @@ private:
             }
             if (count <= cap) {
                 fewest = c;
-                fewestCount = count;
                 cap = count - 1;
                 if (cap < 0)
                     break;
@@ -459,10 +462,10 @@ private:
             parts << QString("SELECT %1").arg(m_b.integer());
             among.values << m_b.number(n);
         }
-        int i = 0;
+        // Without a limit: a subquery with one is read whole by PostgreSQL before the join.
         for (const Source& s : fewest->sources) {
-            const Sql sql = s(m_top, int(fewestCount) + 1);
-            parts << QString("SELECT * FROM (%1) s%2").arg(sql.text).arg(++i);
+            const Sql sql = s(m_top, 0);
+            parts << sql.text;
             among.values += sql.values;
         }
         Sql sql = select();
