@@ -63,7 +63,10 @@ QString limitOf(int n)
 
 struct Condition
 {
-    Sql sql;                     // true for the orders that match
+    Sql sql; // true for the orders that match
+    // The same as an EXISTS where it has a subquery, which an engine may run as one join over
+    // many orders at once (the orders read from an index) rather than a probe for each.
+    QString joined;
     std::vector<Source> sources; // together, every order that matches; none: no index helps
     std::vector<qint64> numbers; // orders that match known without reading (a number typed)
     int guess = 0; // how many orders it likely matches, in rank only: the lower, the fewer
@@ -92,10 +95,12 @@ public:
         const QString end = searchwords::prefixEnd(p);
         const QString words = searchwords::orderWordsTable().name;
         Condition c;
-        c.sql = {QString("(SELECT 1 FROM \"%1\" w WHERE w.\"Cod_Ordem\" = o.\"Cod_Ordem\" AND "
-                         "w.\"Palavra\" >= %2 AND w.\"Palavra\" < %2 LIMIT 1) IS NOT NULL")
-                     .arg(words, text()),
-                 {p, end}};
+        const QString sub =
+            QString("SELECT 1 FROM \"%1\" w WHERE w.\"Cod_Ordem\" = "
+                    "o.\"Cod_Ordem\" AND w.\"Palavra\" >= %2 AND w.\"Palavra\" < %2")
+                .arg(words, text());
+        c.sql = {QString("(%1 LIMIT 1) IS NOT NULL").arg(sub), {p, end}};
+        c.joined = QString("EXISTS (%1)").arg(sub);
         c.guess = 20 - int(std::min<qsizetype>(p.size(), 10)); // a longer word, fewer orders
         c.sources.push_back([=, this](qint64 below, int n) {
             return Sql{QString("SELECT \"Cod_Ordem\" FROM \"%1\" WHERE \"Palavra\" >= %2 AND "
@@ -114,13 +119,14 @@ public:
         const QString end = searchwords::prefixEnd(p);
         const QString words = searchwords::clientWordsTable().name;
         Condition c;
-        c.sql = {
-            QString("(SELECT 1 FROM \"TbCliente\" c JOIN \"%1\" p ON "
-                    "p.\"Codigo_Cliente\" = c.\"Codigo_Cliente\" WHERE c.\"Razao_Social\" = "
-                    "o.\"Cod_Cliente\" AND p.\"Palavra\" >= %2 AND p.\"Palavra\" < %2 LIMIT 1) "
-                    "IS NOT NULL")
-                .arg(words, text()),
-            {p, end}};
+        const QString sub =
+            QString("SELECT 1 FROM \"TbCliente\" c JOIN \"%1\" p ON "
+                    "p.\"Codigo_Cliente\" = c.\"Codigo_Cliente\" WHERE "
+                    "c.\"Razao_Social\" = o.\"Cod_Cliente\" AND p.\"Palavra\" >= %2 "
+                    "AND p.\"Palavra\" < %2")
+                .arg(words, text());
+        c.sql = {QString("(%1 LIMIT 1) IS NOT NULL").arg(sub), {p, end}};
+        c.joined = QString("EXISTS (%1)").arg(sub);
         c.sources.push_back([=, this](qint64 below, int n) {
             return Sql{QString("SELECT o.\"Cod_Ordem\" FROM \"%1\" p JOIN \"TbCliente\" c ON "
                                "c.\"Codigo_Cliente\" = p.\"Codigo_Cliente\" JOIN "
@@ -141,14 +147,16 @@ public:
         c.guess = 0;
         for (const Condition& a : any)
             c.guess = std::max(c.guess, a.guess);
-        QStringList parts;
+        QStringList parts, joined;
         for (const Condition& a : any) {
             parts << a.sql.text;
+            joined << (a.joined.isEmpty() ? a.sql.text : a.joined);
             c.sql.values += a.sql.values;
             c.sources.insert(c.sources.end(), a.sources.begin(), a.sources.end());
             c.numbers.insert(c.numbers.end(), a.numbers.begin(), a.numbers.end());
         }
         c.sql.text = '(' + parts.join(QStringLiteral(" OR ")) + ')';
+        c.joined = '(' + joined.join(QStringLiteral(" OR ")) + ')';
         return c;
     }
 
@@ -368,11 +376,13 @@ private:
                 {}};
     }
 
-    Sql conditions() const
+    // Every condition, as probes of each order (`joined`: as joins where they can be).
+    Sql conditions(bool joined = false) const
     {
         Sql s;
         for (const Condition& c : m_conditions) {
-            s.text += QStringLiteral(" AND ") + c.sql.text;
+            s.text +=
+                QStringLiteral(" AND ") + (joined && !c.joined.isEmpty() ? c.joined : c.sql.text);
             s.values += c.sql.values;
         }
         return s;
@@ -473,7 +483,7 @@ private:
                         .arg(parts.join(QStringLiteral(" UNION ALL ")), m_b.integer());
         sql.values += among.values;
         sql.values << m_b.number(m_top);
-        sql += conditions();
+        sql += conditions(true);
         sql.text += QString(" ORDER BY o.\"Cod_Ordem\" DESC LIMIT %1").arg(left());
         readRows(sql);
         m_top = 1;
