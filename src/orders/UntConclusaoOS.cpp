@@ -200,11 +200,15 @@ void TFrmConclusaoOS::BdcConfClick()
         refuse(kInvalidNumber, true);
         return;
     }
-    // One work form at a time: the open one comes to the front instead.
-    if (TFrmOS::bringOpenToFront()) {
+    if (!openWorkForm(number))
         close();
-        return;
-    }
+}
+
+bool TFrmConclusaoOS::openWorkForm(int number)
+{
+    // One work form at a time: the open one comes to the front instead.
+    if (TFrmOS::bringOpenToFront())
+        return false;
     createForm(FrmOS);
     // The filter is set before the order table opens, so only that order is read, once.
     Table* orders = FrmOS->TbOS;
@@ -221,8 +225,10 @@ void TFrmConclusaoOS::BdcConfClick()
         orders->open(); // the items follow the order
         FrmOS->TbProOS->refresh();
     }
-    // The work form closes this prompt as it appears and stays open on its own.
+    // The work form closes the prompt as it appears and stays open on its own; an order
+    // that another copy has paid meanwhile is not found there, and it says so.
     showModeless(FrmOS);
+    return true;
 }
 
 void TFrmConclusaoOS::BdcFecharClick()

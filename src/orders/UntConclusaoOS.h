@@ -51,6 +51,11 @@ public:
     // range.
     static std::optional<qint64> orderNumber(const QString& text);
 
+    // Opens the work form on the open order `number`, as "&Confirma" does; the desk opens
+    // its orders through it too. False when another work form is open (it comes to the
+    // front instead, with its message).
+    static bool openWorkForm(int number);
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
