@@ -370,7 +370,7 @@ void TFrmFormaPgto::finishPaid(qint64 number)
     // The boxes show what was stored. The receipt of the order just paid: this form's own
     // row.
     if (QRAbertOS)
-        QRAbertOS->printReceipt(int(number), this);
+        QRAbertOS->printReceipt(int(number), this, ReceiptKind::Payment);
     if (m_workForm)
         m_workForm->close();
     close();

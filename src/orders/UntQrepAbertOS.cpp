@@ -1,15 +1,25 @@
 // The opening receipt: its page, table objects and bands, and the printing of one order.
 #include "orders/UntQrepAbertOS.h"
 
+#include <QBuffer>
+
+#include "data/Clock.h"
+#include "data/Connection.h"
 #include "data/DataSource.h"
+#include "data/DatabaseError.h"
+#include "data/SchemaVersions.h"
 #include "data/Table.h"
 #include "print/StackedLines.h"
+#include "print/ReportEngine.h"
+#include "print/ReportFile.h"
+#include "print/ReportPreview.h"
 
 namespace varko {
 
 QPointer<TQRAbertOS> QRAbertOS;
 
 const QString TQRAbertOS::kDashes = QString(75, '-');
+const QString TQRAbertOS::kSecondCopy = QStringLiteral("2ª via");
 
 namespace {
 
@@ -20,7 +30,7 @@ const QString kItem = QStringLiteral("TbItemServico");
 } // namespace
 
 TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QObject* parent)
-    : BandedReport(parent)
+    : BandedReport(parent), m_connection(&connection)
 {
     setObjectName("QRAbertOS");
 
@@ -148,11 +158,124 @@ void TQRAbertOS::prepare(int orderNumber)
     TbItemServico->open();
 }
 
-void TQRAbertOS::printReceipt(int orderNumber, QWidget* parent)
+void TQRAbertOS::printReceipt(int orderNumber, QWidget* parent, ReceiptKind kind)
 {
     prepare(orderNumber);
     setFileName(QStringLiteral("Recibo da OS %1").arg(orderNumber, 5, 10, QLatin1Char('0')));
-    preview(parent);
+    std::optional<ProducedReport> pages = produce(parent);
+    if (!pages)
+        return;
+    // A receipt that cannot be kept is printed all the same; its second copy is then made
+    // afresh.
+    try {
+        keepReceipt(*m_connection, orderNumber, kind, *pages);
+    } catch (const DatabaseError&) {
+    }
+    ReportPreview::showModal(std::move(*pages), parent, m_fileName);
+}
+
+std::optional<ProducedReport> TQRAbertOS::secondCopy(int orderNumber, ReceiptKind kind)
+{
+    std::optional<ProducedReport> pages = keptReceipt(*m_connection, orderNumber, kind);
+    if (!pages) {
+        prepare(orderNumber);
+        pages = produce();
+    }
+    if (!pages)
+        return std::nullopt;
+    return markedAsSecondCopy(std::move(*pages));
+}
+
+void TQRAbertOS::printAgain(int orderNumber, ReceiptKind kind, QWidget* parent)
+{
+    std::optional<ProducedReport> pages = secondCopy(orderNumber, kind);
+    if (!pages)
+        return;
+    ReportPreview::showModal(
+        std::move(*pages), parent,
+        QStringLiteral("Recibo da OS %1 - 2a via").arg(orderNumber, 5, 10, QLatin1Char('0')));
+}
+
+ProducedReport markedAsSecondCopy(ProducedReport report)
+{
+    FontSpec font;
+    font.pointSize = 9;
+    font.bold = true;
+    const QString text = TQRAbertOS::kSecondCopy;
+    const double width = ReportEngine::textWidth(font, text);
+    const double height = ReportEngine::lineHeight(font);
+    const PageSetup& page = report.page;
+    // In the top margin, at the right edge of the printable area.
+    const double left = page.width - page.rightMargin - width;
+    const double top = std::max(1.0, page.topMargin - height - 1.0);
+    PageText mark;
+    mark.box = QRectF(left, top, width, height);
+    mark.baseline = top + ReportEngine::ascent(font);
+    mark.text = text;
+    mark.font = font;
+    mark.font.family = resolvedFamily(font.family);
+    mark.element = QStringLiteral("SegundaVia");
+    for (ProducedPage& p : report.pages)
+        p.texts.push_back(mark);
+    return report;
+}
+
+namespace {
+
+const QString kKeptTable = QStringLiteral("TBL_Recibo_Ordem");
+
+QString kindText(ReceiptKind kind)
+{
+    return kind == ReceiptKind::Opening ? QStringLiteral("Abertura") : QStringLiteral("Pagamento");
+}
+
+} // namespace
+
+std::optional<ProducedReport> keptReceipt(Connection& connection, int orderNumber, ReceiptKind kind)
+{
+    Rows r = connection.select(QString("SELECT \"Relatorio\" FROM \"%1\" WHERE \"Cod_Ordem\" = ? "
+                                       "AND \"Tipo\" = ?")
+                                   .arg(kKeptTable),
+                               {orderNumber, kindText(kind)});
+    if (!r.next())
+        return std::nullopt;
+    QByteArray bytes = QByteArray::fromBase64(r.value(0).toString().toLatin1());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readReport(buffer);
+}
+
+void keepReceipt(Connection& connection, int orderNumber, ReceiptKind kind,
+                 const ProducedReport& report)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        writeReport(report, buffer);
+    }
+    const TableDef& def = *schema::addedTable(kKeptTable);
+    const auto col = [&def](const char* name) -> const ColumnDef& {
+        return def.columns[size_t(def.indexOf(name))];
+    };
+    Transaction tx(connection);
+    Rows kept = connection.select(
+        QString("SELECT count(*) FROM \"%1\" WHERE \"Cod_Ordem\" = ? AND \"Tipo\" = ?")
+            .arg(kKeptTable),
+        {orderNumber, kindText(kind)});
+    if (kept.next() && kept.value(0).toLongLong() > 0)
+        return;
+    connection.exec(
+        QString("INSERT INTO \"%1\" (\"Cod_Ordem\", \"Tipo\", \"Data_Hora\", "
+                "\"Relatorio\") VALUES (%2, %3, %4, %5)")
+            .arg(kKeptTable, connection.placeholder(col("Cod_Ordem")),
+                 connection.placeholder(col("Tipo")), connection.placeholder(col("Data_Hora")),
+                 connection.placeholder(col("Relatorio"))),
+        {connection.bindValue(col("Cod_Ordem"), orderNumber),
+         connection.bindValue(col("Tipo"), kindText(kind)),
+         connection.bindValue(col("Data_Hora"), Clock::now()),
+         connection.bindValue(col("Relatorio"), QString::fromLatin1(bytes.toBase64()))});
+    tx.commit();
 }
 
 } // namespace varko

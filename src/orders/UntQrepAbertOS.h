@@ -6,6 +6,7 @@
 #include "print/BusinessInfo.h"
 
 #include <QPointer>
+#include <optional>
 
 class QWidget;
 
@@ -14,6 +15,13 @@ namespace varko {
 class Connection;
 class DataSource;
 class Table;
+
+// The two printings of an order's receipt: at its opening and at its payment.
+enum class ReceiptKind
+{
+    Opening,
+    Payment
+};
 
 class TQRAbertOS : public BandedReport
 {
@@ -35,11 +43,33 @@ public:
     // Database errors (DatabaseError) pass through to the caller's handler.
     void prepare(int orderNumber);
     // Prints the receipt of the order: prepares it, produces it and shows the preview;
-    // returns when the preview window is closed.
-    void printReceipt(int orderNumber, QWidget* parent = nullptr);
+    // returns when the preview window is closed. The first printing of each kind is kept,
+    // so that a second copy shows the same texts.
+    void printReceipt(int orderNumber, QWidget* parent = nullptr,
+                      ReceiptKind kind = ReceiptKind::Opening);
+    // Prints a second copy ("2ª via" in its top right corner) through the same preview: the
+    // pages kept at the first printing, or, for an order printed before they were kept, the
+    // receipt produced afresh.
+    void printAgain(int orderNumber, ReceiptKind kind, QWidget* parent = nullptr);
+    // The pages the second copy shows, without the preview (the tests read them).
+    std::optional<ProducedReport> secondCopy(int orderNumber, ReceiptKind kind);
 
+    static const QString kSecondCopy;
     static const QString kDashes;
+
+private:
+    Connection* m_connection;
 };
+
+// The pages with the mark of a second copy in the top right corner of each.
+ProducedReport markedAsSecondCopy(ProducedReport report);
+
+// The first printing of an order's receipt of that kind, as kept; nullopt when none is.
+std::optional<ProducedReport> keptReceipt(Connection& connection, int orderNumber,
+                                          ReceiptKind kind);
+// Keeps the pages as the first printing of that kind, unless one is kept already.
+void keepReceipt(Connection& connection, int orderNumber, ReceiptKind kind,
+                 const ProducedReport& report);
 
 // The receipt object of the program, created at start-up.
 extern QPointer<TQRAbertOS> QRAbertOS;

@@ -132,21 +132,24 @@ private slots:
             stages = test::dumpAdded(c);
             next = nextNumbers(c);
         }
-        QCOMPARE(stages.size(), 2);
+        QCOMPARE(stages.size(), 3); // the two of the stages and the receipts kept (none)
         QCOMPARE(stages[0].size(), 3);
         QCOMPARE(next, QList<qint64>({4, 2, 3, 4, 4})); // after the deleted client and order
         const QByteArray before = fileHash(a);
 
         test::TestDatabase server(Engine::PostgreSQL, false);
         QStringList told;
-        const CopyReport r = copyDatabase("sqlite:" + a, server.url(),
-                                          [&](const QString& t, qint64 done, qint64 total) {
-                                              if (done == total)
-                                                  told << QString("%1 %2").arg(t).arg(total);
-                                          });
-        QCOMPARE(told, QStringList({"TbCliente 2", "TbCadUso 1", "TBL_Servicos_Tipos 2",
-                                    "TBL_Ordem_Servico 2", "TBL_Itens_Ordem_Servico 3",
-                                    "TBL_Etapa_Ordem 3", "TBL_Etapa_Atual 2"}));
+        const CopyReport r = copyDatabase(
+            "sqlite:" + a, server.url(), [&](const QString& t, qint64 done, qint64 total) {
+                // (an empty table is told done as it begins)
+                const QString line = QString("%1 %2").arg(t).arg(total);
+                if (done == total && !told.contains(line))
+                    told << line;
+            });
+        QCOMPARE(told,
+                 QStringList({"TbCliente 2", "TbCadUso 1", "TBL_Servicos_Tipos 2",
+                              "TBL_Ordem_Servico 2", "TBL_Itens_Ordem_Servico 3",
+                              "TBL_Etapa_Ordem 3", "TBL_Etapa_Atual 2", "TBL_Recibo_Ordem 0"}));
         QCOMPARE(r.ordersChecked, 2);
         QCOMPARE(test::dumpAll(server.connection()), rows);
         QCOMPARE(test::dumpAdded(server.connection()), stages);
@@ -201,7 +204,7 @@ private slots:
         copyDatabase("sqlite:" + a, server.url());
         QCOMPARE(test::dumpAll(server.connection()), rows);
         const QList<QStringList> stages = test::dumpAdded(server.connection());
-        QCOMPARE(stages.size(), 2);
+        QCOMPARE(stages.size(), 3);
         QCOMPARE(stages[0].size(), 2);
         QVERIFY2(stages[0][0].startsWith("1|1|Entregue|2025-01-02T00:00:00.000||<null>|true"),
                  qPrintable(stages[0][0]));

@@ -322,7 +322,7 @@ private slots:
     {
         test::TestDatabase db(m_engine, false);
         Connection& c = db.connection();
-        const int before = schema::currentVersion() - 1;
+        const int before = 3; // the version before the search words
         {
             Transaction tx(c);
             test::makeFirstVersion(c);
