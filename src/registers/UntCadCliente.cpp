@@ -12,6 +12,7 @@
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
 #include "data/Clock.h"
+#include "data/Connection.h"
 #include "data/ProcessConnection.h"
 #include "data/TaxpayerNumbers.h"
 
@@ -36,6 +37,12 @@ const QString TFrmCadCliente::kInvalidCpf =
     QStringLiteral("CPF inválido!\rConfira o número digitado.");
 const QString TFrmCadCliente::kInvalidCnpj =
     QStringLiteral("CNPJ inválido!\rConfira o número digitado.");
+const QString TFrmCadCliente::kNoClientChosen =
+    QStringLiteral("Localize o cliente antes de ver as suas ordens de serviço.");
+const QString TFrmCadCliente::kOpenOrdersOne =
+    QStringLiteral("Este cliente tem 1 ordem de serviço em aberto.\rDeseja excluí-lo assim mesmo?");
+const QString TFrmCadCliente::kOpenOrdersMany = QStringLiteral(
+    "Este cliente tem %1 ordens de serviço em aberto.\rDeseja excluí-lo assim mesmo?");
 
 const QStringList& TFrmCadCliente::stateCodes()
 {
@@ -96,6 +103,55 @@ TFrmCadCliente::TFrmCadCliente(QWidget* parent) : RegisterForm(parent)
     auto forget = [this] { m_cpfToLookUp = m_cnpjToLookUp = false; };
     connect(DsCadCliente, &DataSource::currentRowChanged, this, forget);
     connect(DsCadCliente, &DataSource::dataSetChanged, this, forget);
+
+    BdcOrdensCliente = new QPushButton("&Ordens do cliente", PnBDCUsu);
+    BdcOrdensCliente->setObjectName("BdcOrdensCliente");
+    BdcOrdensCliente->setAutoDefault(false);
+    BdcOrdensCliente->setCursor(Qt::PointingHandCursor);
+    BdcOrdensCliente->setVisible(false);
+    PnBDCUsu->layout()->addWidget(BdcOrdensCliente);
+    connectHandler(BdcOrdensCliente, &QPushButton::clicked, this,
+                   &TFrmCadCliente::BdcOrdensClienteClick);
+}
+
+void TFrmCadCliente::setClientOrdersOpener(std::function<void(const QString& client)> opener)
+{
+    m_clientOrders = std::move(opener);
+    BdcOrdensCliente->setVisible(bool(m_clientOrders));
+}
+
+void TFrmCadCliente::BdcOrdensClienteClick()
+{
+    // A stored client, as stored: not one being typed or changed.
+    if (!m_clientOrders || TxtCodCadCliente->text().isEmpty() || !TbCadCliente->active() ||
+        TbCadCliente->isEditing()) {
+        msg::information(kNoClientChosen);
+        return;
+    }
+    const QString client = TbCadCliente->fieldByName("Razao_Social").asString();
+    const auto opener = m_clientOrders;
+    close();
+    opener(client);
+}
+
+int TFrmCadCliente::openOrdersOf(Connection& c, const QString& client)
+{
+    const ColumnDef paid{"Confirma", ColumnType::Boolean};
+    Rows r = c.select(QString("SELECT count(*) FROM \"TBL_Ordem_Servico\" o WHERE o.\"Confirma\" = "
+                              "%1 AND o.\"Cod_Cliente\" = ? AND NOT EXISTS (SELECT 1 FROM "
+                              "\"TBL_Etapa_Atual\" a WHERE a.\"Cod_Ordem\" = o.\"Cod_Ordem\" AND "
+                              "a.\"Etapa\" = ?)")
+                          .arg(c.placeholder(paid)),
+                      {c.bindValue(paid, false), client, QStringLiteral("Cancelado")});
+    return r.next() ? r.value(0).toInt() : 0;
+}
+
+bool TFrmCadCliente::checkDelete()
+{
+    const int open = openOrdersOf(Conect(), TbCadCliente->fieldByName("Razao_Social").asString());
+    if (open == 0)
+        return true;
+    return msg::question(open == 1 ? kOpenOrdersOne : kOpenOrdersMany.arg(open));
 }
 
 void TFrmCadCliente::buildTable()

@@ -17,8 +17,11 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
+#include <functional>
 
 namespace varko {
+
+class Connection;
 
 class TFrmCadCliente : public RegisterForm
 {
@@ -77,6 +80,9 @@ public:
     QLabel* LblSite;
     DbEdit* TxtSiteCadCliente;
     QPushButton* BdcSite;
+    // "Ordens do cliente": the order desk on the current client's orders. Shown only when
+    // the opener said how to open it (this folder does not reach the orders').
+    QPushButton* BdcOrdensCliente;
 
     void TxtLocTipoCadClienteClick();
     void TxtLocTipoCadClienteExit();
@@ -92,6 +98,17 @@ public:
     // A typed CPF or CNPJ whose check digits do not agree, or one character repeated.
     static const QString kInvalidCpf;
     static const QString kInvalidCnpj;
+    void BdcOrdensClienteClick();
+
+    // How "Ordens do cliente" opens the desk on a client (its Razao_Social); the register
+    // closes first. Unset: the button is not shown.
+    void setClientOrdersOpener(std::function<void(const QString& client)> opener);
+    // The stored orders of the client that are open: not paid and not cancelled.
+    static int openOrdersOf(Connection& connection, const QString& client);
+
+    static const QString kNoClientChosen;
+    static const QString kOpenOrdersOne;
+    static const QString kOpenOrdersMany;
 
     // The 26 state codes of the UF list, in their order.
     static const QStringList& stateCodes();
@@ -103,6 +120,7 @@ protected:
     QList<QWidget*> requiredControls() const override;
     QString insufficientDataMessage() const override;
     bool checkSave() override;
+    bool checkDelete() override;
     void locatorEntryChosen() override { TxtLocClienteClick(); }
     void locatorLeft() override { TxtLocClienteExit(); }
 
@@ -119,6 +137,8 @@ private:
 
     bool m_cpfToLookUp = false;
     bool m_cnpjToLookUp = false;
+
+    std::function<void(const QString&)> m_clientOrders;
 };
 
 extern QPointer<TFrmCadCliente> FrmCadCliente;
