@@ -20,6 +20,7 @@
 #include "data/Settings.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
+#include "orders/UntConsultaOS.h"
 #include "orders/UntOS.h"
 #include "registers/UntCadCliente.h"
 #include "registers/UntCadTS.h"
@@ -59,6 +60,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
                     &TFrmPrincipal::CompraExecute);
     Venda = action("Venda", "&Conclusão de OS", QKeySequence(Qt::Key_F10),
                    &TFrmPrincipal::VendaExecute);
+    ConsultaOS = action("ConsultaOS", "Consultar Ordens", QKeySequence(Qt::Key_F9),
+                        &TFrmPrincipal::ConsultaOSExecute);
     Enviar = action("Enviar", "&Faturas a Receber", {}, &TFrmPrincipal::EnviarExecute);
     RelCli = action("RelCli", "&Cliente", {}, &TFrmPrincipal::RelCliExecute);
     RelForn = action("RelForn", "&Tipos de Serviços", {}, &TFrmPrincipal::RelFornExecute);
@@ -85,6 +88,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
     QMenu* movimento = BarradeMenu->addMenu("&Movimento");
     movimento->addAction(Compra);
     movimento->addAction(Venda);
+    movimento->addAction(ConsultaOS);
     QMenu* financeiro = BarradeMenu->addMenu("&Financeiro");
     financeiro->addAction(Enviar);
     QMenu* relatorios = BarradeMenu->addMenu("&Relatórios");
@@ -242,7 +246,9 @@ void TFrmPrincipal::EncerrarSistemaExecute()
 
 void TFrmPrincipal::CadClienteExecute()
 {
-    showModal(createForm(FrmCadCliente));
+    TFrmCadCliente* clients = createForm(FrmCadCliente);
+    clients->setClientOrdersOpener([this](const QString& client) { openDesk(client); });
+    showModal(clients);
 }
 
 void TFrmPrincipal::CadFornecedorExecute()
@@ -272,6 +278,28 @@ void TFrmPrincipal::VendaExecute()
     if (TFrmOS::bringOpenToFront())
         return;
     showModal(createForm(FrmConclusaoOS));
+}
+
+void TFrmPrincipal::ConsultaOSExecute()
+{
+    openDesk();
+}
+
+void TFrmPrincipal::openDesk(const QString& client)
+{
+    // One desk at a time: the open one comes to the front, on the client asked for.
+    TFrmConsultaOS* desk =
+        FrmConsultaOS && FrmConsultaOS->isVisible() ? FrmConsultaOS.data() : nullptr;
+    if (!desk) {
+        desk = createForm(FrmConsultaOS);
+        desk->setUser(StatusBar->panelText(1), StatusBar->panelText(3));
+    }
+    if (!client.isEmpty() || !desk->client().isEmpty())
+        desk->setClient(client);
+    if (desk->isMinimized())
+        desk->showNormal();
+    showModeless(desk);
+    desk->TxtBusca->setFocus();
 }
 
 void TFrmPrincipal::EnviarExecute()

@@ -47,6 +47,7 @@ public:
     QAction* CadUsu;
     QAction* Compra;
     QAction* Venda;
+    QAction* ConsultaOS; // F9, the order desk
     QAction* Enviar;
     QAction* RelCli;
     QAction* RelForn;
@@ -64,6 +65,7 @@ public:
     void CadUsuExecute();
     void CompraExecute();
     void VendaExecute();
+    void ConsultaOSExecute();
     void EnviarExecute();
     void RelCliExecute();
     void RelFornExecute();
@@ -72,6 +74,9 @@ public:
     // Marks the logged-in user (panel 1) "OFFLINE". Writes nothing when no row has that
     // login any more.
     void markOffline();
+    // The order desk, on every client's orders or (a name) on one client's; an open desk
+    // comes to the front instead of a second one.
+    void openDesk(const QString& client = QString());
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -82,6 +82,13 @@ inline const MessageRow kMessageTable[] = {
     // The client register.
     {"TFrmCadCliente.BdcSalvarClick: missing data", msg::Kind::Information, kUsualTitle,
      "Dados Insuficiente para realizar o cadastro!"},
+    {"TFrmCadCliente.BdcOrdensClienteClick: no client", msg::Kind::Information, kUsualTitle,
+     "Localize o cliente antes de ver as suas ordens de serviço."},
+    {"TFrmCadCliente.checkDelete: one open order", msg::Kind::Question, kUsualTitle,
+     "Este cliente tem 1 ordem de serviço em aberto.\rDeseja excluí-lo assim mesmo?"},
+    // "%1": how many.
+    {"TFrmCadCliente.checkDelete: several open orders", msg::Kind::Question, kUsualTitle,
+     "Este cliente tem %1 ordens de serviço em aberto.\rDeseja excluí-lo assim mesmo?"},
     {"TFrmCadCliente.BdcEMailClick: no address", msg::Kind::Information, kUsualTitle,
      "O sistema não pode encontrar nenhum endereço de e-mail!!!"},
     // A typed number whose check digits do not agree: refused when the box is left and on
@@ -133,6 +140,9 @@ inline const MessageRow kMessageTable[] = {
     // The work form.
     {"TFrmOS.FormShow: no open order", msg::Kind::Error, kUsualTitle,
      "Ordem de Serviço não encontrada!!!\rTente novamente mais tarde"},
+    // "%1": the number of the work form that is open.
+    {"TFrmOS.bringOpenToFront: another work form open", msg::Kind::Information, kUsualTitle,
+     "A Ordem de Serviço %1 já está aberta.\rConclua ou feche essa OS antes de abrir outra."},
     {"TFrmOS.SalvarClick: question", msg::Kind::Question, kUsualTitle,
      "Você confirma esta Ordem de Serviço ???\r\rObs. Uma vez confirmada a OS, você não poderá "
      "cancelar ou incluir novos serviços.\rSó clique em \"SIM\" se tiver ceteza que não "
