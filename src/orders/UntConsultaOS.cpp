@@ -207,7 +207,7 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     CbEtapa->addItem("Todas as etapas");
     for (Stage s : allStages())
         CbEtapa->addItem(stageText(s));
-    ChkPeriodo = new QCheckBox("&Período", this);
+    ChkPeriodo = new QCheckBox("Perío&do", this);
     ChkPeriodo->setObjectName("ChkPeriodo");
     CbData = new QComboBox(this);
     CbData->setObjectName("CbData");
@@ -271,9 +271,8 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     BdcEtapa = button("BdcEtapa", "&Etapa", "Muda a etapa da ordem escolhida (F4)",
                       QStyle::SP_ArrowForward);
     BdcReciboAbertura =
-        button("BdcReciboAbertura", "2ª via &Abertura",
+        button("BdcReciboAbertura", "2ª via Abe&rtura",
                "Imprime de novo o recibo de abertura da ordem escolhida (F6)", QStyle::SP_FileIcon);
-    BdcReciboAbertura->setText("2ª via A&bertura");
     BdcReciboPagamento = button("BdcReciboPagamento", "2ª via &Pagamento",
                                 "Imprime de novo o recibo de pagamento da ordem escolhida (F7)",
                                 QStyle::SP_FileIcon);
