@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -365,8 +366,24 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     TxtBusca->installEventFilter(this);
     GridOrdens->installEventFilter(this);
     TxtBusca->setFocus();
-    if (!StartupInstances::beingCreated())
-        guarded([this] { search(); });
+}
+
+void TFrmConsultaOS::FormShow()
+{
+    // Read once the grid has its size: one screen of rows.
+    search();
+    showCounts();
+    // What was just read is not read again as the window first becomes active.
+    m_justRead = true;
+}
+
+void TFrmConsultaOS::showEvent(QShowEvent* e)
+{
+    Form::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    guarded([this] { FormShow(); });
 }
 
 void TFrmConsultaOS::setUser(const QString& login, const QString& level)
@@ -381,7 +398,8 @@ void TFrmConsultaOS::setClient(const QString& client)
     LblCliente->setText("Ordens do cliente: " + client);
     LblCliente->setVisible(!client.isEmpty());
     BdcTodosClientes->setVisible(!client.isEmpty());
-    search();
+    if (m_shown)
+        search();
 }
 
 OrderQuery TFrmConsultaOS::query() const
@@ -416,7 +434,7 @@ const OrderRow* TFrmConsultaOS::chosen() const
 int TFrmConsultaOS::screenRows() const
 {
     const int rowHeight = std::max(1, GridOrdens->verticalHeader()->defaultSectionSize());
-    return std::max(10, GridOrdens->viewport()->height() / rowHeight + 1);
+    return std::max(10, GridOrdens->viewport()->height() / rowHeight + 2);
 }
 
 void TFrmConsultaOS::search()
@@ -425,7 +443,7 @@ void TFrmConsultaOS::search()
     Ordens->setPageSize(screenRows());
     Ordens->readFromTop();
     choose(0);
-    showCounts();
+    m_readFailed = false;
 }
 
 void TFrmConsultaOS::readAgain()
@@ -486,7 +504,17 @@ void TFrmConsultaOS::showCounts()
 
 void TFrmConsultaOS::FormActivate()
 {
+    if (m_justRead) {
+        m_justRead = false;
+        return;
+    }
+    // A reading that fails shows its error box, whose closing activates the window again:
+    // the next reading waits for the next search instead of showing the box again and again.
+    if (m_readFailed)
+        return;
+    m_readFailed = true;
     readAgain();
+    m_readFailed = false;
 }
 
 void TFrmConsultaOS::TxtBuscaChange()

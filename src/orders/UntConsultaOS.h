@@ -106,6 +106,7 @@ public:
     QPushButton* BdcFechar;
     StatusPanels* StatusBar;
 
+    void FormShow();
     void FormActivate();
     void TxtBuscaChange();
     void FiltroChange();
@@ -119,10 +120,11 @@ public:
     void BdcReciboPagamentoClick();
     void BdcFecharClick();
 
-    // Reads the rows again from the top, the first one current (every change of the search).
+    // Reads the rows again from the top, the first one current (every change of the search;
+    // the counts, which no search changes, are not read again).
     void search();
-    // Reads the rows again as stored, keeping the current order, the scroll and the focus
-    // where they were (the window became active again).
+    // Reads the rows and the counts again as stored, keeping the current order, the scroll
+    // and the focus where they were (the window became active again).
     void readAgain();
     // The chosen order's row, or nullptr.
     const OrderRow* chosen() const;
@@ -135,6 +137,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -142,7 +145,7 @@ private:
     void showCounts();
     void showChosen();
     void choose(int row);
-    // The rows of one screen of the grid.
+    // The rows of one screen of the grid and one beyond.
     int screenRows() const;
 
     std::unique_ptr<OrderSearch> m_search;
@@ -150,6 +153,9 @@ private:
     QString m_client;
     QString m_login;
     QString m_level;
+    bool m_shown = false;
+    bool m_justRead = false;
+    bool m_readFailed = false;
 };
 
 extern QPointer<TFrmConsultaOS> FrmConsultaOS;

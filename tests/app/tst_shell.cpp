@@ -741,6 +741,55 @@ private slots:
         QCOMPARE(column(m_db->connection(), "VELHO", "ConfSenha"), stored);
     }
 
+    // "Consultar Ordens" sits after the Part's entries of "&Movimento", with F9, open to every
+    // level; a second F9 brings the open desk to the front instead of a second one. The client
+    // register's "Ordens do cliente" opens it on that client. (It comes before the tests that
+    // end the program: a modal form opened after one of them would return at once.)
+    void orderDeskEntry_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::newRow("avançado") << "AVANÇADO";
+        QTest::newRow("básico") << "BÁSICO";
+    }
+    void orderDeskEntry()
+    {
+        QFETCH(QString, level);
+        test::addRow(m_db->connection(), "TbCliente",
+                     {{"Razao_Social", "MARIA"}, {"Nome", "MARIA"}});
+        TFrmPrincipal* w = openMain("BETO", level);
+        QMenu* movimento = nullptr;
+        for (QAction* a : w->BarradeMenu->actions())
+            if (a->text() == "&Movimento")
+                movimento = a->menu();
+        QVERIFY(movimento);
+        QStringList entries;
+        for (QAction* a : movimento->actions())
+            entries << a->text();
+        QCOMPARE(entries, QStringList({"&Abertura de OS", "&Conclusão de OS", "Consultar Ordens"}));
+        QCOMPARE(w->ConsultaOS->shortcut(), QKeySequence(Qt::Key_F9));
+        QTest::keyClick(w, Qt::Key_F9);
+        QTRY_VERIFY(FrmConsultaOS && FrmConsultaOS->isVisible());
+        QPointer<TFrmConsultaOS> desk = FrmConsultaOS.data();
+        QVERIFY(m_seam->shown().isEmpty());
+        w->ConsultaOS->trigger();
+        QCOMPARE(FrmConsultaOS.data(), desk.data());
+        QVERIFY(desk->client().isEmpty());
+        // From the register: the register closes, the desk shows that client's orders.
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(FrmCadCliente && FrmCadCliente->isVisible());
+            FrmCadCliente->TbCadCliente->open();
+            FrmCadCliente->TbCadCliente->first();
+            FrmCadCliente->BdcOrdensClienteClick();
+        });
+        w->CadCliente->trigger();
+        QVERIFY(!FrmCadCliente);
+        QCOMPARE(FrmConsultaOS.data(), desk.data());
+        QCOMPARE(desk->client(), QString("MARIA"));
+        QVERIFY(desk->LblCliente->text().endsWith(desk->client()));
+        desk->close();
+        QTRY_VERIFY(!desk);
+    }
+
     void thirdWrongPasswordOfTheRunEndsTheProgram()
     {
         // Two wrong, a login, a logoff, one more wrong: the limit is per run.
@@ -805,54 +854,6 @@ private slots:
         QTest::keyClick(w, Qt::Key_F12);
         QCOMPARE(m_seam->count(), 3);
         QCOMPARE(m_seam->last(), refusal);
-    }
-
-    // "Consultar Ordens" sits after the Part's entries of "&Movimento", with F9, open to every
-    // level; a second F9 brings the open desk to the front instead of a second one. The client
-    // register's "Ordens do cliente" opens it on that client.
-    void orderDeskEntry_data()
-    {
-        QTest::addColumn<QString>("level");
-        QTest::newRow("avançado") << "AVANÇADO";
-        QTest::newRow("básico") << "BÁSICO";
-    }
-    void orderDeskEntry()
-    {
-        QFETCH(QString, level);
-        test::addRow(m_db->connection(), "TbCliente",
-                     {{"Razao_Social", "MARIA"}, {"Nome", "MARIA"}});
-        TFrmPrincipal* w = openMain("BETO", level);
-        QMenu* movimento = nullptr;
-        for (QAction* a : w->BarradeMenu->actions())
-            if (a->text() == "&Movimento")
-                movimento = a->menu();
-        QVERIFY(movimento);
-        QStringList entries;
-        for (QAction* a : movimento->actions())
-            entries << a->text();
-        QCOMPARE(entries, QStringList({"&Abertura de OS", "&Conclusão de OS", "Consultar Ordens"}));
-        QCOMPARE(w->ConsultaOS->shortcut(), QKeySequence(Qt::Key_F9));
-        QTest::keyClick(w, Qt::Key_F9);
-        QTRY_VERIFY(FrmConsultaOS && FrmConsultaOS->isVisible());
-        QPointer<TFrmConsultaOS> desk = FrmConsultaOS.data();
-        QVERIFY(m_seam->shown().isEmpty());
-        w->ConsultaOS->trigger();
-        QCOMPARE(FrmConsultaOS.data(), desk.data());
-        QVERIFY(desk->client().isEmpty());
-        // From the register: the register closes, the desk shows that client's orders.
-        QTimer::singleShot(0, [] {
-            QTRY_VERIFY(FrmCadCliente && FrmCadCliente->isVisible());
-            FrmCadCliente->TbCadCliente->open();
-            FrmCadCliente->TbCadCliente->first();
-            FrmCadCliente->BdcOrdensClienteClick();
-        });
-        w->CadCliente->trigger();
-        QVERIFY(!FrmCadCliente);
-        QCOMPARE(FrmConsultaOS.data(), desk.data());
-        QCOMPARE(desk->client(), QString("MARIA"));
-        QVERIFY(desk->LblCliente->text().endsWith(desk->client()));
-        desk->close();
-        QTRY_VERIFY(!desk);
     }
 
     void exitAsksAndMarksOffline()

@@ -10,6 +10,7 @@
 #include "MessageTable.h"
 #include "OpeningSupport.h"
 #include "controls/FormRef.h"
+#include "controls/HandlerGuard.h"
 #include "data/Connection.h"
 #include "orders/OrderStages.h"
 #include "orders/UntConclusaoOS.h"
@@ -241,6 +242,26 @@ private slots:
         QCOMPARE(countText(desk, Stage::ProntoParaRetirada), QString("Pronto para retirada: 0"));
     }
 
+    // A reading that fails shows its error once: the box's closing, which activates the
+    // desk again, does not read again until the next search.
+    void aFailedReadingIsShownOnce()
+    {
+        TFrmConsultaOS* desk = openDesk();
+        Connection& c = m_fx->db->connection();
+        c.exec("ALTER TABLE \"TBL_Etapa_Atual\" RENAME TO \"Sumiu\"");
+        m_fx->seam->clear();
+        for (int i = 0; i < 3; ++i)
+            guarded([desk] { desk->FormActivate(); });
+        QCOMPARE(m_fx->seam->count(), 1);
+        QCOMPARE(m_fx->seam->last().kind, msg::Kind::Error);
+        QCOMPARE(shownNumbers(desk), QList<int>({4, 3, 2, 1})); // as last read
+        c.exec("ALTER TABLE \"Sumiu\" RENAME TO \"TBL_Etapa_Atual\"");
+        type(desk->TxtBusca, "m");
+        QCOMPARE(shownNumbers(desk), QList<int>({4, 3, 1}));
+        guarded([desk] { desk->FormActivate(); });
+        QCOMPARE(m_fx->seam->count(), 1);
+    }
+
     // Enter: an open order's work form, any other order's read-only view.
     void enterActsOnTheChosenOrder()
     {
@@ -431,6 +452,7 @@ private:
         desk->setUser("ANA", "BÁSICO");
         showModeless(desk);
         desk->activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(desk)); }();
         desk->TxtBusca->setFocus();
         QCoreApplication::processEvents();
         return desk;
