@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "EngineTestMain.h"
 #include "MessageTable.h"
 #include "OpeningSupport.h"
 #include "controls/FormRef.h"
@@ -63,11 +64,13 @@ QList<int> shownNumbers(TFrmConsultaOS* desk)
 class TstDesk : public QObject
 {
     Q_OBJECT
+public:
+    explicit TstDesk(Engine e) : m_engine(e) {}
 
 private slots:
     void init()
     {
-        m_fx = std::make_unique<OrdersFixture>();
+        m_fx = std::make_unique<OrdersFixture>(m_engine);
         Connection& c = m_fx->db->connection();
         addClient(c, "MARIA CONCEIÇÃO", "3333-4444");
         addClient(c, "JOSÉ SANTOS", "5555-6666");
@@ -305,8 +308,11 @@ private slots:
         TFrmConsultaOS* desk = openDesk();
         type(desk->TxtBusca, "2");
         QVERIFY(desk->BdcAbrir->isEnabled());
-        m_fx->db->connection().exec(
-            "UPDATE \"TBL_Ordem_Servico\" SET \"Confirma\" = 1 WHERE \"Cod_Ordem\" = 2");
+        Connection& c = m_fx->db->connection();
+        const ColumnDef paid{"Confirma", ColumnType::Boolean};
+        c.exec(QString("UPDATE \"TBL_Ordem_Servico\" SET \"Confirma\" = %1 WHERE \"Cod_Ordem\" = 2")
+                   .arg(c.placeholder(paid)),
+               {c.bindValue(paid, true)});
         m_fx->seam->clear();
         desk->BdcAbrirClick();
         QTRY_COMPARE(m_fx->seam->count(), 1);
@@ -489,8 +495,9 @@ private:
         return r.next() ? r.value(0).toInt() : -1;
     }
 
+    Engine m_engine;
     std::unique_ptr<OrdersFixture> m_fx;
 };
 
-QTEST_MAIN(TstDesk)
+VARKO_ENGINE_TEST_MAIN(QApplication, TstDesk)
 #include "tst_desk.moc"
