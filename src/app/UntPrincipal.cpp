@@ -227,6 +227,9 @@ void TFrmPrincipal::CalculadoraExecute()
 void TFrmPrincipal::LogoffExecute()
 {
     hide();
+    // The desk works in the name of the user who opened it: it goes with the user.
+    if (FrmConsultaOS)
+        FrmConsultaOS->close();
     TFrmLogin* login = createForm(FrmLogin);
     // The login form comes back even when the user cannot be marked "OFFLINE"; the error
     // box is shown first.

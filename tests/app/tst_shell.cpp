@@ -786,7 +786,8 @@ private slots:
         QCOMPARE(FrmConsultaOS.data(), desk.data());
         QCOMPARE(desk->client(), QString("MARIA"));
         QVERIFY(desk->LblCliente->text().endsWith(desk->client()));
-        desk->close();
+        // The desk changes stages in its user's name: a logoff closes it.
+        w->LogoffExecute();
         QTRY_VERIFY(!desk);
     }
 
