@@ -5,6 +5,7 @@
 #include "DataGenerator.h"
 #include "FormBench.h"
 #include "DeskBench.h"
+#include "DeskWindowBench.h"
 #include "ListingBench.h"
 #include "PgBench.h"
 #include "StartupBench.h"
@@ -800,6 +801,7 @@ int main(int argc, char** argv)
     bench::deskBench(
         [&](const char* n) { return wants({n}); },
         QString("/tmp/varko-bench-pg-%1-desk").arg(QCoreApplication::applicationPid()));
+    bench::deskWindowBench([&](const char* n) { return wants({n}); }, bench::deskShop);
 
     if (wants({"startup"}))
         bench::startup(dir.path(), c100k);
