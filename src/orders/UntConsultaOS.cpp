@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QShowEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -46,11 +48,26 @@ void DeskRows::readFromTop(int atLeast)
     const int limit = std::max(m_pageSize, atLeast);
     if (m_reader)
         rows = m_reader(0, limit);
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_exhausted = int(m_rows.size()) < limit;
+    m_exhausted = int(rows.size()) < limit;
     m_pages = 1;
-    endResetModel();
+    // The rows in place are given their new values, the surplus removed or the new ones
+    // inserted: cheaper for the view than a reset on every key typed.
+    const int before = int(m_rows.size());
+    const int after = int(rows.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_rows.resize(size_t(after));
+        endRemoveRows();
+        m_rows = std::move(rows);
+    } else if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        m_rows = std::move(rows);
+        endInsertRows();
+    } else {
+        m_rows = std::move(rows);
+    }
+    if (after > 0)
+        emit dataChanged(index(0, 0), index(after - 1, columnCount() - 1));
 }
 
 void DeskRows::readNextPage()
@@ -155,6 +172,25 @@ void DeskRows::fetchMore(const QModelIndex& parent)
 
 // --- TFrmConsultaOS ---
 
+namespace {
+
+class RowLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xC8, 0xC8, 0xC8));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
+
 TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     : Form(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
@@ -203,6 +239,9 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     CbSituacao = new QComboBox(this);
     CbSituacao->setObjectName("CbSituacao");
     CbSituacao->addItems({"Todas", "Abertas", "Fechadas", "Canceladas"});
+    LblSituacao = new QLabel("&Situação", this);
+    LblSituacao->setObjectName("LblSituacao");
+    LblSituacao->setBuddy(CbSituacao);
     CbEtapa = new QComboBox(this);
     CbEtapa->setObjectName("CbEtapa");
     CbEtapa->addItem("Todas as etapas");
@@ -213,6 +252,10 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     CbData = new QComboBox(this);
     CbData->setObjectName("CbData");
     CbData->addItems({"Entrada", "Pagamento"});
+    // The check box's letter leaves the focus in the search box; this one reaches the kind.
+    LblData = new QLabel("&com data de", this);
+    LblData->setObjectName("LblData");
+    LblData->setBuddy(CbData);
     const QDate today = Clock::today();
     TxtDe = new QDateEdit(today.addDays(-30), this);
     TxtDe->setObjectName("TxtDe");
@@ -238,7 +281,9 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     GridOrdens->setTabKeyNavigation(false);
     GridOrdens->setWordWrap(false);
     GridOrdens->setShowGrid(false);
-    GridOrdens->setStyleSheet("QTableView::item { border-bottom: 1px solid #C8C8C8; }");
+    // Row lines without column lines, drawn by the delegate: a style sheet on the grid would
+    // paint every cell the slow way, on every key typed.
+    GridOrdens->setItemDelegate(new RowLineDelegate(GridOrdens));
     GridOrdens->verticalHeader()->setVisible(false);
     GridOrdens->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     GridOrdens->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -296,10 +341,12 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     head->addStretch();
     auto* filters = new QHBoxLayout;
     filters->addWidget(TxtBusca, 3);
+    filters->addWidget(LblSituacao);
     filters->addWidget(CbSituacao);
     filters->addWidget(CbEtapa);
     filters->addSpacing(12);
     filters->addWidget(ChkPeriodo);
+    filters->addWidget(LblData);
     filters->addWidget(CbData);
     filters->addWidget(TxtDe);
     filters->addWidget(new QLabel("a", this));

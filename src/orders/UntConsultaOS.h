@@ -90,9 +90,11 @@ public:
     std::vector<QLabel*> LblEtapas; // "Recebido: 3", one per stage not yet delivered
     QLabel* LblBusca;
     QLineEdit* TxtBusca;
+    QLabel* LblSituacao;
     QComboBox* CbSituacao; // "Todas", "Abertas", "Fechadas", "Canceladas"
     QComboBox* CbEtapa;    // "Todas as etapas" and the stages
     QCheckBox* ChkPeriodo;
+    QLabel* LblData;
     QComboBox* CbData; // "Entrada", "Pagamento"
     QDateEdit* TxtDe;
     QDateEdit* TxtAte;

@@ -153,7 +153,7 @@ def road(d):
     # By its payment date: period on, dates of payment (this month), the paid order first.
     d.wait_top(DESK)
     search(d, "")
-    d.key("alt+d", "Tab", "Down")  # "Perío&do", then "Pagamento" in the kind of date
+    d.key("alt+d", "alt+c", "Down")  # "Perío&do", then "Pagamento" as the kind of date
     d.key("F3")
     view = d.wait_top("...::: VARKO - Ordem de Serviço 00001 :::...")
     d.key("Escape")
