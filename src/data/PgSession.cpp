@@ -47,6 +47,14 @@ QString unreachableText(const QString& server)
         .arg(server);
 }
 
+// A server that answered and refused the login (or has no such database or user): told as such
+// also when the program connects again after a lost connection, never as a server out of reach.
+class LoginRefused : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // Where libpq takes a password from when the address has none: PGPASSWORD, else the user's
 // password file (PGPASSFILE, by default ~/.pgpass), which libpq ignores, with an English
 // warning on the terminal, when others may read it or it is not a plain file.
@@ -640,10 +648,10 @@ void PgSession::connect()
         if (text.isEmpty() && why.contains("does not exist", Qt::CaseInsensitive))
             text = QString("O banco de dados %1 não existe no servidor ou o usuário não existe.")
                        .arg(m_display);
+        const QString message = QString("Não foi possível conectar ao banco de dados %1: %2");
         if (text.isEmpty())
-            text = unreachableText(m_display);
-        throw DatabaseError(
-            QString("Não foi possível conectar ao banco de dados %1: %2").arg(m_display, text));
+            throw DatabaseError(message.arg(m_display, unreachableText(m_display)));
+        throw LoginRefused(message.arg(m_display, text));
     }
     command("SET DateStyle = 'ISO, DMY'", "preparar a conexão");
     command("SET TimeZone = 'UTC'", "preparar a conexão");
@@ -683,6 +691,9 @@ void PgSession::reconnectIfLost()
         return;
     try {
         connect();
+    } catch (const LoginRefused&) {
+        m_lost = true;
+        throw;
     } catch (const DatabaseError&) {
         m_lost = true;
         throw DatabaseError(unreachableText(m_display));

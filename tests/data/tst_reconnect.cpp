@@ -270,6 +270,56 @@ private slots:
         locker.rollback();
         QCOMPARE(count(c), before);
     }
+
+    // After a lost connection the server refuses the login (the password changed meanwhile):
+    // that is told as the refusal it is, in Portuguese, as at the first connection, not as a
+    // server out of reach; once the password is right again the next statement connects.
+    void aLoginRefusedOnReconnectIsToldAsARefusal()
+    {
+        const QUrl server(m_server->url());
+        {
+            Connection admin;
+            admin.open(m_server->url());
+            admin.exec("CREATE ROLE caixa LOGIN PASSWORD 'Senha-9'");
+            admin.exec("GRANT SELECT ON \"TbCliente\" TO caixa");
+            Rows q = admin.select("SHOW hba_file");
+            QVERIFY(q.next());
+            QFile hba(q.value(0).toString());
+            QVERIFY(hba.open(QIODevice::ReadOnly));
+            const QByteArray rest = hba.readAll();
+            hba.close();
+            QVERIFY(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            hba.write("host all caixa 127.0.0.1/32 scram-sha-256\n" + rest);
+            hba.close();
+            admin.exec("SELECT pg_reload_conf()");
+        }
+        const QByteArray oldPassword = qgetenv("PGPASSWORD");
+        qputenv("PGPASSWORD", "Senha-9");
+        const QString url =
+            QString("postgresql://caixa@127.0.0.1:%1%2").arg(server.port()).arg(server.path());
+        Connection c;
+        c.open(url);
+        const int before = count(c);
+        Connection admin;
+        admin.open(m_server->url());
+        admin.exec("ALTER ROLE caixa PASSWORD 'Outra-7'");
+        cutOff(m_server->url(), backendOf(c));
+        const QString e = errorOf([&] { count(c); });
+        QVERIFY2(e.contains("recusou a senha do usuário caixa") &&
+                     e.contains("A senha veio da variável de ambiente PGPASSWORD"),
+                 qPrintable(e));
+        QVERIFY2(!e.contains("não está acessível") && !e.contains("authentication failed"),
+                 qPrintable(e));
+        // The next try asks again and is refused the same way; with the password right again
+        // it connects.
+        QVERIFY(errorOf([&] { count(c); }).contains("recusou a senha"));
+        admin.exec("ALTER ROLE caixa PASSWORD 'Senha-9'");
+        QCOMPARE(count(c), before);
+        if (oldPassword.isNull())
+            qunsetenv("PGPASSWORD");
+        else
+            qputenv("PGPASSWORD", oldPassword);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstReconnect)
