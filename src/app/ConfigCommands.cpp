@@ -38,7 +38,17 @@ QString configReport()
     out << QString() << "Configurações em vigor:";
     for (int k = 0; k < Settings::KeyCount; ++k) {
         const auto key = Settings::Key(k);
-        const QString origin = s.origin(key);
+        QString origin = s.origin(key);
+        if (key == Settings::RestrictedPasswordHash) {
+            // The restricted area's password is the shop's, kept in the database: a PC's hash
+            // of earlier versions is no setting in force, only what start-up hands over once
+            // to a database that has none.
+            if (!s.isSet(key))
+                continue;
+            origin += QStringLiteral("; de versões anteriores, não vale mais aqui: a senha da "
+                                     "área restrita fica no banco de dados, que recebe esta "
+                                     "uma vez se não tiver nenhuma");
+        }
         out << QString("  %1=%2    [%3]")
                    .arg(QString::fromLatin1(Settings::keyName(key)), shown(key, s.value(key)),
                         origin.isEmpty() ? QStringLiteral("padrão do programa") : origin);

@@ -342,8 +342,11 @@ private slots:
         QCOMPARE(line("Business/City="), "Business/City=Recife    [" + system + "]");
         QCOMPARE(line("About/Maker="),
                  QString("About/Maker=Talvex Software    [padrão do programa]"));
+        // A hash of earlier versions is shown as what it is now: handed to the database.
         QCOMPARE(line("Security/RestrictedPasswordHash="),
-                 "Security/RestrictedPasswordHash=****    [" + user + "]");
+                 "Security/RestrictedPasswordHash=****    [" + user +
+                     "; de versões anteriores, não vale mais aqui: a senha da área restrita "
+                     "fica no banco de dados, que recebe esta uma vez se não tiver nenhuma]");
         QVERIFY(!r.out.contains(hash.mid(10)));
         QCOMPARE(line("Banco de dados em uso:"),
                  QString("Banco de dados em uso: postgresql://varko@servidor:5432/loja"));
@@ -352,6 +355,11 @@ private slots:
         const Run over = run({"--show-config", "--database", "postgresql://ana:s3gr3d0@h/loja"});
         QCOMPARE(over.code, 0);
         QVERIFY(!over.out.contains("s3gr3d0"));
+        // Without such a hash, no line for it: the password is not a setting of the PC.
+        QVERIFY(QFile::remove(user));
+        const Run none = run({"--show-config"});
+        QCOMPARE(none.code, 0);
+        QVERIFY2(!none.out.contains("RestrictedPasswordHash"), qPrintable(none.out));
         QVERIFY2(over.out.contains("Database/ConnectionString=postgresql://ana:****@h/loja    "
                                    "[--database]"),
                  qPrintable(over.out));
