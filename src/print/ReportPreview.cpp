@@ -8,7 +8,11 @@
 #include "print/ReportFile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -19,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -646,6 +651,49 @@ const QString ReportPreview::kNoPrinter = QStringLiteral(
     "configurações de impressoras do sistema ou o endereço http://localhost:631 no "
     "navegador.\r\rDeseja salvar o relatório em PDF?");
 
+namespace {
+
+// Whether the paper or its way up was changed in the print dialog's properties window: what
+// its page tab shows when it opens and when it closes (Qt makes that window at the end of the
+// dialog also when the person never opened it, with the chosen printer's paper, and shows a
+// paper of the report's own measure as another).
+class PaperChosenInProperties : public QObject
+{
+public:
+    explicit PaperChosenInProperties(QDialog* printDialog) : m_printDialog(printDialog)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaperChosenInProperties() override { qApp->removeEventFilter(this); }
+    bool changed() const { return !m_opened.isEmpty() && m_opened != m_closed; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+            watched->parent() == m_printDialog && qobject_cast<QDialog*>(watched)) {
+            QStringList page;
+            if (auto* c = watched->findChild<QComboBox*>("pageSizeCombo"))
+                page << c->currentText();
+            for (const char* name : {"pageWidth", "pageHeight"})
+                if (auto* b = watched->findChild<QDoubleSpinBox*>(name))
+                    page << QString::number(b->value());
+            for (const char* name :
+                 {"portrait", "landscape", "reversePortrait", "reverseLandscape"})
+                if (auto* b = watched->findChild<QRadioButton*>(name); b && b->isChecked())
+                    page << name;
+            (event->type() == QEvent::Show ? m_opened : m_closed) = page;
+        }
+        return false;
+    }
+
+private:
+    QDialog* m_printDialog;
+    QStringList m_opened, m_closed;
+};
+
+} // namespace
+
 bool ReportPreview::noPrinterSetUp() const
 {
     // Without any printer the printer object falls back to a PDF output with no file, which
@@ -665,14 +713,23 @@ void ReportPreview::print()
         return;
     }
     QPrintDialog dialog(&m_printer, this);
+    // The dialog shows its Properties button (the printer's own settings: the CUPS job
+    // options and the driver's, such as tray, quality or both sides) only with the page
+    // size option, whose page tab sits in the same properties window.
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange |
-                      QAbstractPrintDialog::PrintCollateCopies);
+                      QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
     dialog.setMinMax(1, qMax(1, m_pages.count()));
+    const PaperChosenInProperties paper(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // The dialog puts the chosen printer's default paper in the layout: the report is
-    // printed on its own paper, whichever printer was chosen.
+    // A paper or the other way up chosen in the properties is not used: the pages are
+    // drawn to the millimetre on the report's own paper, and the person is told so before
+    // the report goes out on it. (The chosen printer's default paper, which the dialog puts
+    // in the layout by itself, is no choice of the person's and is replaced silently.)
     preparePrinter(m_printer, m_report);
+    if (paper.changed())
+        msg::information(paperKeptText());
     QString error;
     if (printReport(report(), m_printer, &error))
         return;

@@ -21,12 +21,15 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 
 using namespace varko;
 using namespace varko::test;
@@ -194,12 +197,69 @@ private slots:
         QVERIFY(text.contains("Relatório de Cliente"));
     }
 
+    // The printer's properties are reachable from the print dialog: its Properties button
+    // is shown and opens the printer's window (its page, and the queue's own options where
+    // CUPS has any). There the paper may be turned the other way up: the report still goes
+    // out on its own paper, and the person is told why. Opened and left as it was, nothing
+    // is said.
+    void printerPropertiesFromThePrintDialog()
+    {
+        Connection& c = m_db->connection();
+        TQRepPrinCli listing(c, business());
+        const ProducedReport r = *listing.produce();
+        QVERIFY(!r.page.landscape);
+        for (const bool turn : {true, false}) {
+            bool buttonShown = false, opened = false;
+            QStringList tabs;
+            const auto inDialog = [&](QPrintDialog& dialog) {
+                auto* button = dialog.findChild<QPushButton*>("properties");
+                buttonShown = button && button->isVisible() && button->isEnabled();
+                if (!buttonShown)
+                    return;
+                QTimer::singleShot(0, [&] {
+                    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (!window || window == &dialog)
+                        return;
+                    opened = true;
+                    if (auto* t = window->findChild<QTabWidget*>())
+                        for (int i = 0; i < t->count(); ++i)
+                            tabs << t->tabText(i);
+                    if (turn)
+                        if (auto* b = window->findChild<QRadioButton*>("landscape"))
+                            b->click();
+                    window->accept();
+                });
+                button->click();
+            };
+            QList<msg::testing::Shown> boxes;
+            const QString pdf = print(r, 1, 0, 0, QString(), inDialog, &boxes);
+            QVERIFY(buttonShown);
+            QVERIFY(opened);
+            QVERIFY2(tabs.size() >= 2, qPrintable(tabs.join(", ")));
+            QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
+            const QSizeF size = pdfPageSize(pdf);
+            QVERIFY2(samePaper(size, paperOf(r)),
+                     qPrintable(QString("%1 x %2 mm").arg(size.width()).arg(size.height())));
+            if (turn) {
+                QCOMPARE(boxes.size(), 1);
+                QCOMPARE(boxes[0].kind, msg::Kind::Information);
+                QVERIFY2(boxes[0].text.contains("o papel não pode ser trocado") &&
+                             boxes[0].text.contains("em pé"),
+                         qPrintable(boxes[0].text));
+            } else {
+                QCOMPARE(boxes.size(), 0);
+            }
+        }
+    }
+
 private:
     // Prints through the preview's print button on the test queue: the print dialog opens
     // on the preview's printer and is accepted with these copies and pages (0: all); the
     // preview carries the report's file name, if any. Returns the PDF the queue wrote.
     QString print(const ProducedReport& report, int copies, int from, int to,
-                  const QString& fileName = QString())
+                  const QString& fileName = QString(),
+                  const std::function<void(QPrintDialog&)>& inDialog = {},
+                  QList<msg::testing::Shown>* boxes = nullptr)
     {
         const QDir out(serverDir() + "/out");
         const QStringList before = out.entryList({"*.pdf"}, QDir::Files | QDir::Hidden);
@@ -227,12 +287,16 @@ private:
                 if (auto* s = dialog->findChild<QSpinBox*>("to"))
                     s->setValue(to);
             }
+            if (inDialog)
+                inDialog(*dialog);
             accepted = true;
             dialog->accept();
         });
         msg::testing::Seam seam;
         preview.actPrint->trigger();
-        if (!accepted || seam.count() != 0)
+        if (boxes)
+            *boxes = seam.shown();
+        if (!accepted || (!boxes && seam.count() != 0))
             return QString("<the print dialog was not accepted or an error was shown>");
         if (preview.printer().printerName() != m_queue || preview.printer().copyCount() != copies)
             return QString("<the dialog did not keep the queue and copies>");
