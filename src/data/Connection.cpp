@@ -1,5 +1,7 @@
 #include "data/Connection.h"
 
+#include <limits>
+
 #include "data/DatabaseError.h"
 #include "data/PgSession.h"
 #include "data/SqliteSession.h"
@@ -114,7 +116,17 @@ Rows Connection::exec(const QString& sql, const QVariantList& values)
 
 Written Connection::write(const QString& sql, const QVariantList& values)
 {
-    return session().write(sql, values);
+    // A statement that hands back a new row's number runs in a transaction, so that a number
+    // beyond the counter's 32 bits (SQLite's AUTOINCREMENT goes on past them) is undone.
+    if (!sql.contains(QLatin1String(" RETURNING ")))
+        return session().write(sql, values);
+    Transaction tx(*this);
+    Written w = session().write(sql, values);
+    if (w.hasReturned && w.returned.toLongLong() > std::numeric_limits<qint32>::max())
+        throw DatabaseError(QStringLiteral("Erro no banco de dados ao gravar os dados: %1")
+                                .arg(counterLimitText()));
+    tx.commit();
+    return w;
 }
 
 void Connection::read(const QString& sql, const QVariantList& values, const RowReader& row)

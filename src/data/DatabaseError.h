@@ -35,4 +35,12 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// The numbering of a table's rows reached the largest number its counter column holds
+// (2147483647, a 32-bit integer on both engines): a new row is refused, nothing of it stored.
+inline QString counterLimitText()
+{
+    return QStringLiteral("a numeração desta tabela chegou ao maior número que o programa "
+                          "guarda (2147483647); o novo registro não foi gravado");
+}
+
 } // namespace varko

@@ -152,6 +152,8 @@ QString errorText(const QByteArray& code)
         return QStringLiteral("já existe um registro com este valor");
     if (code.startsWith("23"))
         return QStringLiteral("os dados não respeitam uma regra do banco de dados");
+    if (code == "2200H") // the counter's sequence reached the column's largest number
+        return counterLimitText();
     if (code.startsWith("22"))
         return QStringLiteral("um valor não serve para a sua coluna");
     if (code == "25006")

@@ -1302,6 +1302,42 @@ private slots:
         QCOMPARE(countRows(c, "TbCliente"), 1);
     }
 
+    // Once the order numbered 2147483647 exists, the counter's next number does not fit the
+    // 32-bit column (SQLite's AUTOINCREMENT would hand out 2147483648, PostgreSQL's identity
+    // stops): a new order is refused in Portuguese, the typed row stays pending and nothing
+    // is stored, whether the insert runs inside a transaction or alone.
+    void anOrderBeyondTheLargestNumberIsRefused()
+    {
+        Connection& c = m_db->connection();
+        c.exec("INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Ordem\", \"Cod_Cliente\") VALUES "
+               "(2147483647, 'LUCAS PRADO')");
+        c.setCounter(*schema::table("TBL_Ordem_Servico"), 2147483647);
+        const QString refused = "Erro no banco de dados ao gravar os dados: a numeração desta "
+                                "tabela chegou ao maior número que o programa guarda "
+                                "(2147483647); o novo registro não foi gravado";
+
+        Table t(c, "TBL_Ordem_Servico");
+        t.addAllFields();
+        t.open();
+        t.append();
+        t.fieldByName("Cod_Cliente").setText("ANA");
+        QCOMPARE(errorOf([&] { t.post(); }), refused);
+        QCOMPARE(t.state(), TableState::Insert);
+        QCOMPARE(t.fieldByName("Cod_Cliente").asString(), QString("ANA"));
+        t.cancel();
+
+        QCOMPARE(errorOf([&] {
+                     c.write("INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\") VALUES ('BIA') "
+                             "RETURNING \"Cod_Ordem\"",
+                             {});
+                 }),
+                 refused);
+        QCOMPARE(countRows(c, "TBL_Ordem_Servico"), 1);
+        // The other tables go on numbering their rows.
+        addClient(c, "CARLA");
+        QCOMPARE(countRows(c, "TbCliente"), 1);
+    }
+
 private:
     Engine m_engine;
     std::unique_ptr<TestDatabase> m_db;
