@@ -718,6 +718,16 @@ int Table::firstRowBeginning(const QString& column, const QString& prefix,
     return m_order.firstBeginning(idx, prefix, accept);
 }
 
+int Table::firstRowBeginningAsTyped(const QString& column, const QString& prefix) const
+{
+    const Field* f = findField(column);
+    if (!active() || isEditing() || !f ||
+        (f->type() != ColumnType::Text && f->type() != ColumnType::Memo))
+        return -2;
+    const int idx = m_readIndex[size_t(f->column())];
+    return idx < 0 ? -2 : m_order.firstBeginningAsTyped(idx, prefix);
+}
+
 void Table::prepareSearch(const QString& column) const
 {
     const Field* f = findField(column);

@@ -102,6 +102,10 @@ public:
     void prepareSearch(const QString& column) const;
     int firstRowBeginning(const QString& column, const QString& prefix,
                           const std::function<bool(int row)>& accept) const;
+    // The first row whose text begins with `prefix` as typed, accents counting and letter
+    // case aside, or -1; -2 when the table is not ordered by that text column, closed or
+    // editing. An index look-up (the index is made at the first call after rows change).
+    int firstRowBeginningAsTyped(const QString& column, const QString& prefix) const;
     void first();
     void last();
     void next();

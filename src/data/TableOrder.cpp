@@ -34,7 +34,7 @@ void TableOrder::assign(std::vector<int> rows)
 
 void TableOrder::clear()
 {
-    m_lookups.clear();
+    dropIndexes();
     m_rows.clear();
     m_keys.clear();
 }
@@ -52,7 +52,7 @@ bool TableOrder::lessSlots(int a, int b) const
 
 void TableOrder::sort()
 {
-    m_lookups.clear();
+    dropIndexes();
     if (m_index < 0) {
         m_keys.clear();
         return;
@@ -149,7 +149,7 @@ int TableOrder::sortedPosition(int slot) const
 int TableOrder::insert(int slot)
 {
     const int at = sortedPosition(slot);
-    m_lookups.clear();
+    dropIndexes();
     m_rows.insert(m_rows.begin() + at, slot);
     if (sortsByText())
         m_keys.insert(m_keys.begin() + at, primaryKey(m_store.apartText(slot)));
@@ -158,7 +158,7 @@ int TableOrder::insert(int slot)
 
 void TableOrder::erase(int at)
 {
-    m_lookups.clear();
+    dropIndexes();
     m_rows.erase(m_rows.begin() + at);
     if (!m_keys.empty())
         m_keys.erase(m_keys.begin() + at);
@@ -188,6 +188,103 @@ int TableOrder::firstBeginning(int index, const QString& prefix,
         if (accept(int(it - m_rows.begin())))
             return int(it - m_rows.begin());
     return -1;
+}
+
+namespace {
+
+char16_t folded(QChar c)
+{
+    return c.toCaseFolded().unicode();
+}
+
+// Texts compared unit by unit with letter case aside (accents counting): the order of the
+// index of beginnings as typed.
+int compareFolded(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = folded(a[i]), y = folded(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// 0 when `text` begins with `prefix` (case aside), else as compareFolded.
+int compareFoldedPrefix(QStringView text, QStringView prefix)
+{
+    return compareFolded(text.left(prefix.size()), prefix);
+}
+
+// The first eight folded units, packed so that integers order as compareFolded does.
+std::pair<quint64, quint64> foldedKey(QStringView t)
+{
+    quint64 k[2] = {0, 0};
+    for (int i = 0; i < 8; ++i)
+        k[i / 4] = (k[i / 4] << 16) | (i < t.size() ? folded(t[i]) : 0);
+    return {k[0], k[1]};
+}
+
+} // namespace
+
+int TableOrder::firstBeginningAsTyped(int index, const QString& prefix) const
+{
+    if (index != m_index || !sortsByText())
+        return -2;
+    const int n = int(m_rows.size());
+    if (n == 0)
+        return -1;
+    if (m_typed.empty()) {
+        // Leaves: the shown rows' places, by their texts as typed; above them each node holds
+        // the smallest place below it, so the first shown of a run of leaves is a few steps.
+        struct Keyed
+        {
+            std::pair<quint64, quint64> key;
+            int place;
+        };
+        std::vector<Keyed> keyed(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            keyed[size_t(i)] = {foldedKey(m_store.apartText(m_rows[size_t(i)])), i};
+        std::sort(keyed.begin(), keyed.end(), [this](const Keyed& x, const Keyed& y) {
+            if (x.key != y.key)
+                return x.key < y.key;
+            const int c = compareFolded(m_store.apartText(m_rows[size_t(x.place)]),
+                                        m_store.apartText(m_rows[size_t(y.place)]));
+            return c != 0 ? c < 0 : x.place < y.place;
+        });
+        m_typed.resize(size_t(2 * n));
+        for (int i = 0; i < n; ++i)
+            m_typed[size_t(n + i)] = keyed[size_t(i)].place;
+        for (int i = n - 1; i > 0; --i)
+            m_typed[size_t(i)] = std::min(m_typed[size_t(2 * i)], m_typed[size_t(2 * i + 1)]);
+    }
+    const auto textAt = [&](int leaf) {
+        return m_store.apartText(m_rows[size_t(m_typed[size_t(n + leaf)])]);
+    };
+    int lo = 0, hi = n;
+    while (lo < hi) { // the first leaf that does not sort before the prefix
+        const int mid = lo + (hi - lo) / 2;
+        if (compareFoldedPrefix(textAt(mid), prefix) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int end = lo;
+    for (int top = n; end < top;) { // past the leaves that begin with it
+        const int mid = end + (top - end) / 2;
+        if (compareFoldedPrefix(textAt(mid), prefix) <= 0)
+            end = mid + 1;
+        else
+            top = mid;
+    }
+    int best = INT_MAX;
+    for (int l = lo + n, r = end + n; l < r; l /= 2, r /= 2) {
+        if (l & 1)
+            best = std::min(best, m_typed[size_t(l++)]);
+        if (r & 1)
+            best = std::min(best, m_typed[size_t(--r)]);
+    }
+    return best == INT_MAX ? -1 : best;
 }
 
 void TableOrder::prepare(int index) const

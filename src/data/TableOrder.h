@@ -49,7 +49,7 @@ public:
     int insert(int slot);
     void erase(int at);
     // The stored values changed: the search indexes are made again when next needed.
-    void valuesChanged() { m_lookups.clear(); }
+    void valuesChanged() { dropIndexes(); }
 
     // The first row whose text at `index` Locate takes for `wanted`, or -1.
     int findText(int index, const QString& wanted, LocateOptions options) const;
@@ -59,11 +59,20 @@ public:
     // level and that `accept` takes, or -1.
     int firstBeginning(int index, const QString& prefix,
                        const std::function<bool(int row)>& accept) const;
+    // The first row whose text at the order column `index` begins with `prefix` as typed,
+    // accents counting and letter case aside, or -1; -2 when the rows are not ordered by
+    // that text. A look-up in an index made at the first call, not a reading of the rows.
+    int firstBeginningAsTyped(int index, const QString& prefix) const;
     // Makes the search index of a text column ready (nothing for the order column).
     void prepare(int index) const;
 
 private:
     bool sortsByText() const;
+    void dropIndexes()
+    {
+        m_lookups.clear();
+        m_typed.clear();
+    }
     bool lessSlots(int a, int b) const;
     int sortedPosition(int slot) const;
     QVariant cell(int slot, int index) const;
@@ -89,6 +98,9 @@ private:
     std::vector<int> m_rows;     // slots in display order
     std::vector<quint64> m_keys; // with a text order: each shown row's primaryKey, in order
     mutable std::vector<Lookup> m_lookups;
+    // With a text order: a tree of minima over the shown rows' places sorted by their texts
+    // as typed (leaves at [size, 2 size)), made by firstBeginningAsTyped.
+    mutable std::vector<int> m_typed;
 };
 
 } // namespace varko

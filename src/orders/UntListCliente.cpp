@@ -122,12 +122,15 @@ void TFrmListCli::TxtLocClienteChange()
     }
     // A name that begins with the letters as typed, accents counting, comes first: "ÂN"
     // finds ÂNGELA before ANA; without one, the beginning as the order compares it.
-    const Field& name = TbListCliente->fieldByName("Razao_Social");
-    const int exact = TbListCliente->firstRowBeginning("Razao_Social", typed, [&](int row) {
-        return TbListCliente->rowValue(row, name.column())
-            .toString()
-            .startsWith(typed, Qt::CaseInsensitive);
-    });
+    int exact = TbListCliente->firstRowBeginningAsTyped("Razao_Social", typed);
+    if (exact == -2) {
+        const Field& name = TbListCliente->fieldByName("Razao_Social");
+        exact = TbListCliente->firstRowBeginning("Razao_Social", typed, [&](int row) {
+            return TbListCliente->rowValue(row, name.column())
+                .toString()
+                .startsWith(typed, Qt::CaseInsensitive);
+        });
+    }
     if (exact >= 0) {
         TbListCliente->moveTo(exact);
         return;

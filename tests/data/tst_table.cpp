@@ -12,6 +12,7 @@
 #include "data/Values.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <memory>
 #include <random>
@@ -796,6 +797,57 @@ private slots:
     // Names that share far more than their first letters and differ late by a letter, an
     // accent or a capital, identical names, empty and missing ones: the table's order is
     // the collator's, identical names in their numbers' order, when opened and read again.
+    // The first shown row that begins with the letters as typed, accents counting and case
+    // aside, is what a reading of every row in order finds: for each beginning of every
+    // name and a few that begin none, before and after rows are added, changed and
+    // deleted, and never on a column the rows are not ordered by.
+    void beginningAsTypedIsTheFirstShownThatSoBegins()
+    {
+        Connection& c = m_db->connection();
+        for (const char* n : {"ANA PAULA", "ÂNGELA ROSA", "ALBERTO", "ÁLVARO", "álvares", "ERNESTO",
+                              "ÉRICA", "éden", "Ana", "ÂNGELA", "anGELA MARIA", "ÉLIO", "ELIO"})
+            addClient(c, n);
+        c.exec("INSERT INTO \"TbCliente\" (\"Cidade\") VALUES ('Olinda')"); // no name
+        auto t = clients(c);
+        t->setIndexFieldNames("Nome");
+        t->open();
+        const auto check = [&](const char* when) {
+            const int col = t->fieldByName("Nome").column();
+            QSet<QString> prefixes = {"X", "ÂX", "ÃN", "Á", "ÉLIOS", "ANA PAULA DA SILVA", "ÊR"};
+            for (int r = 0; r < t->rowCount(); ++r) {
+                const QString n = t->rowValue(r, col).toString();
+                for (int k = 1; k <= n.size(); ++k)
+                    prefixes << n.left(k) << n.left(k).toUpper() << n.left(k).toLower();
+            }
+            for (const QString& p : prefixes) {
+                int scan = -1;
+                for (int r = 0; r < t->rowCount() && scan < 0; ++r)
+                    if (t->rowValue(r, col).toString().startsWith(p, Qt::CaseInsensitive))
+                        scan = r;
+                QVERIFY2(t->firstRowBeginningAsTyped("Nome", p) == scan,
+                         qPrintable(QString("%1: %2").arg(when, p)));
+            }
+        };
+        check("as read");
+        QCOMPARE(t->firstRowBeginningAsTyped("Nome", "ÂN"),
+                 names(*t).indexOf("ÂNGELA")); // before ANA, which begins so accents aside
+        t->append();
+        t->fieldByName("Nome").setText("ÂNDREA");
+        QCOMPARE(t->firstRowBeginningAsTyped("Nome", "ÂN"), -2); // the pending row is not searched
+        t->post();
+        check("after an insert");
+        QCOMPARE(t->firstRowBeginningAsTyped("Nome", "ÂN"), names(*t).indexOf("ÂNDREA"));
+        QVERIFY(t->locate("Nome", "ÉRICA", {}));
+        t->edit();
+        t->fieldByName("Nome").setText("ERICA");
+        t->post();
+        check("after an edit");
+        QVERIFY(t->locate("Nome", "ÁLVARO", {}));
+        t->deleteRow();
+        check("after a delete");
+        QCOMPARE(t->firstRowBeginningAsTyped("Cidade", "O"), -2);
+    }
+
     void orderOfNamesWithLongCommonBeginnings()
     {
         Connection& c = m_db->connection();
