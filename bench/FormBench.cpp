@@ -13,6 +13,7 @@
 #include "data/ProcessConnection.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
+#include "orders/UnIncItenCompra.h"
 #include "orders/UntListCliente.h"
 #include "orders/UntOS.h"
 #include "orders/UntQrepAbertOS.h"
@@ -27,6 +28,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
+#include <QListView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -536,6 +538,110 @@ int pickerChild(const QString& path)
     return 0;
 }
 
+// The statements of an item's "Ok", raw: in one write transaction the order's total and
+// stage read, the item inserted and the total raised, then the order and its items read
+// again as the work form shows them; its seconds.
+double rawItemOk(sqlite3* db, int number, int service)
+{
+    const auto t0 = Clock::now();
+    const auto one = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        bind(st);
+        size_t sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            sum += takeRow(st);
+        sqlite3_finalize(st);
+        return sum;
+    };
+    const auto byOrder = [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, number); };
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    one("SELECT Valor_Nota_1, Confirma FROM TBL_Ordem_Servico WHERE Cod_Ordem = ?", byOrder);
+    one("SELECT Etapa FROM TBL_Etapa_Ordem WHERE Cod_Ordem = ? ORDER BY Cod_Etapa DESC LIMIT 1",
+        byOrder);
+    one("INSERT INTO TBL_Itens_Ordem_Servico (Cod_Ordem, Cod_Produto, Nome, Val_Unit, Qtd, "
+        "Sub_Total, Garantia) VALUES (?, ?, 'RAW', 100000, 1, 100000, '3 meses') RETURNING "
+        "Cod_Iten_Ordem",
+        [&](sqlite3_stmt* st) {
+            sqlite3_bind_int(st, 1, number);
+            sqlite3_bind_int(st, 2, service);
+        });
+    one("UPDATE TBL_Ordem_Servico SET Valor_Nota_1 = coalesce(Valor_Nota_1, 0) + 100000 WHERE "
+        "Cod_Ordem = ?",
+        byOrder);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    one("SELECT * FROM TBL_Ordem_Servico WHERE Cod_Ordem = ?", byOrder);
+    one("SELECT * FROM TBL_Itens_Ordem_Servico WHERE Cod_Ordem = ?", byOrder);
+    return secondsBetween(t0, Clock::now());
+}
+
+// The add-item dialog over an open order's work form: "Incluir", a service chosen from its
+// list and a quantity typed, then "Ok" timed up to the events it caused handled and the
+// windows painted again; beside it, the same statements raw on another open order.
+int itemChild(const QString& path)
+{
+    auto* splash = new TFrmInicial("sqlite:" + path);
+    FrmInicial = splash;
+    handOverConect(splash->Conect);
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    const std::vector<int> open = openOrders(raw);
+    if (open.size() < 2) {
+        std::fprintf(stderr, "too few open orders\n");
+        return 1;
+    }
+    const int number = open[open.size() / 3], other = open[2 * open.size() / 3];
+    promptOnce(number, true);
+    if (!FrmOS || FrmOS->TbOS->rowCount() != 1) {
+        std::fprintf(stderr, "the work form did not open on order %d\n", number);
+        return 1;
+    }
+    PaintWatch shown(named("FrmIncluirItenComp"));
+    createForm(FrmIncluirItenComp, FrmOS.data());
+    FrmOS->Inserir->setEnabled(false);
+    FrmOS->Salvar->setEnabled(true);
+    FrmOS->Cancelar->setEnabled(true);
+    TFrmIncluirItenComp* dlg = FrmIncluirItenComp;
+    dlg->show();
+    waitFor([&] { return shown.painted.has_value(); });
+    std::vector<double> ours, base;
+    for (int round = -1; round < 9; ++round) {
+        const int before = FrmOS->TbItemOS->rowCount();
+        guarded([&] { dlg->BdcIncluirClick(); });
+        settle();
+        QListView* view = dlg->TxtLocProdComp->listView();
+        const QModelIndex i =
+            view->model()->index(round < 0 ? 0 : round % view->model()->rowCount(), 0);
+        view->scrollTo(i);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(i).center());
+        dlg->TxtLocProdComp->closeUp();
+        settle();
+        dlg->EdQutCompra->setText("2");
+        const auto t0 = Clock::now();
+        guarded([&] { dlg->BdcOkClick(); });
+        QCoreApplication::processEvents();
+        const double ok = secondsBetween(t0, Clock::now());
+        if (FrmOS->TbItemOS->rowCount() != before + 1) {
+            std::fprintf(stderr, "Ok did not add the item (%d rows before, %d after)\n", before,
+                         FrmOS->TbItemOS->rowCount());
+            return 1;
+        }
+        const double r = rawItemOk(raw, other, 1);
+        if (round < 0)
+            continue;
+        ours.push_back(ok);
+        base.push_back(r);
+    }
+    sqlite3_close(raw);
+    std::printf("item_ok %.6f\nraw_item_ok %.6f\n", median(ours), median(base));
+    std::fflush(stdout);
+    dlg->close();
+    settle();
+    return 0;
+}
+
 long peakKb()
 {
     QFile f("/proc/self/status");
@@ -661,6 +767,8 @@ int formChild(const QString& kind, const QString& database)
         return ordersChild(database, true);
     if (kind == QLatin1String("picker"))
         return pickerChild(database);
+    if (kind == QLatin1String("item"))
+        return itemChild(database);
     std::fprintf(stderr, "no such form measure: %s\n", qPrintable(kind));
     return 2;
 }
@@ -765,6 +873,26 @@ void listingFormBench(const std::function<bool(const char*)>& wants, const QStri
                          s["peak_kb"] / 1024, s["route"], b["peak_kb"] / 1024, b["route"]);
         report("listing_memory_growth", b["peak_kb"] / s["peak_kb"], 2);
     }
+}
+
+void itemOkBench(const QString& dir, const QString& self)
+{
+    Display display;
+    if (display.name().isEmpty()) {
+        std::fprintf(stderr, "item: Xvfb or openbox is not available\n");
+        return;
+    }
+    const QString o10k = dir + "/orders-10k-items.db";
+    makeShopDatabase(o10k, 100, 10, 49);
+    addOrders(o10k, 10000, 50, 50);
+    auto k = runChild(self, display, "item", o10k);
+    if (k.empty())
+        return;
+    if (stages())
+        std::fprintf(stderr,
+                     "an item's Ok at 10 000 orders: %.2f ms, the same statements raw %.2f ms\n",
+                     k["item_ok"] * 1e3, k["raw_item_ok"] * 1e3);
+    report("item_ok_10k", k["item_ok"] / k["raw_item_ok"], 2);
 }
 
 void pickerKeyBench(const QString& c1m, const QString& self)

@@ -40,6 +40,9 @@ void listingFormBench(const std::function<bool(const char*)>& wants, const QStri
 // picker_key_1m on a file of 1 000 000 clients.
 void pickerKeyBench(const QString& c1m, const QString& self);
 
+// item_ok_10k: an item's "Ok" on an order among 10 000, files made in `dir`.
+void itemOkBench(const QString& dir, const QString& self);
+
 // The child (`--form-child <kind> <database>`): prints `<name> <seconds>` lines.
 int formChild(const QString& kind, const QString& database);
 

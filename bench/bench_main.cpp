@@ -765,6 +765,9 @@ int main(int argc, char** argv)
         bench::pickerKeyBench(c1m, QCoreApplication::applicationFilePath());
     }
 
+    if (wants({"item_ok_10k"}))
+        bench::itemOkBench(dir.path(), QCoreApplication::applicationFilePath());
+
     if (wants({"work_form_growth"})) {
         const QString o10k = dir.filePath("orders-10k.db");
         const QString o1m = dir.filePath("orders-1m.db");
