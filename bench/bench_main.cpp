@@ -527,6 +527,8 @@ void salvarGrowth(const QString& small, const QString& big)
                      "and commit of the same row %.2f ms and %.2f ms\n",
                      ts.salvar * 1e3, tb.salvar * 1e3, ts.raw * 1e3, tb.raw * 1e3);
     report("salvar_growth", tb.salvar / ts.salvar, 1.3);
+    // Offscreen, in this process: not yet the display's measure the other forms have.
+    report("salvar_1m", tb.salvar / tb.raw, 2);
 }
 
 // Leaving the CPF box after typing a CPF into it, up to the register idle again: the check
@@ -720,7 +722,7 @@ int main(int argc, char** argv)
     const QString c1m = dir.filePath("clients-1m.db");
     if (wants({"open_clients_100k", "listing_growth", "startup", "memory_100k"}))
         bench::makeShopDatabase(c100k, 100000, 200, 42);
-    if (wants({"locate_growth", "listing_growth", "salvar_growth", "cpf_leave_growth",
+    if (wants({"locate_growth", "listing_growth", "salvar_growth", "salvar_1m", "cpf_leave_growth",
                "listing_first_page_growth", "listing_memory_growth", "locator_key_growth",
                "picker_key_growth"}))
         bench::makeShopDatabase(c10k, 10000, 0, 43);
@@ -742,7 +744,7 @@ int main(int argc, char** argv)
         locateGrowth(c10k, c1m);
     }
 
-    if (wants({"salvar_growth"})) {
+    if (wants({"salvar_growth", "salvar_1m"})) {
         need1m();
         salvarGrowth(c10k, c1m);
     }
