@@ -10,4 +10,7 @@ namespace varko::bench {
 // Prints `RATIO copy_db_100k ...`; a private PostgreSQL server is started in `pgDir`.
 void copyDb100k(const QString& dir, const QString& pgDir);
 
+// Prints `RATIO copy_db_back_100k ...`: the copy from PostgreSQL back into a new SQLite file.
+void copyDbBack100k(const QString& dir, const QString& pgDir);
+
 } // namespace varko::bench

@@ -815,6 +815,11 @@ int main(int argc, char** argv)
         bench::copyDb100k(
             dir.path(), QString("/tmp/varko-bench-pg-%1").arg(QCoreApplication::applicationPid()));
 
+    if (wants({"copy_db_back_100k"}))
+        bench::copyDbBack100k(
+            dir.path(),
+            QString("/tmp/varko-bench-pg-%1-back").arg(QCoreApplication::applicationPid()));
+
     if (wants({"pg_open_100k", "pg_post_items"}))
         bench::pgBench(dir.path(),
                        QString("/tmp/varko-bench-pg-%1-rw").arg(QCoreApplication::applicationPid()),
