@@ -40,6 +40,16 @@ public:
     explicit TstSchemaVersions(Engine e) : m_engine(e) {}
 
 private slots:
+    // An upgrade runs the versions above a database's own: a number skipped or out of order
+    // would leave a version unrun on databases stamped past it.
+    void versionsAreNumberedOneByOne()
+    {
+        int expected = 1;
+        for (const schema::Version& v : schema::versions())
+            QCOMPARE(v.number, expected++);
+        QCOMPARE(schema::currentVersion(), expected - 1);
+    }
+
     void olderDatabaseComesUpWithEveryRowEqual()
     {
         test::TestDatabase db(m_engine, false);
