@@ -289,7 +289,7 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     GridOrdens->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     GridOrdens->horizontalHeader()->setStretchLastSection(true);
     const int digit = GridOrdens->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[] = {7, 11, 32, 32, 20, 14, 11};
+    const int widths[] = {7, 11, 24, 24, 18, 14, 11}; // every column within the window
     for (int c = 0; c < 7; ++c)
         GridOrdens->setColumnWidth(c, widths[c] * digit + 12);
     // The chosen row stays shown while the focus is in the search box.
