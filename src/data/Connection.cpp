@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "data/ChangeWatcher.h"
 #include "data/DatabaseError.h"
 #include "data/PgSession.h"
 #include "data/SqliteSession.h"
@@ -12,7 +13,29 @@ Connection::Connection() = default;
 
 Connection::~Connection()
 {
+    m_watcher.reset();
     close();
+}
+
+ChangeWatcher& Connection::changes()
+{
+    if (!m_watcher)
+        m_watcher = std::make_unique<ChangeWatcher>(*this);
+    return *m_watcher;
+}
+
+void Connection::listen(bool on)
+{
+    m_listening = on;
+    if (m_session)
+        m_session->listen(on);
+}
+
+bool Connection::takeChanges(std::vector<RowChange>& out)
+{
+    if (!m_session || m_depth > 0)
+        return true;
+    return m_session->takeChanges(out);
 }
 
 QString Connection::defaultConnectionString(const QString& sqlitePath)
@@ -72,6 +95,8 @@ void Connection::open(const QString& url, OpenMode mode)
                                                                    : SqliteSession::Mode::Existing;
         m_session = std::make_unique<SqliteSession>(path, m);
         m_file = path;
+        if (m_listening)
+            m_session->listen(true);
         return;
     }
     if (url.startsWith("postgresql://", Qt::CaseInsensitive) ||
@@ -81,6 +106,8 @@ void Connection::open(const QString& url, OpenMode mode)
         refusePassword(url);
         m_session =
             std::make_unique<PgSession>(url, m_display, mode == OpenMode::ReadOnly, m_deadlineMs);
+        if (m_listening)
+            m_session->listen(true);
         return;
     }
     throw DatabaseError(

@@ -15,6 +15,8 @@
 
 namespace varko {
 
+class ChangeWatcher;
+
 class Connection
 {
 public:
@@ -111,6 +113,13 @@ public:
 
     static QString defaultConnectionString(const QString& sqlitePath);
 
+    // Other copies' commits. While listening (kept across openings), takeChanges() adds the
+    // rows that other copies wrote since the last call and answers false when it cannot tell
+    // which (read everything again). The screens hear of them through changes().
+    void listen(bool on);
+    bool takeChanges(std::vector<RowChange>& out);
+    ChangeWatcher& changes();
+
 private:
     EngineSession& session();
 
@@ -121,6 +130,8 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     int m_deadlineMs = 0;
+    bool m_listening = false;
+    std::unique_ptr<ChangeWatcher> m_watcher;
 };
 
 // RAII write transaction: commits on commit(), rolls back if left without it.

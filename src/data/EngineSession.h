@@ -87,6 +87,13 @@ using RowProducer = std::function<void(const RowSink&)>;
 // Called for each row read; answers false to stop reading.
 using RowReader = std::function<bool(const EngineRow&)>;
 
+// A row that a commit wrote (added, changed or deleted), by its table and key.
+struct RowChange
+{
+    QString table;
+    qint64 key = 0;
+};
+
 class EngineSession
 {
 public:
@@ -132,6 +139,14 @@ public:
     // How long a statement may go without any answer from a server before the connection is
     // taken as lost (0: as long as it takes). Only a server's session has one.
     virtual void setAnswerDeadline(int) {}
+
+    // Other copies' commits. While listening, takeChanges() adds the rows that other
+    // connections' commits wrote since the last call, cheaply when there are none (no
+    // statement on a server, one pragma on a file); it answers false when it cannot tell
+    // which rows changed (some were missed), and everything should be read again. It never
+    // waits and reports nothing while a statement or a transaction is under way.
+    virtual void listen(bool) {}
+    virtual bool takeChanges(std::vector<RowChange>&) { return true; }
 
     // The names of the database's own tables and views (not the engine's catalogue).
     virtual QStringList tableNames() = 0;

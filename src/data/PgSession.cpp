@@ -19,6 +19,7 @@
 #include "data/DatabaseError.h"
 #include "data/Money.h"
 #include "data/PgCodec.h"
+#include "data/SchemaVersions.h"
 #include "data/Values.h"
 #include "data/Waiting.h"
 
@@ -660,7 +661,54 @@ void PgSession::connect()
     command("SET client_min_messages = warning", "preparar a conexão");
     if (m_readOnly)
         command("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "preparar a conexão");
+    if (m_listening) {
+        command(listenCommand(true).constData(), "preparar a conexão");
+        // What was committed while the connection was down was told to nobody.
+        m_missedChanges = true;
+    }
     m_lost = false;
+}
+
+QByteArray PgSession::listenCommand(bool on)
+{
+    return (on ? "LISTEN " : "UNLISTEN ") + schema::kChangeChannel.toUtf8();
+}
+
+void PgSession::listen(bool on)
+{
+    if (on == m_listening)
+        return;
+    m_listening = on;
+    if (!m_pg || m_lost || m_reading || m_waiting) {
+        m_missedChanges = on;
+        return; // the next connection listens, or the old one is gone
+    }
+    command(listenCommand(on).constData(), "acompanhar as alterações");
+}
+
+bool PgSession::takeChanges(std::vector<RowChange>& out)
+{
+    if (!m_listening || !m_pg || m_reading || m_waiting)
+        return true;
+    // Reads what the server sent without waiting; a lost connection is noticed by the next
+    // statement.
+    if (PQconsumeInput(m_pg) == 0)
+        return true;
+    const int self = PQbackendPID(m_pg);
+    while (PGnotify* n = PQnotifies(m_pg)) {
+        if (n->be_pid != self) {
+            const QByteArray payload(n->extra);
+            const qsizetype blank = payload.lastIndexOf(' ');
+            bool ok = false;
+            const qint64 key = blank > 0 ? payload.mid(blank + 1).toLongLong(&ok) : 0;
+            if (ok)
+                out.push_back({QString::fromUtf8(payload.left(blank)), key});
+        }
+        PQfreemem(n);
+    }
+    const bool complete = !m_missedChanges;
+    m_missedChanges = false;
+    return complete;
 }
 
 bool PgSession::connectionLost()
@@ -1073,6 +1121,8 @@ void PgSession::insertAll(const TableDef& t, const RowProducer& rows)
         return error;
     };
     enter();
+    // A bulk copy tells no other copy of each row it writes (the table was empty).
+    command("SET LOCAL varko.carga = 'on'", "gravar os dados");
     PGresult* start = exec(sql.constData());
     if (PQresultStatus(start) != PGRES_COPY_IN) {
         PQclear(drain());

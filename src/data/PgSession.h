@@ -49,6 +49,11 @@ public:
 
     void setAnswerDeadline(int ms) override { m_deadlineMs = ms; }
 
+    // Other copies' commits come as notifications of the change channel (see
+    // SchemaVersions.h), read without a statement; this connection's own are left out.
+    void listen(bool on) override;
+    bool takeChanges(std::vector<RowChange>& out) override;
+
     // The server's address with any password masked, for messages.
     const QString& displayName() const { return m_display; }
 
@@ -77,6 +82,7 @@ private:
     // Every result of the command sent, as PQexec answers them.
     PGresult* collect();
     PGresult* exec(const char* sql);
+    static QByteArray listenCommand(bool on);
 
     QString m_url;
     QString m_display;
@@ -89,6 +95,8 @@ private:
     bool m_waiting = false;  // waiting for the server, the windows kept alive meanwhile
     bool m_timedOut = false; // the last statement got no answer within the deadline
     int m_deadlineMs = 0;    // 0: wait as long as the server takes
+    bool m_listening = false;
+    bool m_missedChanges = false; // notifications may have been lost (a new connection)
 };
 
 } // namespace varko

@@ -4,9 +4,52 @@
 #include "data/Connection.h"
 #include "data/SearchWords.h"
 
+#include <utility>
+
 namespace varko::schema {
 
 namespace {
+
+// The change log of version 7: every row written in one of the five tables, by its table and
+// key, so that the other copies of the program read it again. On SQLite, which has no
+// notifications, a trigger of each table adds the row to TBL_Mudanca in the writing
+// transaction and keeps only its last rows; on PostgreSQL a trigger sends the table and key
+// as a notification on the channel "varko_mudanca", delivered when the transaction commits.
+Version changeLog(int number)
+{
+    Version v{number, {}, {}, {}};
+    v.sqlite << QString("CREATE TABLE \"%1\" (\"Cod_Mudanca\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                        "\"Tabela\" text NOT NULL, \"Chave\" integer NOT NULL)")
+                    .arg(kChangeTable);
+    v.postgresql << QString(
+                        "CREATE FUNCTION varko_mudanca() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+                        "BEGIN\n"
+                        "  IF coalesce(current_setting('varko.carga', true), '') = 'on' THEN\n"
+                        "    RETURN NULL;\n"
+                        "  END IF;\n"
+                        "  PERFORM pg_notify('%1', TG_TABLE_NAME || ' ' ||\n"
+                        "    (CASE WHEN TG_OP = 'DELETE' THEN to_jsonb(OLD) ELSE to_jsonb(NEW) "
+                        "END ->> TG_ARGV[0]));\n"
+                        "  RETURN NULL;\n"
+                        "END $$")
+                        .arg(kChangeChannel);
+    for (const TableDef& t : tables()) {
+        const QString& key = t.key().name;
+        for (const auto& [op, row] :
+             {std::pair<QString, QString>{"INSERT", "NEW"}, {"UPDATE", "NEW"}, {"DELETE", "OLD"}})
+            v.sqlite << QString(
+                            "CREATE TRIGGER \"TR_Mudanca_%1_%2\" AFTER %2 ON \"%1\" BEGIN "
+                            "INSERT INTO \"%3\" (\"Tabela\", \"Chave\") VALUES ('%1', %4.\"%5\"); "
+                            "DELETE FROM \"%3\" WHERE \"Cod_Mudanca\" <= last_insert_rowid() - %6; "
+                            "END")
+                            .arg(t.name, op, kChangeTable, row, key)
+                            .arg(kChangesKept);
+        v.postgresql << QString("CREATE TRIGGER \"TR_Mudanca_%1\" AFTER INSERT OR UPDATE OR DELETE "
+                                "ON \"%1\" FOR EACH ROW EXECUTE FUNCTION varko_mudanca('%2')")
+                            .arg(t.name, key);
+    }
+    return v;
+}
 
 // Statements written the same on both engines.
 Version same(int number, const QStringList& statements)
@@ -185,6 +228,7 @@ std::vector<Version> makeVersions()
                      .arg(taxpayerPlaces("CPF")),
                  QString("CREATE INDEX \"IX_Cliente_CGC\" ON \"TbCliente\" ((%1))")
                      .arg(taxpayerPlaces("CGC"))}),
+        changeLog(8),
     };
 }
 

@@ -54,6 +54,13 @@ const TableDef* addedTable(const QString& name);
 inline const QString kVersionTable = QStringLiteral("TBL_Versao_Esquema");
 inline const QString kVersionColumn = QStringLiteral("Versao");
 
+// Where the writes of the five tables are told to the other copies: the change log of an
+// embedded database (its rows: Cod_Mudanca, Tabela, Chave), how many of its last rows it
+// keeps, and the notification channel of a server.
+inline const QString kChangeTable = QStringLiteral("TBL_Mudanca");
+inline constexpr int kChangesKept = 5000;
+inline const QString kChangeChannel = QStringLiteral("varko_mudanca");
+
 // The statements that record `version` as the database's own (the table exists).
 QStringList stampStatements(int version);
 

@@ -534,7 +534,78 @@ void SqliteSession::rollback()
         control("ROLLBACK", "desfazer a transação");
 }
 
+void SqliteSession::listen(bool on)
+{
+    m_listening = on;
+    m_dataVersion = -1;
+    m_lastChange = -1;
+    if (!on)
+        return;
+    Rows v = run("PRAGMA data_version", {});
+    m_dataVersion = v.next() ? v.value(0).toLongLong() : -1;
+    m_lastChange = lastChange();
+}
+
+qint64 SqliteSession::lastChange()
+{
+    // A database without the change log (a copy of an older program's file) tells nothing.
+    if (!tableNames().contains(schema::kChangeTable, Qt::CaseInsensitive))
+        return -1;
+    Rows q = run(QString("SELECT max(\"Cod_Mudanca\") FROM \"%1\"").arg(schema::kChangeTable), {});
+    return q.next() && q.value(0).isValid() ? q.value(0).toLongLong() : 0;
+}
+
+bool SqliteSession::takeChanges(std::vector<RowChange>& out)
+{
+    if (!m_listening || m_inTransaction || m_waiting)
+        return true;
+    // The counter moves only when another connection committed: one pragma while nobody did.
+    Rows v = run("PRAGMA data_version", {});
+    const qint64 version = v.next() ? v.value(0).toLongLong() : -1;
+    if (version == m_dataVersion)
+        return true;
+    m_dataVersion = version;
+    if (m_lastChange < 0) {
+        // No change log to tell which rows (yet): all of them may have changed.
+        m_lastChange = lastChange();
+        return false;
+    }
+    bool complete = true;
+    bool first = true;
+    step(QString("SELECT \"Cod_Mudanca\", \"Tabela\", \"Chave\" FROM \"%1\" WHERE "
+                 "\"Cod_Mudanca\" > ? ORDER BY \"Cod_Mudanca\"")
+             .arg(schema::kChangeTable),
+         {m_lastChange}, "ler os dados", [&](sqlite3_stmt* st) {
+             const qint64 id = sqlite3_column_int64(st, 0);
+             // The log keeps its last rows only: a gap means some were dropped unread.
+             if (first && id > m_lastChange + 1)
+                 complete = false;
+             first = false;
+             m_lastChange = id;
+             out.push_back({stored(st, 1), sqlite3_column_int64(st, 2)});
+             return true;
+         });
+    return complete;
+}
+
 void SqliteSession::insertAll(const TableDef& t, const RowProducer& rows)
+{
+    // A bulk copy fills an empty table: its rows go into no change log. The triggers are
+    // put back in the same transaction.
+    QStringList triggers;
+    step("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?", {t.name},
+         "ler os dados", [&](sqlite3_stmt* st) {
+             triggers << stored(st, 0) << stored(st, 1);
+             return true;
+         });
+    for (qsizetype i = 0; i < triggers.size(); i += 2)
+        run(QString("DROP TRIGGER \"%1\"").arg(triggers[i]), {});
+    insertRows(t, rows);
+    for (qsizetype i = 1; i < triggers.size(); i += 2)
+        run(triggers[i], {});
+}
+
+void SqliteSession::insertRows(const TableDef& t, const RowProducer& rows)
 {
     QStringList cols, marks;
     for (const ColumnDef& d : t.columns) {

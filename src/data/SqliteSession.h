@@ -41,6 +41,7 @@ public:
     void beginRead() override;
     void commit() override;
     void rollback() override;
+    // Rows go in without the table's triggers.
     void insertAll(const TableDef& table, const RowProducer& rows) override;
     void lockTables(const QStringList&) override {} // BEGIN IMMEDIATE holds the write lock
     // The write transaction holds the whole database.
@@ -50,6 +51,11 @@ public:
     QStringList tableNames() override;
     QStringList viewNames() override;
 
+    // Other copies' commits: the database's change counter (PRAGMA data_version) says
+    // whether any came; the change log (see SchemaVersions.h) says which rows they wrote.
+    void listen(bool on) override;
+    bool takeChanges(std::vector<RowChange>& out) override;
+
 private:
     class Statement;
     // Runs `sql` and calls `row` for each row; outside a transaction a file that another
@@ -58,6 +64,9 @@ private:
               const std::function<bool(sqlite3_stmt*)>& row, int* changes = nullptr);
     void control(const char* sql, const char* what);
     QStringList names(const char* type);
+    void insertRows(const TableDef& table, const RowProducer& rows);
+    // The change log's last row, 0 when empty, -1 when the database has no change log.
+    qint64 lastChange();
     void closeHandle();
     [[noreturn]] void fail(int rc, const char* what) const;
 
@@ -76,6 +85,9 @@ private:
     std::unordered_map<QString, Cached, Hash> m_statements;
     bool m_inTransaction = false;
     bool m_waiting = false; // waiting for another copy's lock, the windows kept alive
+    bool m_listening = false;
+    qint64 m_dataVersion = -1;
+    qint64 m_lastChange = -1; // the change log's last row read
 };
 
 } // namespace varko

@@ -235,6 +235,8 @@ std::vector<QVariant> Table::pendingRow() const
 
 void Table::readSnapshot()
 {
+    m_keySlots.clear();
+    m_keySlotsMade = false;
     m_order.clear();
     m_store.clear();
     m_pending.clear();
@@ -293,6 +295,8 @@ void Table::close()
 {
     if (!active())
         return;
+    m_keySlots.clear();
+    m_keySlotsMade = false;
     m_order.clear();
     m_store.clear();
     m_pending.clear();
@@ -531,7 +535,10 @@ void Table::postInsert()
     }
     m_pending[0] = TableWriter(m_conn, *m_def).insert(sql().insert(given, m_pending));
     const std::vector<QVariant> row = pendingRow();
-    const int at = m_order.insert(m_store.add(row.data()));
+    const int slot = m_store.add(row.data());
+    const int at = m_order.insert(slot);
+    if (m_keySlotsMade)
+        m_keySlots[row[0].toInt()] = slot;
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
@@ -610,6 +617,7 @@ void Table::deleteRow()
         throw DatabaseError(QString("%1: não há registro para excluir.").arg(objectName()));
     const QVariant key = cell(slotOf(m_cur), 0);
     TableWriter(m_conn, *m_def).remove(sql().remove(key), key);
+    m_keySlots.erase(key.toInt());
     m_order.erase(m_cur);
     setCurrent(m_cur, false);
     notifyDataSet();
@@ -628,6 +636,8 @@ void Table::refresh()
     // The rows held are read again; rows added elsewhere are shown after Close and Open.
     const auto where = readConditions();
     m_order.valuesChanged();
+    m_keySlots.clear();
+    m_keySlotsMade = false;
     m_order.assign(rereadRows(m_conn, sql(), m_store, m_order.rows(), where ? &*where : nullptr));
     int cur = 0;
     if (currentKey.isValid()) {
@@ -640,6 +650,84 @@ void Table::refresh()
     setCurrent(cur, false);
     notifyDataSet();
     notifyMoved();
+}
+
+void Table::indexKeys()
+{
+    if (m_keySlotsMade)
+        return;
+    m_keySlots.clear();
+    m_keySlots.reserve(size_t(m_order.size()));
+    for (int slot : m_order.rows())
+        m_keySlots.emplace(cell(slot, 0).toInt(), slot);
+    m_keySlotsMade = true;
+}
+
+Table::Reloaded Table::reloadKeys(const QList<qint64>& keys)
+{
+    Reloaded r;
+    if (!active() || keys.isEmpty())
+        return r;
+    if (m_state != TableState::Browse) {
+        r.deferred = true;
+        return r;
+    }
+    indexKeys();
+    const int currentSlot = m_cur >= 0 ? slotOf(m_cur) : -1;
+    // The rows held leave their places first: what is read again may sort elsewhere.
+    std::vector<int> held;
+    for (qint64 key : keys) {
+        const auto it = m_keySlots.find(int(key));
+        if (it == m_keySlots.end())
+            continue;
+        const int row = m_order.rowOf(it->second);
+        if (row >= 0)
+            m_order.erase(row);
+        held.push_back(it->second);
+    }
+    const auto where = readConditions();
+    std::vector<int> read;
+    if (where) {
+        const TableSql s = sql();
+        // A window of keys takes in no row it did not hold.
+        SlotsByKey byKey;
+        if (m_windowLimit > 0)
+            for (int slot : held)
+                byKey.emplace(cell(slot, 0).toInt(), slot);
+        SlotsByKey& into = m_windowLimit > 0 ? byKey : m_keySlots;
+        for (qsizetype from = 0; from < keys.size(); from += TableSql::kKeysPerSelect) {
+            std::vector<QVariant> lot;
+            for (qsizetype i = from; i < keys.size() && i < from + TableSql::kKeysPerSelect; ++i)
+                lot.push_back(QVariant(keys[i]));
+            const Statement st = s.selectKeys(lot, *where);
+            const std::vector<int> got = m_windowLimit > 0
+                                             ? readRows(m_conn, s, st, m_store, &byKey)
+                                             : readOrAddRows(m_conn, s, st, m_store, into);
+            read.insert(read.end(), got.begin(), got.end());
+        }
+    }
+    m_order.valuesChanged();
+    std::vector<char> seen(size_t(m_store.slotCount()), 0);
+    for (int slot : read) {
+        seen[size_t(slot)] = 1;
+        m_order.insert(slot);
+    }
+    r.changed = int(read.size());
+    for (int slot : held)
+        if (!seen[size_t(slot)]) {
+            ++r.removed;
+            m_keySlots.erase(cell(slot, 0).toInt());
+            r.currentRemoved = r.currentRemoved || slot == currentSlot;
+        }
+    if (r.changed == 0 && r.removed == 0)
+        return r;
+    const int was = m_cur;
+    const int at = currentSlot < 0 || r.currentRemoved ? m_cur : m_order.rowOf(currentSlot);
+    setCurrent(at < 0 ? 0 : at, false);
+    notifyDataSet();
+    if (m_cur != was || r.currentRemoved || (currentSlot >= 0 && seen[size_t(currentSlot)]))
+        notifyMoved();
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------

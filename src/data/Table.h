@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "data/DataSource.h"
@@ -89,6 +90,21 @@ public:
     void cancel();
     void deleteRow();
     void refresh();
+    // What reloadKeys did.
+    struct Reloaded
+    {
+        int changed = 0; // rows read again (or newly shown)
+        int removed = 0; // rows that left the table (deleted elsewhere, or no longer matching)
+        bool currentRemoved = false;
+        bool deferred = false; // not in browse state: nothing was read
+    };
+    // Reads again the rows of these keys that other copies wrote: a row held is read over
+    // itself, a row that now belongs (filter, master link) is shown at its place, a row gone
+    // or no longer belonging leaves; the current row stays current (its neighbour when it
+    // left). Only in browse state: a row being edited or inserted is never read over, and
+    // nothing is read until the table is back in browse state (`deferred`). A table that
+    // holds a window of keys only reads again the rows it holds.
+    Reloaded reloadKeys(const QList<qint64>& keys);
     bool locate(const QString& column, const QVariant& value, LocateOptions options = {});
     // The row Locate would make current, without moving: -1 when none, or when the table
     // is closed or editing (its pending row is not searched).
@@ -154,6 +170,8 @@ private:
     void applyOrder();
     void updatePending();
     void postInsert();
+    // m_keySlots made for the rows shown, when not yet.
+    void indexKeys();
     void postEdit();
     void setState(TableState s);
     std::vector<QVariant> pendingRow() const; // the pending values of the read columns
@@ -197,6 +215,9 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     std::vector<DataSource*> m_sources;
+    // The slot of each shown row's key, made at the first reloadKeys of a snapshot.
+    std::unordered_map<int, int> m_keySlots;
+    bool m_keySlotsMade = false;
 };
 
 } // namespace varko

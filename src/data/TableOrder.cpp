@@ -156,6 +156,20 @@ int TableOrder::insert(int slot)
     return at;
 }
 
+int TableOrder::rowOf(int slot) const
+{
+    if (m_index >= 0) {
+        // Among the rows that sort as it does.
+        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), slot,
+                                   [this](int a, int b) { return lessSlots(a, b); });
+        for (; it != m_rows.end() && !lessSlots(slot, *it); ++it)
+            if (*it == slot)
+                return int(it - m_rows.begin());
+    }
+    const auto it = std::find(m_rows.begin(), m_rows.end(), slot);
+    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+}
+
 void TableOrder::erase(int at)
 {
     dropIndexes();

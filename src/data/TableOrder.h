@@ -48,6 +48,8 @@ public:
     // Shows a slot at its sorted place (the end when unordered); answers the place.
     int insert(int slot);
     void erase(int at);
+    // The row that shows a slot, or -1.
+    int rowOf(int slot) const;
     // The stored values changed: the search indexes are made again when next needed.
     void valuesChanged() { dropIndexes(); }
 

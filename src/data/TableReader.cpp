@@ -54,6 +54,24 @@ std::vector<int> readRows(Connection& conn, const TableSql& sql, const Statement
     return read;
 }
 
+std::vector<int> readOrAddRows(Connection& conn, const TableSql& sql, const Statement& select,
+                               RowStore& store, SlotsByKey& held)
+{
+    std::vector<int> read;
+    conn.read(select.sql, select.params, [&](const EngineRow& r) {
+        const StoredCell key = r.cell(0, ColumnType::Counter);
+        if (key.kind != StoredCell::Kind::Integer)
+            return true;
+        const auto it = held.find(int(key.integer));
+        const int slot = storeRead(sql, store, r, it == held.end() ? -1 : it->second);
+        if (it == held.end())
+            held.emplace(int(key.integer), slot);
+        read.push_back(slot);
+        return true;
+    });
+    return read;
+}
+
 std::vector<int> rereadRows(Connection& conn, const TableSql& sql, RowStore& store,
                             const std::vector<int>& held,
                             const std::vector<TableSql::ColumnValue>* where)

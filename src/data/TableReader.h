@@ -22,6 +22,11 @@ using SlotsByKey = std::unordered_map<int, int>;
 std::vector<int> readRows(Connection& conn, const TableSql& sql, const Statement& select,
                           RowStore& store, const SlotsByKey* held = nullptr);
 
+// Reads what `select` answers into `store`: a row whose key `held` holds over that slot, any
+// other row into a new slot (then added to `held`). Answers the slots read, in order.
+std::vector<int> readOrAddRows(Connection& conn, const TableSql& sql, const Statement& select,
+                               RowStore& store, SlotsByKey& held);
+
 // Reads the rows of the `held` slots again, each over its slot: one pass over the rows `where`
 // selects (none when null), then by key the held rows it did not reach. Rows added since they
 // were read are left out. Answers the held slots whose rows are still there, in their order.

@@ -81,6 +81,22 @@ Statement TableSql::selectKeys(const std::vector<QVariant>& keys) const
                       std::move(params));
 }
 
+Statement TableSql::selectKeys(const std::vector<QVariant>& keys,
+                               const std::vector<ColumnValue>& where) const
+{
+    QVariantList params;
+    QString clause = whereClause(where, params);
+    const ColumnDef& k = m_def.key();
+    QStringList marks;
+    for (const QVariant& key : keys) {
+        marks << m_conn.placeholder(k);
+        params << m_conn.bindValue(k, key);
+    }
+    clause += QString(clause.isEmpty() ? " WHERE " : " AND ") +
+              QString("%1 IN (%2)").arg(quoted(k.name), marks.join(", "));
+    return selectFrom(QString(" FROM %1%2").arg(quoted(m_def.name), clause), std::move(params));
+}
+
 Statement TableSql::insert(const std::vector<int>& columns, const std::vector<QVariant>& row) const
 {
     QStringList cols, marks;

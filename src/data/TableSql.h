@@ -49,6 +49,9 @@ public:
                                int limit) const;
     // The rows with these keys (at most kKeysPerSelect).
     Statement selectKeys(const std::vector<QVariant>& keys) const;
+    // Those of them whose columns also equal the values of `where`.
+    Statement selectKeys(const std::vector<QVariant>& keys,
+                         const std::vector<ColumnValue>& where) const;
 
     // A new row with the values of `columns` (`row` holds a value per schema column),
     // answering its key (RETURNING).
