@@ -26,10 +26,11 @@ void LiveTables::add(Table* table)
     // After the post or cancel that ended the edit has done all it does.
     connect(
         table, &Table::stateChanged, this,
-        [this, table] {
-            if (table->state() == TableState::Browse &&
-                (m_waiting.contains(table) || m_waitingAll.contains(table)))
-                catchUp(table);
+        [this] {
+            if (!editing())
+                for (const QPointer<Table>& t : std::vector<QPointer<Table>>(m_tables))
+                    if (t && (m_waiting.contains(t) || m_waitingAll.contains(t)))
+                        catchUp(t);
         },
         Qt::QueuedConnection);
     connect(table, &QObject::destroyed, this, [this, table] {
@@ -45,16 +46,29 @@ void LiveTables::rowsChanged(const QString& tableName, const QList<qint64>& keys
             apply(t, keys);
 }
 
+bool LiveTables::editing() const
+{
+    for (const QPointer<Table>& t : m_tables)
+        if (t && t->isEditing())
+            return true;
+    return false;
+}
+
 void LiveTables::apply(Table* table, const QList<qint64>& keys)
 {
     Table::Reloaded r;
-    try {
-        r = table->reloadKeys(keys);
-    } catch (const DatabaseError& e) {
-        // Read again at the next change; what is shown stays as it was.
-        qCInfo(lcLive).noquote() << "reload" << table->tableName() << e.message();
-        return;
-    }
+    // While any of them is edited none is read: a master that moved would settle its
+    // detail's pending row.
+    if (editing())
+        r.deferred = true;
+    else
+        try {
+            r = table->reloadKeys(keys);
+        } catch (const DatabaseError& e) {
+            // Read again at the next change; what is shown stays as it was.
+            qCInfo(lcLive).noquote() << "reload" << table->tableName() << e.message();
+            return;
+        }
     if (r.deferred) {
         QList<qint64>& waiting = m_waiting[table];
         for (qint64 k : keys)
@@ -71,7 +85,7 @@ void LiveTables::everythingChanged()
     for (const QPointer<Table>& t : std::vector<QPointer<Table>>(m_tables)) {
         if (!t || !t->active())
             continue;
-        if (t->state() != TableState::Browse) {
+        if (editing()) {
             m_waitingAll.insert(t);
             continue;
         }
@@ -87,6 +101,8 @@ void LiveTables::everythingChanged()
 
 void LiveTables::catchUp(Table* table)
 {
+    if (editing())
+        return;
     if (!table->active()) {
         m_waiting.remove(table);
         m_waitingAll.remove(table);

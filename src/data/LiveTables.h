@@ -1,6 +1,7 @@
 // Keeps a form's table objects in step with what other copies of the program commit: the
 // rows they wrote are read again by key as soon as the change watcher tells, each table in
-// browse state (a table being edited catches up when it is back in browse).
+// browse state. While any of them is being edited none is read: they catch up together when
+// all are back in browse.
 #pragma once
 
 #include <QHash>
@@ -23,7 +24,8 @@ public:
     // Listens to the connection's change watcher while it lives (its parent: the form).
     LiveTables(Connection& connection, QObject* parent);
 
-    // A table kept in step; it may be opened and closed at will.
+    // A table kept in step; it may be opened and closed at will. The tables of one form go
+    // together (a master and its details).
     void add(Table* table);
 
 signals:
@@ -34,6 +36,7 @@ signals:
 private:
     void rowsChanged(const QString& tableName, const QList<qint64>& keys);
     void everythingChanged();
+    bool editing() const;
     void apply(Table* table, const QList<qint64>& keys);
     void catchUp(Table* table);
 

@@ -499,6 +499,8 @@ void SqliteSession::begin()
         try {
             control("BEGIN IMMEDIATE", "iniciar a transação");
             m_inTransaction = true;
+            // The write lock is ours: what the change log gains until the commit is our own.
+            m_ownFrom = m_listening && m_lastChange >= 0 ? lastChange() : -1;
             return;
         } catch (const DatabaseError&) {
             if (attempt + 1 >= kBusyAttempts || sqlite3_get_autocommit(m_db) == 0)
@@ -516,6 +518,12 @@ void SqliteSession::beginRead()
 
 void SqliteSession::commit()
 {
+    if (m_ownFrom >= 0) {
+        const qint64 to = lastChange();
+        if (to > m_ownFrom)
+            m_own.push_back({m_ownFrom + 1, to});
+        m_ownFrom = -1;
+    }
     m_inTransaction = false;
     try {
         control("COMMIT", "gravar");
@@ -528,6 +536,7 @@ void SqliteSession::commit()
 
 void SqliteSession::rollback()
 {
+    m_ownFrom = -1;
     m_inTransaction = false;
     // A failed statement may have ended the transaction already (a full disk does).
     if (sqlite3_get_autocommit(m_db) == 0)
@@ -539,6 +548,8 @@ void SqliteSession::listen(bool on)
     m_listening = on;
     m_dataVersion = -1;
     m_lastChange = -1;
+    m_hasLog = false;
+    m_own.clear();
     if (!on)
         return;
     Rows v = run("PRAGMA data_version", {});
@@ -549,7 +560,9 @@ void SqliteSession::listen(bool on)
 qint64 SqliteSession::lastChange()
 {
     // A database without the change log (a copy of an older program's file) tells nothing.
-    if (!tableNames().contains(schema::kChangeTable, Qt::CaseInsensitive))
+    if (!m_hasLog)
+        m_hasLog = tableNames().contains(schema::kChangeTable, Qt::CaseInsensitive);
+    if (!m_hasLog)
         return -1;
     Rows q = run(QString("SELECT max(\"Cod_Mudanca\") FROM \"%1\"").arg(schema::kChangeTable), {});
     return q.next() && q.value(0).isValid() ? q.value(0).toLongLong() : 0;
@@ -582,9 +595,16 @@ bool SqliteSession::takeChanges(std::vector<RowChange>& out)
                  complete = false;
              first = false;
              m_lastChange = id;
-             out.push_back({stored(st, 1), sqlite3_column_int64(st, 2)});
+             // This copy's own writes are not news to it.
+             while (!m_own.empty() && m_own.front().second < id)
+                 m_own.erase(m_own.begin());
+             if (m_own.empty() || id < m_own.front().first)
+                 out.push_back({stored(st, 1), sqlite3_column_int64(st, 2)});
              return true;
          });
+    // Own writes that came after the last row read wait for their turn.
+    while (!m_own.empty() && m_own.front().second <= m_lastChange)
+        m_own.erase(m_own.begin());
     return complete;
 }
 

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "data/EngineSession.h"
 
@@ -88,6 +90,9 @@ private:
     bool m_listening = false;
     qint64 m_dataVersion = -1;
     qint64 m_lastChange = -1; // the change log's last row read
+    bool m_hasLog = false;
+    qint64 m_ownFrom = -1; // the change log's last row when this copy's write began
+    std::vector<std::pair<qint64, qint64>> m_own; // change-log rows this copy wrote, unread
 };
 
 } // namespace varko

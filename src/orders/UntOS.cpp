@@ -23,6 +23,7 @@
 #include "controls/StatusPanels.h"
 #include "data/Clock.h"
 #include "data/Connection.h"
+#include "data/LiveTables.h"
 #include "data/Password.h"
 #include "data/ProcessConnection.h"
 #include "data/Settings.h"
@@ -60,6 +61,14 @@ const QString TFrmOS::kAlreadyOpen =
 const QString TFrmOS::kRemoveChanged =
     QStringLiteral("A Ordem de Serviço %1 foi alterada por outro usuário.\rO serviço não foi "
                    "excluído: confira os serviços e o total.");
+
+const QString TFrmOS::kChangedElsewhere =
+    QStringLiteral("A Ordem de Serviço %1 foi alterada em outro computador: serviços e total "
+                   "atualizados.");
+const QString TFrmOS::kPaidElsewhere =
+    QStringLiteral("A Ordem de Serviço %1 foi concluída em outro computador.");
+const QString TFrmOS::kDeletedElsewhere =
+    QStringLiteral("A Ordem de Serviço %1 foi excluída em outro computador.");
 
 QString orderNumberText(qint64 number)
 {
@@ -348,9 +357,14 @@ TFrmOS::TFrmOS(QWidget* parent)
     BdcEtapa->setFocusPolicy(Qt::NoFocus);
     BdcEtapa->setAutoDefault(false);
     BdcEtapa->setToolTip(QStringLiteral("Mudar a etapa da OS"));
+    LblOutraCopia = new QLabel(GroupBox3);
+    LblOutraCopia->setObjectName("LblOutraCopia");
+    LblOutraCopia->setWordWrap(true);
+    LblOutraCopia->hide();
     auto* t = new QHBoxLayout(GroupBox3);
     t->addWidget(BdcEtapa);
     t->addWidget(LblEtapa);
+    t->addWidget(LblOutraCopia, 1);
     t->addStretch(1);
     t->addWidget(LblTotal);
     t->addWidget(DBEdit5);
@@ -437,6 +451,13 @@ TFrmOS::TFrmOS(QWidget* parent)
     for (DbEdit* box : {TxtCodOS, DBEdit2, DBEdit4})
         onClick(box, [this] { DBEdit3->setFocus(Qt::MouseFocusReason); });
     connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
+
+    // What another copy commits to this order and its items shows by itself.
+    auto* live = new LiveTables(Conect(), this);
+    live->add(TbOS);
+    live->add(TbItemOS);
+    connect(live, &LiveTables::reloaded, this,
+            [this](Table* table) { guarded([this, table] { OrderChangedElsewhere(table); }); });
 
     resize(900, 520);
 
@@ -585,12 +606,33 @@ void TFrmOS::showAsStored()
     }
     m_unread = false;
     showStage();
+    if (!orderOpen())
+        lockWrites();
+}
+
+void TFrmOS::lockWrites()
+{
+    for (QAction* a : {Inserir, Salvar, Cancelar, OpodePagamento, ExcluirServio1, ExcluirServio})
+        a->setEnabled(false);
+    ExcluirServio->setVisible(false);
+}
+
+void TFrmOS::OrderChangedElsewhere(Table* table)
+{
+    if (m_number == 0 || (table != TbOS && table != TbItemOS))
+        return;
+    const QString number = orderNumberText(m_number);
+    QString note = kChangedElsewhere.arg(number);
     if (!orderOpen()) {
-        for (QAction* a :
-             {Inserir, Salvar, Cancelar, OpodePagamento, ExcluirServio1, ExcluirServio})
-            a->setEnabled(false);
-        ExcluirServio->setVisible(false);
+        // Paid, it has left the open orders the prompt's filter holds: shown as stored.
+        const bool gone = !readOrder(Conect(), m_number).found;
+        if (!gone && (!TbOS->active() || TbOS->isEmpty()))
+            showAsStored();
+        note = (gone ? kDeletedElsewhere : kPaidElsewhere).arg(number);
+        lockWrites();
     }
+    LblOutraCopia->setText(note);
+    LblOutraCopia->show();
 }
 
 void TFrmOS::readAgainIfNeeded()

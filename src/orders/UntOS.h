@@ -54,6 +54,9 @@ public:
     // The order's current stage, and the button that opens the stage dialog.
     QLabel* LblEtapa;
     QPushButton* BdcEtapa;
+    // What another copy of the program did to this order, once it did something; hidden
+    // until then.
+    QLabel* LblOutraCopia;
 
     // Menus: the top-level entries are hidden; their keys act while entry and parent are
     // enabled.
@@ -92,6 +95,10 @@ public:
     void BdcEtapaClick();
     // Shows the order's current stage as stored.
     void showStage();
+    // Another copy committed rows of the order or its items that the form shows: they are
+    // shown as stored (by the table layer) and the form says what happened; an order paid
+    // or deleted elsewhere takes no more writes.
+    void OrderChangedElsewhere(Table* table);
 
     // The filter text that hands this order to another table object: "Cod_Ordem='00012'".
     QString orderFilter() const;
@@ -135,6 +142,9 @@ public:
     static const QString kHelpTitle;
     static const QString kAlreadyOpen;
     static const QString kRemoveChanged;
+    static const QString kChangedElsewhere;
+    static const QString kPaidElsewhere;
+    static const QString kDeletedElsewhere;
     // The 18 lines of the shortcut help, joined by "\r".
     static QString helpText();
 
@@ -146,6 +156,8 @@ private:
     void unlockRemoval();
     // Refuses (StageRefused, `message`) the step when the order is cancelled.
     void refuseCancelled(const QString& message);
+    // Nothing that writes to the order stays enabled.
+    void lockWrites();
     // A refused write: the form shows the order as stored, or reads it before the next write
     // when even that reading fails.
     void showRefused();

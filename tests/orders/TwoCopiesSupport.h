@@ -225,6 +225,7 @@ private:
             o["f2"] = os->Inserir->isEnabled();
             o["f3"] = os->Salvar->isEnabled();
             o["f6"] = os->OpodePagamento->isEnabled();
+            o["note"] = os->LblOutraCopia->isHidden() ? QString() : os->LblOutraCopia->text();
         }
         o["dialog"] = FrmIncluirItenComp && FrmIncluirItenComp->isVisible();
         o["payment"] = FrmFormaPgto && FrmFormaPgto->isVisible();

@@ -1,0 +1,155 @@
+// Two copies of the program on one database, each a process running the forms: what copy B
+// commits shows on copy A's open screens by itself, within a second, no key pressed on A.
+#include "OpeningSupport.h"
+#include "TwoCopiesSupport.h"
+
+#include "data/ChangeWatcher.h"
+
+#include <QElapsedTimer>
+#include <cstring>
+#include <functional>
+
+using namespace varko;
+using namespace varko::test;
+
+class TstLiveScreens : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TstLiveScreens(Engine engine) : m_engine(engine) {}
+
+private:
+    // Asks copy A what it shows until `shows` holds, for at most a second after the other
+    // copy's commit; answers whether it came in time, and leaves A's last answer in `last`.
+    bool showsWithinASecond(const std::function<bool(const QJsonObject&)>& shows)
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            if (shows((*a)({"look"})))
+                return true;
+            QTest::qWait(20);
+        } while (t.elapsed() < 1000);
+        return false;
+    }
+
+    Engine m_engine;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<Copy> a, b;
+    int n = 0;
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<TestDatabase>(m_engine);
+        Connection& c = db->connection();
+        n = addOrder(c, "MARIA DA SILVA");
+        addService(c, "FORMATAÇÃO", "10");
+        addService(c, "LIMPEZA", "25,50");
+        a = std::make_unique<Copy>(QCoreApplication::applicationFilePath(), db->url());
+        b = std::make_unique<Copy>(QCoreApplication::applicationFilePath(), db->url());
+        QVERIFY(a->started() && b->started());
+    }
+    void cleanup()
+    {
+        a.reset();
+        b.reset();
+        db.reset();
+    }
+
+    // B adds an item to the order A has open: A's items and total follow, with a line
+    // saying so; A's own item added before is no news to A.
+    void workFormShowsAnItemAddedElsewhere()
+    {
+        const QString order = orderNumberText(n);
+        QVERIFY((*a)({"open", QString::number(n)})["workForm"].toBool());
+        (*a)({"f2"});
+        QVERIFY(errorsOf((*a)({"add", "LIMPEZA", "1"})).isEmpty());
+        QJsonObject r = (*a)({"esc"});
+        QCOMPARE(r["total"].toString(), QString("R$25,50"));
+        QCOMPARE(r["items"].toInt(), 1);
+        QTest::qWait(3 * ChangeWatcher::kIntervalMs);
+        QCOMPARE((*a)({"look"})["note"].toString(), QString());
+
+        (*b)({"open", QString::number(n)});
+        (*b)({"f2"});
+        QVERIFY(errorsOf((*b)({"add", "FORMATAÇÃO", "2"})).isEmpty());
+        (*b)({"esc"});
+        QVERIFY(showsWithinASecond([](const QJsonObject& s) {
+            return s["total"].toString() == "R$45,50" && s["items"].toInt() == 2;
+        }));
+        r = a->last;
+        QCOMPARE(r["note"].toString(),
+                 QString("A Ordem de Serviço %1 foi alterada em outro computador: serviços e "
+                         "total atualizados.")
+                     .arg(order));
+        QVERIFY(r["orderOpen"].toBool());
+        QVERIFY(r["f3"].toBool());
+        // A goes on with the order as stored now.
+        r = (*a)({"f3"});
+        QVERIFY2(errorsOf(r).isEmpty(), qPrintable(errorsOf(r).join(" | ")));
+        QCOMPARE(r["paymentTotal"].toString(), QString("R$45,50"));
+    }
+
+    // A's payment form is on top of its work form when B adds an item: the work form behind
+    // shows the new total at once.
+    void workFormBehindThePaymentFormFollows()
+    {
+        (*a)({"open", QString::number(n)});
+        (*a)({"f2"});
+        (*a)({"add", "LIMPEZA", "1"});
+        (*a)({"esc"});
+        QVERIFY((*a)({"f3"})["payment"].toBool());
+
+        (*b)({"open", QString::number(n)});
+        (*b)({"f2"});
+        QVERIFY(errorsOf((*b)({"add", "FORMATAÇÃO", "1"})).isEmpty());
+        (*b)({"esc"});
+        QVERIFY(showsWithinASecond(
+            [](const QJsonObject& s) { return s["total"].toString() == "R$35,50"; }));
+        QVERIFY(a->last["payment"].toBool());
+    }
+
+    // B pays the order A has open: A says so and takes no more writes to it.
+    void workFormShowsAnOrderPaidElsewhere()
+    {
+        QVERIFY((*a)({"open", QString::number(n)})["f2"].toBool());
+        (*b)({"open", QString::number(n)});
+        (*b)({"f2"});
+        (*b)({"add", "LIMPEZA", "1"});
+        (*b)({"esc"});
+        QVERIFY((*b)({"f3"})["payment"].toBool());
+        QVERIFY(errorsOf((*b)({"pay", "30"})).isEmpty());
+        QVERIFY(showsWithinASecond([](const QJsonObject& s) { return !s["orderOpen"].toBool(); }));
+        const QJsonObject r = a->last;
+        QCOMPARE(r["note"].toString(),
+                 QString("A Ordem de Serviço %1 foi concluída em outro computador.")
+                     .arg(orderNumberText(n)));
+        QCOMPARE(r["total"].toString(), QString("R$25,50"));
+        QVERIFY(!r["f2"].toBool() && !r["f3"].toBool() && !r["f6"].toBool());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0) {
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type != QtDebugMsg && !m.startsWith("This plugin does not support"))
+                std::fprintf(stderr, "copy: %s\n", qPrintable(m));
+        });
+        CopyOfTheProgram copy(QString::fromLocal8Bit(argv[2]));
+        return app.exec();
+    }
+    Engine engine = Engine::SQLite;
+    std::vector<char*> args{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "postgresql") == 0)
+            engine = Engine::PostgreSQL;
+        else if (std::strcmp(argv[i], "sqlite") != 0)
+            args.push_back(argv[i]);
+    }
+    TstLiveScreens tc(engine);
+    return QTest::qExec(&tc, int(args.size()), args.data());
+}
+#include "tst_live_screens.moc"
