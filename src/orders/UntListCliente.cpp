@@ -14,6 +14,7 @@
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
+#include "data/LiveTables.h"
 #include "data/ProcessConnection.h"
 #include "orders/UntAbertOS.h"
 
@@ -38,6 +39,8 @@ TFrmListCli::TFrmListCli(QWidget* parent)
     DsListCliente = new DataSource(TbListCliente, this);
     DsListCliente->setObjectName("DsListCliente");
     openAtLoad(*TbListCliente);
+    // A client added or changed on another computer shows in the list by itself.
+    (new LiveTables(Conect(), this))->add(TbListCliente);
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");

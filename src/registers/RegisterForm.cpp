@@ -10,6 +10,7 @@
 
 #include "controls/ControlEvents.h"
 #include "controls/MessageBox.h"
+#include "data/LiveTables.h"
 
 namespace varko {
 
@@ -21,6 +22,8 @@ const QString RegisterForm::kDeleteQuestion =
 const QString RegisterForm::kDeleted = QStringLiteral("Registro excluido com sucesso...");
 const QString RegisterForm::kCancelQuestion =
     QStringLiteral("A T E N Ç Ã O ! ! !\rRealmente deseja cancelar esta ação???");
+const QString RegisterForm::kDeletedElsewhere =
+    QStringLiteral("O cadastro exibido foi excluído em outro computador.");
 
 RegisterForm::RegisterForm(QWidget* parent)
     : Form(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -58,6 +61,10 @@ RegisterForm::RegisterForm(QWidget* parent)
     LblLocalizar->setBuddy(Locator);
     loc->addWidget(LblLocalizar);
     loc->addWidget(Locator, 1);
+    LblOutraCopia = new QLabel(PNLocUsu);
+    LblOutraCopia->setObjectName("LblOutraCopia");
+    LblOutraCopia->hide();
+    loc->addWidget(LblOutraCopia);
 
     m_body = new QWidget(this);
     m_body->setObjectName("PnDados");
@@ -91,6 +98,20 @@ void RegisterForm::bindCycle(const Binding& b)
     Locator->setListSource(b.source);
     Locator->setKeyField(b.locatorColumn);
     Locator->setListField(b.locatorColumn);
+    // What another copy commits to the rows the locator lists shows by itself.
+    auto* live = new LiveTables(b.table->connection(), this);
+    live->add(b.table);
+    connect(live, &LiveTables::reloaded, this, [this](Table*, int, int, bool currentRemoved) {
+        rowsChangedElsewhere(currentRemoved);
+    });
+}
+
+void RegisterForm::rowsChangedElsewhere(bool currentRemoved)
+{
+    if (!currentRemoved)
+        return;
+    LblOutraCopia->setText(kDeletedElsewhere);
+    LblOutraCopia->show();
 }
 
 void RegisterForm::setTabChain(const QList<QWidget*>& chain)
@@ -130,6 +151,7 @@ void RegisterForm::setCycleButtons(bool novo, bool salvar, bool alterar, bool ex
     BdcExcluir->setEnabled(excluir);
     BdcCancelar->setEnabled(cancelar);
     Locator->setEnabled(locator);
+    LblOutraCopia->hide();
 }
 
 void RegisterForm::setIdle()

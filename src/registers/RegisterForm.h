@@ -58,6 +58,8 @@ public:
     QFrame* PNLocUsu;
     QLabel* LblLocalizar;
     DbLookupComboBox* Locator; // the form's own name for it is given in bindCycle()
+    // Says that the row shown was deleted by another copy of the program; hidden otherwise.
+    QLabel* LblOutraCopia;
 
     void BdcNovoClick();
     void BdcSalvarClick();
@@ -81,6 +83,7 @@ public:
     static const QString kDeleteQuestion;
     static const QString kDeleted;
     static const QString kCancelQuestion;
+    static const QString kDeletedElsewhere;
 
 protected:
     struct Binding
@@ -129,6 +132,8 @@ private:
     void setCycleButtons(bool novo, bool salvar, bool alterar, bool excluir, bool cancelar,
                          bool locator);
     void setIdle();
+    // Another copy committed rows of the editing table: they are shown as stored.
+    void rowsChangedElsewhere(bool currentRemoved);
 
     Table* m_table = nullptr;
     DataSource* m_source = nullptr;

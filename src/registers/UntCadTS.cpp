@@ -15,6 +15,7 @@
 #include "controls/MessageBox.h"
 #include "controls/Skin.h"
 #include "data/Field.h"
+#include "data/LiveTables.h"
 #include "data/Money.h"
 #include "data/ProcessConnection.h"
 
@@ -92,6 +93,8 @@ TFrmCadTS::TFrmCadTS(QWidget* parent) : RegisterForm(parent)
     declareColumns(TbConsTS);
     DsConsTS = new DataSource(TbConsTS, this);
     DsConsTS->setObjectName("DsConsTS");
+    // The grid follows what another copy commits to the catalogue.
+    (new LiveTables(Conect(), this))->add(TbConsTS);
 
     QWidget* area = body();
     auto* editing = new QWidget(area);

@@ -25,6 +25,10 @@
 #include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
+#include "orders/UntListCliente.h"
+#include "registers/UntCadCliente.h"
+
+#include <QScrollBar>
 
 namespace varko::test {
 
@@ -182,6 +186,26 @@ private:
         } else if (cmd == "exit" && FrmPrincipal) {
             m_seam->queueAnswer(true);
             FrmPrincipal->EncerrarSistema->trigger();
+        } else if (cmd == "picker") { // the client picker, the beginning of a name typed
+            TFrmListCli* f = createForm(FrmListCli);
+            showModeless(f);
+            QApplication::setActiveWindow(f);
+            f->TxtLocCliente->setFocus();
+            QTest::keyClicks(f->TxtLocCliente, w.value(1));
+        } else if (cmd == "scroll" && FrmListCli) { // the picker's grid scrolled to a row
+            FrmListCli->DBGrid1->verticalScrollBar()->setValue(w.value(1).toInt());
+        } else if (cmd == "register") { // the client register, "&Alterar", a client chosen
+            TFrmCadCliente* f = createForm(FrmCadCliente);
+            showModeless(f);
+            QApplication::setActiveWindow(f);
+            QTest::mouseClick(f->BdcAlterar, Qt::LeftButton);
+            f->TxtLocCliente->closeUp();
+            chooseService(f->TxtLocCliente, w.value(1));
+            f->TxtLocCliente->closeUp();
+        } else if (cmd == "typecity" && FrmCadCliente) { // typed into the city, not left
+            FrmCadCliente->TxtCidadeCadCliente->setFocus();
+            FrmCadCliente->TxtCidadeCadCliente->selectAll();
+            QTest::keyClicks(FrmCadCliente->TxtCidadeCadCliente, w.value(1));
         } else if (cmd == "quit") {
             QCoreApplication::exit(0);
         }
@@ -231,6 +255,21 @@ private:
         o["payment"] = FrmFormaPgto && FrmFormaPgto->isVisible();
         if (FrmFormaPgto)
             o["paymentTotal"] = FrmFormaPgto->TxtTOS->text();
+        if (TFrmListCli* f = FrmListCli; f && f->isVisible()) {
+            Table* t = f->TbListCliente;
+            o["pickerRows"] = t->rowCount();
+            o["pickerCurrent"] =
+                t->isEmpty() ? QString() : t->fieldByName("Razao_Social").asString();
+            o["pickerTyped"] = f->TxtLocCliente->text();
+            o["pickerFocus"] = f->TxtLocCliente->hasFocus();
+            o["pickerScroll"] = f->DBGrid1->verticalScrollBar()->value();
+        }
+        if (TFrmCadCliente* f = FrmCadCliente; f && f->isVisible()) {
+            o["registerRows"] = f->TbCadCliente->active() ? f->TbCadCliente->rowCount() : -1;
+            o["registerName"] = f->TxtRSCadCliente->text();
+            o["registerCity"] = f->TxtCidadeCadCliente->text();
+            o["registerNote"] = f->LblOutraCopia->isHidden() ? QString() : f->LblOutraCopia->text();
+        }
         o["opening"] = FrmAbrtOS && FrmAbrtOS->isVisible();
         o["main"] = FrmPrincipal && FrmPrincipal->isVisible();
         o["login"] = FrmLogin && FrmLogin->isVisible();

@@ -1,11 +1,14 @@
 // Two copies of the program on one database, each a process running the forms: what copy B
-// commits shows on copy A's open screens by itself, within a second, no key pressed on A.
+// (or this test's process, writing through table objects of its own) commits shows on copy
+// A's open screens by itself, within a second, no key pressed on A: the work form, the
+// client picker and the client register.
 #include "OpeningSupport.h"
 #include "TwoCopiesSupport.h"
 
 #include "data/ChangeWatcher.h"
 
 #include <QElapsedTimer>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -31,6 +34,28 @@ private:
             QTest::qWait(20);
         } while (t.elapsed() < 1000);
         return false;
+    }
+
+    int addClient(const QString& name, const QString& city)
+    {
+        return addRow(db->connection(), "TbCliente",
+                      {{"Razao_Social", name}, {"Nome", name}, {"Cidade", city}});
+    }
+    // This process is the other copy: it writes through a table object of its own.
+    void writeClient(int key, const QString& column, const QString& text)
+    {
+        Table t(db->connection(), "TbCliente");
+        t.addAllFields();
+        t.setFilter(QString("Codigo_Cliente=%1").arg(key));
+        t.setFiltered(true);
+        t.open();
+        if (text.isNull()) {
+            t.deleteRow();
+            return;
+        }
+        t.edit();
+        t.fieldByName(column).setText(text);
+        t.post();
     }
 
     Engine m_engine;
@@ -127,6 +152,74 @@ private slots:
                      .arg(orderNumberText(n)));
         QCOMPARE(r["total"].toString(), QString("R$25,50"));
         QVERIFY(!r["f2"].toBool() && !r["f3"].toBool() && !r["f6"].toBool());
+    }
+
+    // The picker lists a client added and a client renamed elsewhere; the row chosen, the
+    // letters typed and the focus stay as they were.
+    void pickerFollowsClientsAddedAndChangedElsewhere()
+    {
+        QList<int> keys;
+        for (int i = 1; i <= 60; ++i)
+            keys << addClient(QString("CLIENTE %1").arg(i, 3, 10, QChar('0')), "RECIFE");
+        QJsonObject r = (*a)({"picker", "CLIENTE 03"});
+        QCOMPARE(r["pickerCurrent"].toString(), QString("CLIENTE 030"));
+        const int rows = r["pickerRows"].toInt();
+        const int scroll = r["pickerScroll"].toInt();
+
+        addClient("ANTONIO NOVO", "OLINDA");
+        writeClient(keys[9], "Razao_Social", "CLIENTE 010 B");
+        QVERIFY(showsWithinASecond(
+            [rows](const QJsonObject& s) { return s["pickerRows"].toInt() == rows + 1; }));
+        r = a->last;
+        // The grid stays where it was: one row came in above the rows in view.
+        QVERIFY2(std::abs(r["pickerScroll"].toInt() - scroll) <= 1,
+                 qPrintable(QString("%1 -> %2").arg(scroll).arg(r["pickerScroll"].toInt())));
+        QCOMPARE(r["pickerCurrent"].toString(), QString("CLIENTE 030"));
+        QCOMPARE(r["pickerTyped"].toString(), QString("CLIENTE 03"));
+        QVERIFY(r["pickerFocus"].toBool());
+        // The row deleted elsewhere leaves the list, the current one stays.
+        writeClient(keys[0], "Razao_Social", QString());
+        QVERIFY(showsWithinASecond(
+            [rows](const QJsonObject& s) { return s["pickerRows"].toInt() == rows; }));
+        QCOMPARE(a->last["pickerCurrent"].toString(), QString("CLIENTE 030"));
+    }
+
+    // The register shows a client changed elsewhere, never over what is being typed, and
+    // says so when the client shown is deleted elsewhere.
+    void registerFollowsAClientChangedElsewhere()
+    {
+        const int ana = addClient("ANA", "RECIFE");
+        const int bruno = addClient("BRUNO", "RECIFE");
+        QJsonObject r = (*a)({"register", "ANA"});
+        QCOMPARE(r["registerName"].toString(), QString("ANA"));
+        QCOMPARE(r["registerCity"].toString(), QString("RECIFE"));
+
+        writeClient(ana, "Cidade", "OLINDA");
+        QVERIFY(showsWithinASecond(
+            [](const QJsonObject& s) { return s["registerCity"].toString() == "OLINDA"; }));
+        QCOMPARE(a->last["registerNote"].toString(), QString());
+
+        // Typed into, not yet saved: what the other copy writes waits.
+        (*a)({"typecity", "CARUARU"});
+        writeClient(ana, "Cidade", "PAULISTA");
+        writeClient(bruno, "Cidade", "IGARASSU");
+        QTest::qWait(3 * ChangeWatcher::kIntervalMs + 200);
+        QCOMPARE((*a)({"look"})["registerCity"].toString(), QString("CARUARU"));
+    }
+
+    void registerSaysTheClientShownWasDeletedElsewhere()
+    {
+        addClient("ANA", "RECIFE");
+        const int bruno = addClient("BRUNO", "RECIFE");
+        addClient("CARLA", "RECIFE");
+        QCOMPARE((*a)({"register", "BRUNO"})["registerName"].toString(), QString("BRUNO"));
+        writeClient(bruno, "Cidade", QString());
+        QVERIFY(showsWithinASecond(
+            [](const QJsonObject& s) { return !s["registerNote"].toString().isEmpty(); }));
+        QCOMPARE(a->last["registerNote"].toString(),
+                 QString("O cadastro exibido foi excluído em outro computador."));
+        QCOMPARE(a->last["registerRows"].toInt(), 2);
+        QVERIFY(a->last["registerName"].toString() != "BRUNO");
     }
 };
 
