@@ -706,7 +706,7 @@ Table::Reloaded Table::reloadKeys(const QList<qint64>& keys)
             read.insert(read.end(), got.begin(), got.end());
         }
     }
-    m_order.valuesChanged();
+    // Every row read again has left the order: the search indexes hold none of them.
     std::vector<char> seen(size_t(m_store.slotCount()), 0);
     for (int slot : read) {
         seen[size_t(slot)] = 1;

@@ -149,10 +149,21 @@ int TableOrder::sortedPosition(int slot) const
 int TableOrder::insert(int slot)
 {
     const int at = sortedPosition(slot);
-    dropIndexes();
+    m_typed.clear(); // made again at the next search as typed
     m_rows.insert(m_rows.begin() + at, slot);
     if (sortsByText())
         m_keys.insert(m_keys.begin() + at, primaryKey(m_store.apartText(slot)));
+    // The search indexes take the row in: made again, they would cost a sort of every row.
+    for (Lookup& l : m_lookups) {
+        for (int& row : l.rowOfSlot)
+            if (row >= at)
+                ++row;
+        if (size_t(slot) >= l.rowOfSlot.size())
+            l.rowOfSlot.resize(size_t(slot) + 1, -1);
+        l.rowOfSlot[size_t(slot)] = at;
+        const std::pair<quint64, int> entry(primaryKey(cell(slot, l.index).toString()), slot);
+        l.keyed.insert(std::lower_bound(l.keyed.begin(), l.keyed.end(), entry), entry);
+    }
     return at;
 }
 
@@ -172,7 +183,23 @@ int TableOrder::rowOf(int slot) const
 
 void TableOrder::erase(int at)
 {
-    dropIndexes();
+    m_typed.clear(); // made again at the next search as typed
+    const int slot = m_rows[size_t(at)];
+    for (auto l = m_lookups.begin(); l != m_lookups.end();) {
+        // The row's values are still those the index holds.
+        const std::pair<quint64, int> entry(primaryKey(cell(slot, l->index).toString()), slot);
+        const auto it = std::lower_bound(l->keyed.begin(), l->keyed.end(), entry);
+        if (it == l->keyed.end() || *it != entry || size_t(slot) >= l->rowOfSlot.size()) {
+            l = m_lookups.erase(l); // made again when next needed
+            continue;
+        }
+        l->keyed.erase(it);
+        l->rowOfSlot[size_t(slot)] = -1;
+        for (int& row : l->rowOfSlot)
+            if (row > at)
+                --row;
+        ++l;
+    }
     m_rows.erase(m_rows.begin() + at);
     if (!m_keys.empty())
         m_keys.erase(m_keys.begin() + at);

@@ -50,7 +50,8 @@ public:
     void erase(int at);
     // The row that shows a slot, or -1.
     int rowOf(int slot) const;
-    // The stored values changed: the search indexes are made again when next needed.
+    // The stored values of shown rows changed in place: the search indexes are made again
+    // when next needed. (insert() and erase() keep the indexes of Locate up to date.)
     void valuesChanged() { dropIndexes(); }
 
     // The first row whose text at `index` Locate takes for `wanted`, or -1.

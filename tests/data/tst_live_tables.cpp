@@ -170,6 +170,28 @@ private slots:
         QCOMPARE(t.fieldByName("Nome").asString(), QString("Bruno B"));
     }
 
+    // Searches of a column the rows are not ordered by find the rows as read again.
+    void searchesFindRowsAsReadAgain()
+    {
+        Table t(m_db->connection(), "TbCliente");
+        t.addAllFields();
+        t.setIndexFieldNames("Nome");
+        t.open();
+        LiveTables live(m_db->connection(), nullptr);
+        live.add(&t);
+        QVERIFY(t.locate("Cidade", "Olinda"));
+        other(m_carla, "Cidade", "Paulista");
+        other(0, "Igarassu", "Davi");
+        QTRY_COMPARE_WITH_TIMEOUT(t.rowCount(), 4, 1000);
+        QVERIFY(!t.locate("Cidade", "Olinda"));
+        QVERIFY(t.locate("Cidade", "paulista", {true, false}));
+        QCOMPARE(t.fieldByName("Nome").asString(), QString("Carla"));
+        QVERIFY(t.locate("Cidade", "Igarassu"));
+        QCOMPARE(t.fieldByName("Nome").asString(), QString("Davi"));
+        QVERIFY(t.locate("Cidade", "Recife"));
+        QCOMPARE(t.fieldByName("Nome").asString(), QString("Ana"));
+    }
+
     void nothingIsLookedForWhileNobodyListens()
     {
         ChangeWatcher& w = m_db->connection().changes();
