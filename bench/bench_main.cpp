@@ -7,6 +7,7 @@
 #include "DeskBench.h"
 #include "DeskWindowBench.h"
 #include "ListingBench.h"
+#include "LiveBench.h"
 #include "PgBench.h"
 #include "StartupBench.h"
 
@@ -702,6 +703,8 @@ int main(int argc, char** argv)
         return memoryChild(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--form-child")
         return bench::formChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && QByteArray(argv[1]) == "--live-writer")
+        return bench::liveWriter(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
 
     // `varko_bench name ...` runs only the measures named (all of them without a name).
     QStringList only;
@@ -807,6 +810,8 @@ int main(int argc, char** argv)
         [&](const char* n) { return wants({n}); },
         QString("/tmp/varko-bench-pg-%1-desk").arg(QCoreApplication::applicationPid()));
     bench::deskWindowBench([&](const char* n) { return wants({n}); }, bench::deskShop);
+    bench::liveBench([&](const char* n) { return wants({n}); }, dir.path(),
+                     QCoreApplication::applicationFilePath());
 
     if (wants({"startup"}))
         bench::startup(dir.path(), c100k);
