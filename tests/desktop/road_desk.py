@@ -91,7 +91,8 @@ def road(d):
             "TBL_Itens_Ordem_Servico", "TBL_Versao_Esquema", "IX_Itens_Cod_Ordem",
             "IX_Ordem_Confirma", "IX_Cliente_Razao_Social"}
     for kind, name in d.sql("SELECT type, name FROM sqlite_master WHERE type IN ('table', "
-                            "'index') AND name NOT LIKE 'sqlite%' ORDER BY type = 'table'"):
+                            "'index', 'trigger') AND name NOT LIKE 'sqlite%' "
+                            "ORDER BY type = 'table'"):
         if name not in kept:
             d.execute("DROP %s %s" % (kind.upper(), name))
     d.execute("UPDATE TBL_Versao_Esquema SET Versao = 2")
