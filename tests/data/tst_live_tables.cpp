@@ -1,6 +1,7 @@
 // Another copy of the program commits: a table object of this copy shows it by itself,
 // within a second, on both engines. The other copy is a real second process writing through
 // its own table objects.
+#include "EngineTestMain.h"
 #include "TestDatabase.h"
 
 #include "data/ChangeWatcher.h"
@@ -210,15 +211,6 @@ int main(int argc, char** argv)
     if (argc == 6 && std::strcmp(argv[1], "--client") == 0)
         return writeClient(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
                            QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
-    Engine engine = Engine::SQLite;
-    std::vector<char*> args{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "postgresql") == 0)
-            engine = Engine::PostgreSQL;
-        else if (std::strcmp(argv[i], "sqlite") != 0)
-            args.push_back(argv[i]);
-    }
-    TstLiveTables tc(engine);
-    return QTest::qExec(&tc, int(args.size()), args.data());
+    return test::runOnEngine<TstLiveTables>(argc, argv);
 }
 #include "tst_live_tables.moc"

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "EngineTestMain.h"
 #include "MessageTable.h"
 #include "OpeningSupport.h"
 #include "controls/FormRef.h"
@@ -79,12 +80,6 @@ int changeStages(const QString& url, const QString& go)
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
-}
-
-qint64 count(Connection& c, const QString& sql)
-{
-    Rows q = c.select(sql);
-    return q.next() ? q.value(0).toLongLong() : -1;
 }
 
 } // namespace
@@ -177,10 +172,12 @@ private slots:
               paidMeanwhile);
 
         // Nothing lost: every change in the history, and the desk shows each stored stage.
-        QCOMPARE(count(c, "SELECT count(*) FROM \"TBL_Etapa_Ordem\""), kOrders + stages + paid);
-        QCOMPARE(count(c, "SELECT count(*) FROM \"TBL_Etapa_Ordem\" h WHERE NOT EXISTS (SELECT 1 "
-                          "FROM \"TBL_Ordem_Servico\" o WHERE o.\"Cod_Ordem\" = h.\"Cod_Ordem\")"),
-                 0);
+        QCOMPARE(test::count(c, "SELECT count(*) FROM \"TBL_Etapa_Ordem\""),
+                 kOrders + stages + paid);
+        QCOMPARE(
+            test::count(c, "SELECT count(*) FROM \"TBL_Etapa_Ordem\" h WHERE NOT EXISTS (SELECT 1 "
+                           "FROM \"TBL_Ordem_Servico\" o WHERE o.\"Cod_Ordem\" = h.\"Cod_Ordem\")"),
+            0);
         desk->TxtBusca->clear();
         desk->readAgain();
         while (!desk->Ordens->exhausted())
@@ -207,15 +204,6 @@ int main(int argc, char** argv)
         return changeStages(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     QApplication app(argc, argv);
-    Engine engine = Engine::SQLite;
-    std::vector<char*> args{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "postgresql") == 0)
-            engine = Engine::PostgreSQL;
-        else if (std::strcmp(argv[i], "sqlite") != 0)
-            args.push_back(argv[i]);
-    }
-    TstDeskCopies tc(engine);
-    return QTest::qExec(&tc, int(args.size()), args.data());
+    return test::runOnEngine<TstDeskCopies>(argc, argv);
 }
 #include "tst_desk_copies.moc"

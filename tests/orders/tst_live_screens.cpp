@@ -2,6 +2,7 @@
 // (or this test's process, writing through table objects of its own) commits shows on copy
 // A's open screens by itself, within a second, no key pressed on A: the work form, the
 // client picker and the client register.
+#include "EngineTestMain.h"
 #include "OpeningSupport.h"
 #include "TwoCopiesSupport.h"
 
@@ -234,15 +235,6 @@ int main(int argc, char** argv)
         CopyOfTheProgram copy(QString::fromLocal8Bit(argv[2]));
         return app.exec();
     }
-    Engine engine = Engine::SQLite;
-    std::vector<char*> args{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "postgresql") == 0)
-            engine = Engine::PostgreSQL;
-        else if (std::strcmp(argv[i], "sqlite") != 0)
-            args.push_back(argv[i]);
-    }
-    TstLiveScreens tc(engine);
-    return QTest::qExec(&tc, int(args.size()), args.data());
+    return test::runOnEngine<TstLiveScreens>(argc, argv);
 }
 #include "tst_live_screens.moc"

@@ -5,6 +5,7 @@
 // the current stage is always the latest history row; no order has a stage before its
 // "Recebido" and no stage belongs to a missing order. One copy cancelling orders while another
 // pays them: each order ends paid or cancelled, never both.
+#include "EngineTestMain.h"
 #include "TestDatabase.h"
 
 #include "data/DatabaseError.h"
@@ -135,12 +136,6 @@ int race(const QString& url, const QString& go, const QString& kind, int count)
     }
 }
 
-qint64 count(Connection& c, const QString& sql)
-{
-    Rows q = c.select(sql);
-    return q.next() ? q.value(0).toLongLong() : -1;
-}
-
 } // namespace
 
 class TstStageCopies : public QObject
@@ -231,17 +226,19 @@ private slots:
 
         // The current stage of every order is its latest history row, and no stage belongs
         // to a missing order.
-        QCOMPARE(count(c, "SELECT count(*) FROM \"TBL_Ordem_Servico\""), kStored + kOpened);
-        QCOMPARE(count(c, "SELECT count(*) FROM \"TBL_Etapa_Atual\""), kStored + kOpened);
-        QCOMPARE(count(c, "SELECT count(*) FROM \"TBL_Etapa_Atual\" a WHERE a.\"Cod_Etapa\" <> "
-                          "(SELECT max(h.\"Cod_Etapa\") FROM \"TBL_Etapa_Ordem\" h WHERE "
-                          "h.\"Cod_Ordem\" = a.\"Cod_Ordem\") OR a.\"Etapa\" <> (SELECT "
-                          "h.\"Etapa\" FROM \"TBL_Etapa_Ordem\" h WHERE h.\"Cod_Etapa\" = "
-                          "a.\"Cod_Etapa\")"),
+        QCOMPARE(test::count(c, "SELECT count(*) FROM \"TBL_Ordem_Servico\""), kStored + kOpened);
+        QCOMPARE(test::count(c, "SELECT count(*) FROM \"TBL_Etapa_Atual\""), kStored + kOpened);
+        QCOMPARE(test::count(c,
+                             "SELECT count(*) FROM \"TBL_Etapa_Atual\" a WHERE a.\"Cod_Etapa\" <> "
+                             "(SELECT max(h.\"Cod_Etapa\") FROM \"TBL_Etapa_Ordem\" h WHERE "
+                             "h.\"Cod_Ordem\" = a.\"Cod_Ordem\") OR a.\"Etapa\" <> (SELECT "
+                             "h.\"Etapa\" FROM \"TBL_Etapa_Ordem\" h WHERE h.\"Cod_Etapa\" = "
+                             "a.\"Cod_Etapa\")"),
                  0);
-        QCOMPARE(count(c, "SELECT count(*) FROM \"TBL_Etapa_Ordem\" h WHERE NOT EXISTS (SELECT 1 "
-                          "FROM \"TBL_Ordem_Servico\" o WHERE o.\"Cod_Ordem\" = h.\"Cod_Ordem\")"),
-                 0);
+        QCOMPARE(
+            test::count(c, "SELECT count(*) FROM \"TBL_Etapa_Ordem\" h WHERE NOT EXISTS (SELECT 1 "
+                           "FROM \"TBL_Ordem_Servico\" o WHERE o.\"Cod_Ordem\" = h.\"Cod_Ordem\")"),
+            0);
         // The two copies changed stages at the same time, not one after the other.
         int switches = 0;
         QString lastUser;
@@ -253,7 +250,7 @@ private slots:
             lastUser = u;
         }
         QVERIFY2(switches > 1, qPrintable(QString::number(switches)));
-        QCOMPARE(count(c, "SELECT count(*) FROM \"TBL_Etapa_Ordem\""),
+        QCOMPARE(test::count(c, "SELECT count(*) FROM \"TBL_Etapa_Ordem\""),
                  kStored + kOpened + stored["A"].size() + stored["B"].size());
     }
 
@@ -320,15 +317,6 @@ int main(int argc, char** argv)
     if (argc == 6 && std::strcmp(argv[1], "--change") == 0)
         return changeStages(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                             QString::fromLocal8Bit(argv[4]), QByteArray(argv[5]).toInt());
-    Engine engine = Engine::SQLite;
-    std::vector<char*> args{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "postgresql") == 0)
-            engine = Engine::PostgreSQL;
-        else if (std::strcmp(argv[i], "sqlite") != 0)
-            args.push_back(argv[i]);
-    }
-    TstStageCopies tc(engine);
-    return QTest::qExec(&tc, int(args.size()), args.data());
+    return test::runOnEngine<TstStageCopies>(argc, argv);
 }
 #include "tst_stage_copies.moc"

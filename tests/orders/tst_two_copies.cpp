@@ -4,6 +4,7 @@
 // stored, the payment form re-reads a changed order, a user logged in by one copy logs in
 // by the other, and every receipt is that of the order just paid. A seeded random interleaving of
 // both copies (VARKO_SEED=n replays it) checks the stored rows after every step.
+#include "EngineTestMain.h"
 #include "TwoCopiesSupport.h"
 
 #include <QRandomGenerator>
@@ -480,16 +481,7 @@ int main(int argc, char** argv)
         CopyOfTheProgram copy(QString::fromLocal8Bit(argv[2]));
         return app.exec();
     }
-    Engine engine = Engine::SQLite;
-    std::vector<char*> args{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "postgresql") == 0)
-            engine = Engine::PostgreSQL;
-        else if (std::strcmp(argv[i], "sqlite") != 0)
-            args.push_back(argv[i]);
-    }
-    TstTwoCopies tc(engine);
-    return QTest::qExec(&tc, int(args.size()), args.data());
+    return test::runOnEngine<TstTwoCopies>(argc, argv);
 }
 
 #include "tst_two_copies.moc"

@@ -16,6 +16,12 @@ const char* engineName(Engine e)
     return e == Engine::SQLite ? "sqlite" : "postgresql";
 }
 
+qint64 count(Connection& c, const QString& sql)
+{
+    Rows q = c.select(sql);
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
 int addRow(Connection& c, const QString& table, const QMap<QString, QString>& values)
 {
     Table t(c, table);

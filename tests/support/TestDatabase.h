@@ -45,4 +45,7 @@ const char* engineName(Engine e);
 // into its column; returns its key.
 int addRow(Connection& c, const QString& table, const QMap<QString, QString>& values);
 
+// The one number a query such as "SELECT count(*) …" answers; -1 when it answers no row.
+qint64 count(Connection& c, const QString& sql);
+
 } // namespace varko::test
