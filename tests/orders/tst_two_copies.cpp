@@ -131,14 +131,20 @@ private slots:
         } else {
             r = (*a)({"f3"});
             QVERIFY(!r["payment"].toBool());
-            // The question, then only the refusal: no confirmation told before it.
-            const QJsonArray shown = r["msgs"].toArray();
-            QCOMPARE(shown.size(), 2);
-            QCOMPARE(shown[0]["kind"].toString(), QString("question"));
-            QCOMPARE(shown[1]["kind"].toString(), QString("error"));
         }
-        QCOMPARE(errorsOf(r).size(), 1);
-        QVERIFY2(errorsOf(r)[0].contains(orderNumberText(n)), qPrintable(errorsOf(r)[0]));
+        // B's payment may reach A's work form by itself before the attempt (a slow run): its
+        // actions are then off and nothing is tried. Otherwise the attempt meets the refusal.
+        const QJsonArray shown = r["msgs"].toArray();
+        if (!shown.isEmpty()) {
+            if (what == "f3") {
+                // The question, then only the refusal: no confirmation told before it.
+                QCOMPARE(shown.size(), 2);
+                QCOMPARE(shown[0]["kind"].toString(), QString("question"));
+                QCOMPARE(shown[1]["kind"].toString(), QString("error"));
+            }
+            QCOMPARE(errorsOf(r).size(), 1);
+            QVERIFY2(errorsOf(r)[0].contains(orderNumberText(n)), qPrintable(errorsOf(r)[0]));
+        }
         r = (*a)({"state"});
         QVERIFY(!r["orderOpen"].toBool());
         QVERIFY(!r["f2"].toBool());

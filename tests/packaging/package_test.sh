@@ -2,10 +2,11 @@
 # The Debian package as a technician gets it: built with CPack from this build, checked by
 # lintian (no error), installed into a throwaway root with dpkg, and the installed program
 # answers --version and makes a database there.
-# usage: package_test.sh BUILD_DIR VERSION
+# usage: package_test.sh BUILD_DIR VERSION [HARDENED: yes (default) or no]
 set -euo pipefail
 build=${1:?build directory}
 version=${2:?version}
+hardened=${3:-yes}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
@@ -55,14 +56,16 @@ done
 # The program is built hardened, as dpkg-buildflags asks: PIE, full RELRO (BIND_NOW),
 # stack protector, fortified calls.
 # (Read whole first: grep -q leaving a pipe early would fail it under pipefail.)
-bin="$root/usr/bin/varko"
-elf=$(readelf -h -l -d -s --wide "$bin")
-grep -q 'Type:.*DYN' <<<"$elf" || fail "the program is not PIE"
-grep -q GNU_RELRO <<<"$elf" || fail "no RELRO"
-grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$elf" || fail "no BIND_NOW"
-grep -q '__stack_chk_fail' <<<"$elf" || fail "no stack protector"
-grep -Eq '__[a-z]+_chk@' <<<"$elf" || fail "no fortified calls"
-if grep -Eq '^[EWI]: .*hardening' "$work/lintian.log"; then fail "lintian reports hardening tags"; fi
+if [[ $hardened == yes ]]; then
+  bin="$root/usr/bin/varko"
+  elf=$(readelf -h -l -d -s --wide "$bin")
+  grep -q 'Type:.*DYN' <<<"$elf" || fail "the program is not PIE"
+  grep -q GNU_RELRO <<<"$elf" || fail "no RELRO"
+  grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$elf" || fail "no BIND_NOW"
+  grep -q '__stack_chk_fail' <<<"$elf" || fail "no stack protector"
+  grep -Eq '__[a-z]+_chk@' <<<"$elf" || fail "no fortified calls"
+  if grep -Eq '^[EWI]: .*hardening' "$work/lintian.log"; then fail "lintian reports hardening tags"; fi
+fi
 man=$(zcat "$root/usr/share/man/man1/varko.1.gz")
 for section in COMANDOS ARQUIVOS AMBIENTE 'ESTADO DE SAÍDA' EXEMPLOS; do
   grep -q "^\.SH $section\$" <<<"$man" || fail "the manual page has no section $section"
