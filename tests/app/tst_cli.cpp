@@ -446,16 +446,7 @@ private slots:
             admin.open(m_authServer->url());
             admin.exec("CREATE ROLE caixa LOGIN PASSWORD 'Senha-9'");
             admin.exec("CREATE DATABASE loja OWNER caixa");
-            Rows q = admin.select("SHOW hba_file");
-            QVERIFY(q.next());
-            QFile hba(q.value(0).toString());
-            QVERIFY(hba.open(QIODevice::ReadOnly));
-            const QByteArray rest = hba.readAll();
-            hba.close();
-            QVERIFY(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            hba.write("host all caixa 127.0.0.1/32 scram-sha-256\n" + rest);
-            hba.close();
-            admin.exec("SELECT pg_reload_conf()");
+            QVERIFY(test::requirePassword(admin, "caixa"));
         }
         const QUrl server(m_authServer->url());
         const QString address = QString("127.0.0.1:%1").arg(server.port());

@@ -1,6 +1,8 @@
 // A PostgreSQL server that stops and starts again while the program runs: the next operation
 // connects again once, or says in Portuguese that the server cannot be reached; a row being
 // written is kept in the form, and a transaction cut off is undone as a whole.
+#include "TestDatabase.h"
+
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Table.h"
@@ -282,16 +284,7 @@ private slots:
             admin.open(m_server->url());
             admin.exec("CREATE ROLE caixa LOGIN PASSWORD 'Senha-9'");
             admin.exec("GRANT SELECT ON \"TbCliente\" TO caixa");
-            Rows q = admin.select("SHOW hba_file");
-            QVERIFY(q.next());
-            QFile hba(q.value(0).toString());
-            QVERIFY(hba.open(QIODevice::ReadOnly));
-            const QByteArray rest = hba.readAll();
-            hba.close();
-            QVERIFY(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            hba.write("host all caixa 127.0.0.1/32 scram-sha-256\n" + rest);
-            hba.close();
-            admin.exec("SELECT pg_reload_conf()");
+            QVERIFY(test::requirePassword(admin, "caixa"));
         }
         const QByteArray oldPassword = qgetenv("PGPASSWORD");
         qputenv("PGPASSWORD", "Senha-9");

@@ -16,6 +16,24 @@ const char* engineName(Engine e)
     return e == Engine::SQLite ? "sqlite" : "postgresql";
 }
 
+bool requirePassword(Connection& admin, const QString& role)
+{
+    Rows q = admin.select("SHOW hba_file");
+    if (!q.next())
+        return false;
+    QFile hba(q.value(0).toString());
+    if (!hba.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray rest = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    hba.write("host all " + role.toUtf8() + " 127.0.0.1/32 scram-sha-256\n" + rest);
+    hba.close();
+    admin.exec("SELECT pg_reload_conf()");
+    return true;
+}
+
 qint64 count(Connection& c, const QString& sql)
 {
     Rows q = c.select(sql);

@@ -45,6 +45,10 @@ const char* engineName(Engine e);
 // into its column; returns its key.
 int addRow(Connection& c, const QString& table, const QMap<QString, QString>& values);
 
+// Makes the server of `admin` ask `role` for its password (scram-sha-256) on the local TCP
+// address, ahead of the test server's own rules; false when the rules could not be changed.
+bool requirePassword(Connection& admin, const QString& role);
+
 // The one number a query such as "SELECT count(*) …" answers; -1 when it answers no row.
 qint64 count(Connection& c, const QString& sql);
 
