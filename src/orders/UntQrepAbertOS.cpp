@@ -146,8 +146,9 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     summary.add(text(45.2, 23.3, "Assis. Responsavel", 10));
 }
 
-void TQRAbertOS::prepare(int orderNumber)
+void TQRAbertOS::prepare(int orderNumber, ReceiptKind kind)
 {
+    m_kind = kind;
     TbQrepAberOS->close();
     TbQrepAberOS->setFilter(QString("Cod_Ordem=%1").arg(orderNumber));
     TbQrepAberOS->setFiltered(true);
@@ -160,7 +161,7 @@ void TQRAbertOS::prepare(int orderNumber)
 
 void TQRAbertOS::printReceipt(int orderNumber, QWidget* parent, ReceiptKind kind)
 {
-    prepare(orderNumber);
+    prepare(orderNumber, kind);
     setFileName(QStringLiteral("Recibo da OS %1").arg(orderNumber, 5, 10, QLatin1Char('0')));
     std::optional<ProducedReport> pages = produce(parent);
     if (!pages)
@@ -178,7 +179,7 @@ std::optional<ProducedReport> TQRAbertOS::secondCopy(int orderNumber, ReceiptKin
 {
     std::optional<ProducedReport> pages = keptReceipt(*m_connection, orderNumber, kind);
     if (!pages) {
-        prepare(orderNumber);
+        prepare(orderNumber, kind);
         pages = produce();
     }
     if (!pages)

@@ -39,9 +39,12 @@ public:
     DataSource* DsCliente;
     DataSource* DsItemServico;
 
-    // Reads the order numbered `orderNumber` and its client and items as stored now.
-    // Database errors (DatabaseError) pass through to the caller's handler.
-    void prepare(int orderNumber);
+    // Reads the order numbered `orderNumber` and its client and items as stored now, for
+    // the printing of that kind. Database errors (DatabaseError) pass through to the
+    // caller's handler.
+    void prepare(int orderNumber, ReceiptKind kind = ReceiptKind::Opening);
+    // The printing being made: bands that belong to one kind only print with it.
+    ReceiptKind kind() const { return m_kind; }
     // Prints the receipt of the order: prepares it, produces it and shows the preview;
     // returns when the preview window is closed. The first printing of each kind is kept,
     // so that a second copy shows the same texts.
@@ -59,6 +62,7 @@ public:
 
 private:
     Connection* m_connection;
+    ReceiptKind m_kind = ReceiptKind::Opening;
 };
 
 // The pages with the mark of a second copy in the top right corner of each.

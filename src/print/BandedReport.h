@@ -40,9 +40,10 @@ public:
     void setFileName(const QString& name) { m_fileName = name; }
     const QString& fileName() const { return m_fileName; }
 
-protected:
     // Makes a table object one of the report's own, found by its object name.
     void addTable(Table& table);
+
+protected:
     // Runs before every production: a report that shows its rows as stored at that moment
     // reads them here.
     virtual void refreshTables() {}

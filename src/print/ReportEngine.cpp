@@ -271,7 +271,7 @@ public:
                 m_detail = std::make_unique<PreparedBand>(std::move(pb));
                 break;
             case BandKind::Summary:
-                m_summary = std::make_unique<PreparedBand>(std::move(pb));
+                m_summaries.push_back(std::move(pb));
                 break;
             case BandKind::PageFooter:
                 m_pageFooter = std::make_unique<PreparedBand>(std::move(pb));
@@ -312,8 +312,8 @@ public:
             ++rows;
         }
         if (m_phase == Phase::Finish) {
-            if (m_summary)
-                print(*m_summary);
+            for (PreparedBand& s : m_summaries)
+                print(s);
             finishPage();
             pageDone();
             m_phase = Phase::Done;
@@ -481,6 +481,8 @@ private:
     // taller than that is printed there all the same rather than never.
     void print(PreparedBand& b, bool empty = false)
     {
+        if (!shows(b))
+            return;
         const bool atTopOfNewPage = m_pagesStarted > 1 && m_y <= m_bodyTop + kEpsilon;
         if (m_y + b.needs > m_limit + kEpsilon && !atTopOfNewPage) {
             if (m_pageFooter) {
@@ -494,8 +496,15 @@ private:
         place(b, empty);
     }
 
+    static bool shows(const PreparedBand& pb)
+    {
+        return !pb.band->printWhen || pb.band->printWhen();
+    }
+
     void place(const PreparedBand& pb, bool empty)
     {
+        if (!shows(pb))
+            return;
         const Band& b = *pb.band;
         const double top = m_y;
         const double bottom = top + b.height;
@@ -665,9 +674,9 @@ private:
     QMetaObject::Connection m_watch;
     bool m_readingChunk = false;
     bool m_rowsChanged = false;
-    std::unique_ptr<PreparedBand> m_title, m_pageHeader, m_columnHeader, m_detail, m_summary,
-        m_pageFooter;
+    std::unique_ptr<PreparedBand> m_title, m_pageHeader, m_columnHeader, m_detail, m_pageFooter;
     std::vector<PreparedBand> m_groups;
+    std::vector<PreparedBand> m_summaries;
 };
 
 } // namespace

@@ -106,6 +106,9 @@ struct Band
     bool reprintOnNewPage = false;
     // A group header that prints before the single empty detail of a report without rows.
     bool printWhenEmpty = false;
+    // Asked each time the band is due: false leaves it out, and the bands after it move up.
+    // Unset: the band always prints. A report may have several summaries, printed in order.
+    std::function<bool()> printWhen;
     std::vector<ReportElement> elements;
 
     ReportElement& add(ReportElement e)

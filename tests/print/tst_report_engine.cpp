@@ -125,6 +125,41 @@ private slots:
         QVERIFY(findText(r.pages[0], "GRUPO")->box.top() < findText(r.pages[0], "Ana")->box.top());
     }
 
+    void bandsLeftOutByTheirConditionMakeNoRoom()
+    {
+        addClients({"Ana", "Bruno"});
+        ReportModel m = listingOf(*m_table);
+        bool extraGroup = false;
+        Band group = band("Group", BandKind::GroupHeader, 4);
+        group.groupExpression = "TbLista.Inexistente";
+        group.add(label(0, 0, "GRUPO"));
+        group.printWhen = [&] { return extraGroup; };
+        m.bands.insert(m.bands.begin() + 2, group);
+        Band more = band("More", BandKind::Summary, 3);
+        more.add(label(0, 3, "MAIS"));
+        more.printWhen = [&] { return extraGroup; };
+        m.addBand(more);
+        Band last = band("Last", BandKind::Summary, 3);
+        last.add(label(0, 3, "ÚLTIMO"));
+        m.addBand(last);
+
+        ProducedReport r = *ReportEngine::produce(m);
+        QVERIFY(!findText(r.pages[0], "GRUPO"));
+        QVERIFY(!findText(r.pages[0], "MAIS"));
+        // Without the two, the report is laid out as if they did not exist.
+        QCOMPARE(findText(r.pages[0], "Ana")->box.top(), 40.0);
+        QCOMPARE(findText(r.pages[0], "ÚLTIMO")->box.top(), 52.0);
+
+        extraGroup = true;
+        r = *ReportEngine::produce(m);
+        QCOMPARE(findText(r.pages[0], "GRUPO")->box.top(), 40.0);
+        QCOMPARE(findText(r.pages[0], "Ana")->box.top(), 44.0);
+        // The summaries print one after the other, in the order they were added.
+        QCOMPARE(findText(r.pages[0], "FIM")->box.top(), 54.5);
+        QCOMPARE(findText(r.pages[0], "MAIS")->box.top(), 56.0);
+        QCOMPARE(findText(r.pages[0], "ÚLTIMO")->box.top(), 59.0);
+    }
+
     void emptyTablePrintsOneEmptyDetail()
     {
         ReportModel m = listingOf(*m_table);
