@@ -536,6 +536,8 @@ private:
                 return {};
             return pe.field->displayText();
         case ElementKind::Expression:
+            if (e.compute)
+                return empty ? QString() : e.compute();
             if (e.expression.trimmed().compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
                 return shortDate(Clock::today());
             return {};

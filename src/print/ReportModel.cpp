@@ -102,6 +102,15 @@ ReportElement expression(double top, double left, const QString& expr,
     return e;
 }
 
+ReportElement computed(double top, double left, std::function<QString()> text,
+                       std::optional<double> pointSize, bool bold)
+{
+    ReportElement e =
+        placed(ElementKind::Expression, QStringLiteral("computed"), top, left, pointSize, bold);
+    e.compute = std::move(text);
+    return e;
+}
+
 ReportElement image(double top, double left, double width, double height, const QImage& picture)
 {
     ReportElement e = placed(ElementKind::Image, QStringLiteral("image"), top, left, {}, false);

@@ -73,7 +73,10 @@ struct ReportElement
     QString table;      // data text and rich text: the table object's name
     QString column;     // data text and rich text
     QString expression; // expression
-    QImage image;       // image; a null image leaves the box empty
+    // An expression worked out by the report object itself, asked each time the element
+    // prints (the current rows of its tables are the ones being printed).
+    std::function<QString()> compute;
+    QImage image; // image; a null image leaves the box empty
 };
 
 enum class BandKind
@@ -175,6 +178,9 @@ ReportElement richText(double top, double left, double width, double height, con
                        const QString& column, std::optional<double> pointSize = {});
 ReportElement expression(double top, double left, const QString& expr,
                          std::optional<double> pointSize = {}, bool bold = false);
+// A text the report object works out at printing time.
+ReportElement computed(double top, double left, std::function<QString()> text,
+                       std::optional<double> pointSize = {}, bool bold = false);
 ReportElement image(double top, double left, double width, double height, const QImage& picture);
 // Turns a sized-to-text element into a fixed box `width` wide (and `height` high, zero for
 // one line), its text centred or not.

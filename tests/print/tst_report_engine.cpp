@@ -137,6 +137,8 @@ private slots:
         m.bands.insert(m.bands.begin() + 2, group);
         Band more = band("More", BandKind::Summary, 3);
         more.add(label(0, 3, "MAIS"));
+        int asked = 0;
+        more.add(computed(0, 30, [&] { return QString("PEDIDO %1").arg(++asked); }));
         more.printWhen = [&] { return extraGroup; };
         m.addBand(more);
         Band last = band("Last", BandKind::Summary, 3);
@@ -158,6 +160,9 @@ private slots:
         QCOMPARE(findText(r.pages[0], "FIM")->box.top(), 54.5);
         QCOMPARE(findText(r.pages[0], "MAIS")->box.top(), 56.0);
         QCOMPARE(findText(r.pages[0], "ÚLTIMO")->box.top(), 59.0);
+        // A computed text is asked for when it prints, and only then.
+        QVERIFY(findText(r.pages[0], "PEDIDO 1"));
+        QCOMPARE(asked, 1);
     }
 
     void emptyTablePrintsOneEmptyDetail()
