@@ -17,6 +17,7 @@
 #include "data/Clock.h"
 #include "data/Formats.h"
 #include "data/ProcessConnection.h"
+#include "app/UntConfiguracoes.h"
 #include "data/Settings.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
@@ -48,6 +49,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
     Teclado = action("Teclado", "&Teclado Virtual", {}, &TFrmPrincipal::TecladoExecute);
     Calculadora = action("Calculadora", "&Calculadora", QKeySequence("Ctrl+C"),
                          &TFrmPrincipal::CalculadoraExecute);
+    Configuracoes =
+        action("Configuracoes", "C&onfigurações...", {}, &TFrmPrincipal::ConfiguracoesExecute);
     Logoff = action("Logoff", "Fazer &Logoff", {}, &TFrmPrincipal::LogoffExecute);
     EncerrarSistema = action("EncerrarSistema", "&Encerrar o Sistema", {},
                              &TFrmPrincipal::EncerrarSistemaExecute);
@@ -76,6 +79,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
     arquivo->addSeparator();
     arquivo->addAction(Calculadora);
     arquivo->addSeparator();
+    arquivo->addAction(Configuracoes);
     arquivo->addSeparator();
     arquivo->addAction(Logoff);
     arquivo->addAction(EncerrarSistema);
@@ -222,6 +226,11 @@ void TFrmPrincipal::CalculadoraExecute()
     if (cmd.isEmpty())
         cmd = desktop::defaultCalculatorCommand();
     desktop::startProgramOrTell(cmd, desktop::kNoCalculator);
+}
+
+void TFrmPrincipal::ConfiguracoesExecute()
+{
+    showModal(createForm(FrmConfiguracoes, this, Conect()));
 }
 
 void TFrmPrincipal::LogoffExecute()

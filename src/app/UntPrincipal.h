@@ -40,6 +40,7 @@ public:
     // The actions of the menu; entries and tool buttons only run them.
     QAction* Teclado;
     QAction* Calculadora;
+    QAction* Configuracoes; // the settings dialog, beside the programs of the menu
     QAction* Logoff;
     QAction* EncerrarSistema;
     QAction* CadCliente;
@@ -58,6 +59,7 @@ public:
     void HoraTimer();
     void TecladoExecute();
     void CalculadoraExecute();
+    void ConfiguracoesExecute();
     void LogoffExecute();
     void EncerrarSistemaExecute();
     void CadClienteExecute();
