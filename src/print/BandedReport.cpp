@@ -44,7 +44,7 @@ std::optional<ProducedReport> BandedReport::produce(QWidget* progressParent)
     m_producing = true;
     const auto done = qScopeGuard([this] { m_producing = false; });
     refreshTables();
-    return produceWithProgress(m_model, progressParent);
+    return produceWithProgress(producedModel(), progressParent);
 }
 
 void BandedReport::preview(QWidget* parent)
@@ -57,7 +57,7 @@ void BandedReport::preview(QWidget* parent)
     const auto done = qScopeGuard([this] { m_producing = false; });
     refreshTables();
     {
-        ReportPreview preview(m_model, parent, m_fileName);
+        ReportPreview preview(producedModel(), parent, m_fileName);
         if (preview.failed())
             return;
         preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
@@ -73,9 +73,15 @@ bool BandedReport::exportPdf(const QString& fileName, QWidget* progressParent, Q
     m_producing = true;
     const auto done = qScopeGuard([this] { m_producing = false; });
     refreshTables();
-    PdfPages pdf(fileName, m_model.title, m_model.page);
-    ReportRun run(m_model, [&](const ProducedPage& page) { pdf.add(page); });
-    if (!finishWithProgress(run, m_model.title, progressParent))
+    const ReportModel& model = producedModel();
+    // The length of an endless page is known only once its content is laid out.
+    if (model.page.endless) {
+        std::optional<ProducedReport> pages = produceWithProgress(model, progressParent);
+        return pages && varko::exportPdf(*pages, fileName, error);
+    }
+    PdfPages pdf(fileName, model.title, model.page);
+    ReportRun run(model, [&](const ProducedPage& page) { pdf.add(page); });
+    if (!finishWithProgress(run, model.title, progressParent))
         return false;
     return pdf.finish(error);
 }

@@ -47,6 +47,9 @@ protected:
     // Runs before every production: a report that shows its rows as stored at that moment
     // reads them here.
     virtual void refreshTables() {}
+    // The layout the next production uses: a report with more than one (the receipt's
+    // sheet and roll) chooses here.
+    virtual const ReportModel& producedModel() const { return m_model; }
 
     ReportModel m_model;
     QString m_fileName;

@@ -13,7 +13,9 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace varko {
@@ -25,6 +27,8 @@ constexpr double kMmPerPx = 25.4 / kMeasureDpi;
 constexpr double kEpsilon = 1e-6;
 constexpr double kFrameWidth = 0.2;
 constexpr int kProgressEvery = 64;
+// The longest page an endless report makes before it breaks (a PDF page holds 5080 mm).
+constexpr double kLongestPage = 5000.0;
 
 QPaintDevice* measureDevice()
 {
@@ -234,7 +238,8 @@ FontSpec shrunkSpec(const Measure& m, const QString& text, double width)
 struct PreparedBand
 {
     const Band* band = nullptr;
-    double needs = 0; // own height plus the height of its linked band
+    double needs = 0;   // own height plus the height of its linked band
+    bool grows = false; // it has an element that grows with its text
     std::vector<PreparedElement> elements;
     const Field* groupField = nullptr;
     bool groupError = true;
@@ -251,7 +256,9 @@ public:
         const PageSetup& p = model.page;
         m_left = p.leftMargin;
         m_right = p.width - p.rightMargin;
-        m_limit = p.length - p.bottomMargin;
+        if (p.endless)
+            m_out.page.length = kLongestPage;
+        m_limit = m_out.page.length - p.bottomMargin;
         for (const Band& b : model.bands) {
             PreparedBand pb = prepare(b);
             switch (b.kind) {
@@ -315,6 +322,12 @@ public:
             for (PreparedBand& s : m_summaries)
                 print(s);
             finishPage();
+            // A roll is cut where its content ends.
+            if (m_model.page.endless) {
+                if (m_pagesStarted == 1)
+                    m_out.page.length = m_y + m_model.page.bottomMargin;
+                m_out.page.endless = false;
+            }
             pageDone();
             m_phase = Phase::Done;
         }
@@ -410,6 +423,7 @@ private:
                 spec.pointSize = *e.pointSize;
             spec.bold = e.bold;
             PreparedElement pe{&e, &measureFor(spec)};
+            pb.grows = pb.grows || e.grows;
             if (e.kind == ElementKind::DataText || e.kind == ElementKind::RichText)
                 if (Table* t = m_model.findTable(e.table))
                     pe.field = t->findField(e.column);
@@ -469,6 +483,11 @@ private:
     void finishPage()
     {
         if (m_pageFooter && m_model.pageFooterOnLastPage) {
+            // On a roll the foot of the page comes where its content ends.
+            if (m_model.page.endless) {
+                place(*m_pageFooter, false);
+                return;
+            }
             const double y = m_y;
             m_y = m_limit - m_pageFooter->band->height;
             place(*m_pageFooter, false);
@@ -483,8 +502,9 @@ private:
     {
         if (!shows(b))
             return;
+        const double grown = b.grows ? growth(b, empty) : 0;
         const bool atTopOfNewPage = m_pagesStarted > 1 && m_y <= m_bodyTop + kEpsilon;
-        if (m_y + b.needs > m_limit + kEpsilon && !atTopOfNewPage) {
+        if (m_y + b.needs + grown > m_limit + kEpsilon && !atTopOfNewPage) {
             if (m_pageFooter) {
                 const double y = m_y;
                 m_y = m_limit - m_pageFooter->band->height;
@@ -496,6 +516,57 @@ private:
         place(b, empty);
     }
 
+    // The height a growing element's text takes, wrapped in its box (at least the box's).
+    double grownHeight(const PreparedElement& pe, bool empty) const
+    {
+        const ReportElement& e = *pe.element;
+        const Measure& m = *pe.measure;
+        const double box = e.height > 0 ? e.height : m.height;
+        const QString text = textOf(pe, empty);
+        if (text.isEmpty())
+            return box;
+        const double width = qMin(e.width, pe.limit - (m_left + e.left));
+        int n = 0;
+        for (const QString& paragraph : withLineSeparators(text).split(QChar::LineSeparator))
+            n += int(wrapAtBlanks(paragraph, width, m).size());
+        return qMax(box, (n - 1) * m.spacing + m.height);
+    }
+
+    // Works out how far each element of a band with growing elements moves down (in
+    // m_shifts) and returns what the band gains in height: an element moves by the most that
+    // any growing element ending above it moved and grew.
+    double growth(const PreparedBand& pb, bool empty)
+    {
+        const size_t n = pb.elements.size();
+        m_shifts.assign(n, 0.0);
+        m_grown.assign(n, 0.0);
+        m_order.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            m_order[i] = i;
+        std::stable_sort(m_order.begin(), m_order.end(), [&](size_t a, size_t b) {
+            return pb.elements[a].element->top < pb.elements[b].element->top;
+        });
+        double gained = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = m_order[k];
+            const ReportElement& e = *pb.elements[i].element;
+            for (size_t l = 0; l < k; ++l) {
+                const size_t g = m_order[l];
+                const ReportElement& ge = *pb.elements[g].element;
+                if (ge.grows && m_grown[g] > 0 &&
+                    ge.top + (ge.height > 0 ? ge.height : pb.elements[g].measure->height) <=
+                        e.top + kEpsilon)
+                    m_shifts[i] = qMax(m_shifts[i], m_shifts[g] + m_grown[g]);
+            }
+            if (e.grows) {
+                const double box = e.height > 0 ? e.height : pb.elements[i].measure->height;
+                m_grown[i] = grownHeight(pb.elements[i], empty) - box;
+            }
+            gained = qMax(gained, m_shifts[i] + m_grown[i]);
+        }
+        return gained;
+    }
+
     static bool shows(const PreparedBand& pb)
     {
         return !pb.band->printWhen || pb.band->printWhen();
@@ -505,9 +576,10 @@ private:
     {
         if (!shows(pb))
             return;
+        const double grown = pb.grows ? growth(pb, empty) : 0;
         const Band& b = *pb.band;
         const double top = m_y;
-        const double bottom = top + b.height;
+        const double bottom = top + b.height + grown;
         auto line = [&](double x1, double y1, double x2, double y2) {
             m_page->lines.push_back(PageLine{QPointF(x1, y1), QPointF(x2, y2), kFrameWidth});
         };
@@ -519,8 +591,8 @@ private:
             line(m_left, top, m_left, bottom);
         if (b.frame.right)
             line(m_right, top, m_right, bottom);
-        for (const PreparedElement& pe : pb.elements)
-            placeElement(pe, top, empty);
+        for (size_t i = 0; i < pb.elements.size(); ++i)
+            placeElement(pb.elements[i], top + (pb.grows ? m_shifts[i] : 0), empty);
         m_y = bottom;
     }
 
@@ -573,21 +645,27 @@ private:
             return;
         }
         const double width = qMin(e.width, pe.limit - x);
-        const double boxHeight = e.height > 0 ? e.height : m.height;
+        const double boxHeight = e.grows        ? std::numeric_limits<double>::max()
+                                 : e.height > 0 ? e.height
+                                                : m.height;
+        // Where a line `w` wide starts in the box.
+        const auto at = [&](double w) {
+            return x + (e.centred ? (width - w) / 2 : e.rightAligned ? width - w : 0);
+        };
         const bool oneLine = !text.contains('\n') && !text.contains('\r');
         // The common case, one line that fits, without breaking it into lines.
         if (oneLine) {
             const double w = m.width(text);
             if (w <= width + kEpsilon) {
                 if (m.height <= boxHeight + kEpsilon)
-                    addLine(pe, m, x + (e.centred ? (width - w) / 2 : 0), y, text, w);
+                    addLine(pe, m, at(w), y, text, w);
                 return;
             }
             if (e.shrinkToFit) {
                 const Measure& small = shrunk(m, text, width);
                 if (small.height <= boxHeight + kEpsilon) {
                     const double sw = small.width(text);
-                    addLine(pe, small, x + (e.centred ? (width - sw) / 2 : 0), y, text, sw);
+                    addLine(pe, small, at(sw), y, text, sw);
                 }
                 return;
             }
@@ -599,7 +677,7 @@ private:
                 if (lineTop + m.height > boxHeight + kEpsilon)
                     return; // what does not fit the box's height is cut
                 const double w = m.width(part);
-                addLine(pe, m, x + (e.centred ? (width - w) / 2 : 0), y + lineTop, part, w);
+                addLine(pe, m, at(w), y + lineTop, part, w);
                 ++n;
             }
         }
@@ -679,6 +757,9 @@ private:
     std::unique_ptr<PreparedBand> m_title, m_pageHeader, m_columnHeader, m_detail, m_pageFooter;
     std::vector<PreparedBand> m_groups;
     std::vector<PreparedBand> m_summaries;
+    // What growth() works out for the band about to be placed.
+    std::vector<double> m_shifts, m_grown;
+    std::vector<size_t> m_order;
 };
 
 } // namespace

@@ -130,4 +130,21 @@ ReportElement boxed(ReportElement e, double width, double height, bool centred)
     return e;
 }
 
+ReportElement rightAligned(ReportElement e, double width)
+{
+    e = boxed(std::move(e), width);
+    e.rightAligned = true;
+    return e;
+}
+
+ReportElement growing(ReportElement e, double width)
+{
+    if (e.autoSize)
+        e.height = 0;
+    e.autoSize = false;
+    e.width = width;
+    e.grows = true;
+    return e;
+}
+
 } // namespace varko

@@ -40,6 +40,10 @@ struct PageSetup
     double bottomMargin = 10.0;
     double leftMargin = 10.0;
     double rightMargin = 10.0;
+    // A roll of paper rather than sheets: the report is one page as long as its content
+    // (top margin, bands, bottom margin), broken only past the longest page a PDF can hold.
+    // The produced report has the length found and is no longer endless.
+    bool endless = false;
     bool operator==(const PageSetup&) const = default;
 };
 
@@ -64,6 +68,11 @@ struct ReportElement
     double width = 0;
     double height = 0;
     bool centred = false;
+    // A fixed box's text set against its right edge (a column of amounts).
+    bool rightAligned = false;
+    // A fixed box as tall as its text wraps to, never cut: the band grows by what the text
+    // needs beyond the box's height, and the elements below the box move down as much.
+    bool grows = false;
     // A one-line fixed box whose text is wider than the box prints it whole in the largest
     // size (at most its own) at which it fits.
     bool shrinkToFit = false;
@@ -185,5 +194,9 @@ ReportElement image(double top, double left, double width, double height, const 
 // Turns a sized-to-text element into a fixed box `width` wide (and `height` high, zero for
 // one line), its text centred or not.
 ReportElement boxed(ReportElement e, double width, double height = 0, bool centred = false);
+// A fixed box `width` wide whose text ends at its right edge.
+ReportElement rightAligned(ReportElement e, double width);
+// A fixed box `width` wide, as tall as its text wraps to (see ReportElement::grows).
+ReportElement growing(ReportElement e, double width);
 
 } // namespace varko

@@ -397,6 +397,101 @@ private slots:
                 QVERIFY(qAbs(line.box.center().x() - 25.0) < 1e-6);
     }
 
+    // A right-aligned box ends its text at the box's right edge, each wrapped line alike.
+    void rightAlignedTextEndsAtTheBoxsRightEdge()
+    {
+        ReportModel m = listingOf(*m_table);
+        m.bands[0].add(rightAligned(label(5, 10, "R$1.234,56"), 40));
+        m.bands[0].add(growing(rightAligned(label(10, 10, "alfa beta gama delta"), 20), 20));
+        const ProducedPage p = ReportEngine::produce(m)->pages[0];
+        QVERIFY(qAbs(findText(p, "R$1.234,56")->box.right() - 60.0) < 1e-6);
+        const QStringList lines = textsOf(p, "alfa beta gama delta");
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join('|')));
+        for (const PageText& t : p.texts)
+            if (t.element == "alfa beta gama delta")
+                QVERIFY(qAbs(t.box.right() - 40.0) < 1e-6);
+    }
+
+    // A growing box holds its whole text: the band grows by the lines it gained, what sits
+    // below the box in the band and the bands after it move down as much, what sits beside
+    // it stays; a band that grows past the page's room goes whole to the next page.
+    void growingBoxesPushWhatIsBelowThem()
+    {
+        const QString longName = "Assistência Técnica em Informática e Redes Ltda";
+        addClients({"Ana", longName, "Bruno"});
+        ReportModel m = listingOf(*m_table);
+        Band& detail = m.bands[2];
+        detail.elements.clear();
+        detail.add(growing(dataText(0, 3, "TbLista", "Nome"), 25));
+        detail.add(label(0, 40, "ao lado"));
+        detail.add(label(4.5, 3, "abaixo"));
+        detail.height = 9;
+        const FontSpec font;
+        const int n = int(ReportEngine::wrappedLines(font, longName, 25).size());
+        QVERIFY(n >= 3);
+        const double gained = (n - 1) * ReportEngine::lineSpacing(font);
+        const ProducedReport r = *ReportEngine::produce(m);
+        QCOMPARE(r.pageCount(), 1);
+        const ProducedPage& p = r.pages[0];
+        QCOMPARE(textsOf(p, "TbLista.Nome").join(' ').simplified(),
+                 QString("Ana ") + longName + " Bruno");
+        std::vector<double> besides, belows;
+        for (const PageText& t : p.texts) {
+            if (t.element == "ao lado")
+                besides.push_back(t.box.top());
+            if (t.element == "abaixo")
+                belows.push_back(t.box.top());
+            if (t.element == "TbLista.Nome")
+                QVERIFY(t.box.right() <= 13 + 25 + 1e-6);
+        }
+        QCOMPARE(besides.size(), size_t(3));
+        QCOMPARE(besides[0], 40.0);
+        QCOMPARE(besides[1], 49.0);
+        QVERIFY(qAbs(besides[2] - (58.0 + gained)) < 1e-6);
+        QCOMPARE(belows[0], 44.5);
+        QVERIFY(qAbs(belows[1] - (53.5 + gained)) < 1e-6);
+        QVERIFY(qAbs(findText(p, "FIM")->box.top() - (67.5 + gained)) < 1e-6);
+
+        // With room for Ana and one line more, the long name goes to the next page whole.
+        m.page.length = 20 + 10 + 9 + 9 + 20;
+        const ProducedReport broken = *ReportEngine::produce(m);
+        QCOMPARE(broken.pageCount(), 2);
+        QCOMPARE(textsOf(broken.pages[0], "TbLista.Nome"), QStringList{"Ana"});
+        QCOMPARE(textsOf(broken.pages[1], "TbLista.Nome").size(), n + 1);
+    }
+
+    // An endless page (a roll) never breaks and is as long as its content: the top margin,
+    // the bands and the bottom margin. The produced report is an ordinary page that long.
+    void endlessPageIsAsLongAsItsContent_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no rows: the empty detail line") << 0;
+        QTest::newRow("three rows") << 3;
+        QTest::newRow("rows for four sheets") << 60;
+    }
+    void endlessPageIsAsLongAsItsContent()
+    {
+        QFETCH(int, rows);
+        QStringList names;
+        for (int i = 0; i < rows; ++i)
+            names << QString("Cliente %1").arg(i, 2, 10, QChar('0'));
+        addClients(names);
+        ReportModel m = listingOf(*m_table);
+        m.page.endless = true;
+        m.page.length = 0;
+        const ProducedReport r = *ReportEngine::produce(m);
+        QCOMPARE(r.pageCount(), 1);
+        QVERIFY(!r.page.endless);
+        const double content = 20 + 10 + 5 * qMax(rows, 1) + 2;
+        QVERIFY2(qAbs(r.page.length - (10 + content + 10)) < 1e-6,
+                 qPrintable(QString::number(r.page.length)));
+        QCOMPARE(textsOf(r.pages[0], "TbLista.Nome"), names);
+        // On sheets the same report breaks into pages.
+        m.page.endless = false;
+        m.page.length = 100;
+        QCOMPARE(ReportEngine::produce(m)->pageCount(), rows > 12 ? 5 : 1);
+    }
+
     void dateExpressionPrintsToday()
     {
         ReportModel m = listingOf(*m_table);
