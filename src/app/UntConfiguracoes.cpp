@@ -7,6 +7,7 @@
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "controls/SettingsPage.h"
+#include "orders/ReceiptPaperPage.h"
 
 namespace varko {
 
@@ -15,7 +16,9 @@ QPointer<TFrmConfiguracoes> FrmConfiguracoes;
 const std::vector<TFrmConfiguracoes::PageMaker>& TFrmConfiguracoes::pageMakers()
 {
     // One line per page, in the order of the tabs.
-    static const std::vector<PageMaker> makers{};
+    static const std::vector<PageMaker> makers{
+        [](Connection&, QWidget* p) -> SettingsPage* { return new ReceiptPaperPage(p); },
+    };
     return makers;
 }
 

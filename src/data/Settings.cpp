@@ -41,6 +41,7 @@ constexpr std::array<KeyInfo, Settings::KeyCount> kKeys = {{
     {"Programs/Keyboard", ""},
     {"Programs/Calculator", ""},
     {"Backup/Keep", "14"},
+    {"Receipt/Paper", ""},
 }};
 
 } // namespace

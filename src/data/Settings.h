@@ -36,7 +36,8 @@ public:
         RestrictedPasswordHash,
         KeyboardCommand, // program and arguments of the on-screen keyboard
         CalculatorCommand,
-        BackupsKept, // how many automatic backups stay in the backups folder
+        BackupsKept,  // how many automatic backups stay in the backups folder
+        ReceiptPaper, // the receipt's paper on this PC: empty for the sheet, "80mm" for a roll
         KeyCount
     };
 

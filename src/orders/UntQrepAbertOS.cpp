@@ -144,11 +144,14 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
                       77.3, 11.1, true));
     summary.add(text(41.0, 2.4, QString(48, '_')));
     summary.add(text(45.2, 23.3, "Assis. Responsavel", 10));
+
+    buildRollReceipt(*this, m_roll, business);
 }
 
 void TQRAbertOS::prepare(int orderNumber, ReceiptKind kind)
 {
     m_kind = kind;
+    m_paper = receiptPaper();
     TbQrepAberOS->close();
     TbQrepAberOS->setFilter(QString("Cod_Ordem=%1").arg(orderNumber));
     TbQrepAberOS->setFiltered(true);

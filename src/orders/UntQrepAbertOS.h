@@ -3,6 +3,7 @@
 #pragma once
 
 #include "print/BandedReport.h"
+#include "orders/ReceiptRoll.h"
 #include "print/BusinessInfo.h"
 
 #include <QPointer>
@@ -40,11 +41,15 @@ public:
     DataSource* DsItemServico;
 
     // Reads the order numbered `orderNumber` and its client and items as stored now, for
-    // the printing of that kind. Database errors (DatabaseError) pass through to the
-    // caller's handler.
+    // the printing of that kind, on the paper this PC's settings name (ReceiptRoll.h).
+    // Database errors (DatabaseError) pass through to the caller's handler.
     void prepare(int orderNumber, ReceiptKind kind = ReceiptKind::Opening);
     // The printing being made: bands that belong to one kind only print with it.
     ReceiptKind kind() const { return m_kind; }
+    // The layout of an 80 mm roll, over the same table objects (model() is the sheet's).
+    ReportModel& rollModel() { return m_roll; }
+    // The paper the last prepare() chose.
+    ReceiptPaper paper() const { return m_paper; }
     // Prints the receipt of the order: prepares it, produces it and shows the preview;
     // returns when the preview window is closed. The first printing of each kind is kept,
     // so that a second copy shows the same texts.
@@ -60,9 +65,17 @@ public:
     static const QString kSecondCopy;
     static const QString kDashes;
 
+protected:
+    const ReportModel& producedModel() const override
+    {
+        return m_paper == ReceiptPaper::Roll80 ? m_roll : m_model;
+    }
+
 private:
     Connection* m_connection;
     ReceiptKind m_kind = ReceiptKind::Opening;
+    ReportModel m_roll;
+    ReceiptPaper m_paper = ReceiptPaper::Sheet;
 };
 
 // The pages with the mark of a second copy in the top right corner of each.

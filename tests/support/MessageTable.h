@@ -229,6 +229,11 @@ inline const MessageRow kMessageTable[] = {
      kUsualTitle,
      "A senha da área restrita deste banco de dados já foi definida em outro computador.\r"
      "Use a senha definida nele."},
+
+    // The settings page of the receipt's paper.
+    {"TFrmConfiguracoes.BdcOkClick: receipt paper not stored", msg::Kind::Warning, kUsualTitle,
+     "Não foi possível gravar o papel do recibo no arquivo de configurações deste computador. "
+     "Verifique se a pasta permite gravação."},
 };
 
 // The box of the row shown at `where`, to compare with what the seam recorded.
