@@ -9,6 +9,7 @@
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
 #include "data/Money.h"
+#include "data/Settings.h"
 #include "orders/UntQrepAbertOS.h"
 #include "print/ReportPreview.h"
 #include "reports/UntQRepPrinCli.h"
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QThread>
@@ -159,6 +161,70 @@ private slots:
             for (const char* t : {"Recibo de Ordem de Serviço", "Maria da Silva", "Notebook Dell",
                                   "Formatação", "Talvex"})
                 QVERIFY2(copy.contains(QString::fromUtf8(t)), qPrintable(t + ("\n" + copy)));
+    }
+
+    // The receipt on an 80 mm roll, of orders of 1, 13 and 53 items, at payment: one page
+    // 80 mm wide and as long as its content reaches the paper, named after its order,
+    // with every item and the payment's lines.
+    void rollReceipts_data()
+    {
+        QTest::addColumn<int>("items");
+        for (const int n : {1, 13, 53})
+            QTest::addRow("%d items", n) << n;
+    }
+    void rollReceipts()
+    {
+        QFETCH(int, items);
+        Connection& c = m_db->connection();
+        const int order = addRow(c, "TBL_Ordem_Servico",
+                                 {{"Cod_Cliente", "Maria da Silva"},
+                                  {"TOS", "ORDEM DE SERVIÇO"},
+                                  {"Desc_Equip", "Notebook Dell"},
+                                  {"Desc_Prob", "Não liga"},
+                                  {"Data_Entrada", "22/12/2026"},
+                                  {"Valor_Nota_1", "R$1.000,00"},
+                                  {"Deslocamento", "R$20,00"},
+                                  {"OPC_Pagamento", "A VISTA"},
+                                  {"Valor_Dinheiro", "R$1.100,00"},
+                                  {"Troco", "R$100,00"}});
+        {
+            Transaction tx(c);
+            for (int i = 1; i <= items; ++i)
+                addRow(c, "TBL_Itens_Ordem_Servico",
+                       {{"Cod_Ordem", QString::number(order)},
+                        {"Nome", QString("Serviço número %1").arg(i)},
+                        {"Val_Unit", "10"},
+                        {"Qtd", "2"},
+                        {"Sub_Total", "20"}});
+            tx.commit();
+        }
+        Settings::instance().setOverride(Settings::ReceiptPaper, "80mm");
+        const auto back = qScopeGuard(
+            [] { Settings::instance().setOverride(Settings::ReceiptPaper, QString()); });
+        TQRAbertOS receipt(c, business());
+        receipt.prepare(order, ReceiptKind::Payment);
+        const ProducedReport r = *receipt.produce();
+        QCOMPARE(r.pageCount(), 1);
+        QCOMPARE(r.page.width, 80.0);
+
+        const QString number = QString("%1").arg(order, 5, 10, QChar('0'));
+        const QString pdf = print(r, 1, 0, 0, "Recibo da OS " + number);
+        QVERIFY2(QFileInfo(pdf).fileName().contains("Recibo_da_OS_" + number), qPrintable(pdf));
+        QCOMPARE(pdfPages(pdf), 1);
+        const QSizeF size = pdfPageSize(pdf);
+        QVERIFY2(samePaper(size, QSizeF(80, r.page.length)),
+                 qPrintable(QString("%1 x %2 mm, asked %3 mm long")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(r.page.length)));
+        const QString text = pdfText(pdf);
+        for (int i = 1; i <= items; ++i)
+            QVERIFY2(text.contains(QRegularExpression(QString("Serviço número %1\\s*\\n").arg(i))),
+                     qPrintable(QString::number(i)));
+        QCOMPARE(text.count("2 x R$10,00"), items);
+        for (const char* t : {"Deslocamento", "R$20,00", "Vlr. Recebido", "R$1.100,00", "Troco",
+                              "R$100,00", "R$1.000,00", "Assis. Responsavel"})
+            QVERIFY2(text.contains(QString::fromUtf8(t)), qPrintable(t + ("\n" + text)));
     }
 
     // The client listing (three pages), pages 2 to 3 only.
