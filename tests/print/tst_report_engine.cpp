@@ -492,6 +492,21 @@ private slots:
         QCOMPARE(ReportEngine::produce(m)->pageCount(), rows > 12 ? 5 : 1);
     }
 
+    // A roll longer than the longest page a PDF holds goes on over pages of that length.
+    void endlessPageBreaksOnlyPastTheLongestPdfPage()
+    {
+        QStringList names;
+        for (int i = 0; i < 1000; ++i)
+            names << QString("Cliente %1").arg(i, 4, 10, QChar('0'));
+        addClients(names);
+        ReportModel m = listingOf(*m_table);
+        m.page.endless = true;
+        const ProducedReport r = *ReportEngine::produce(m);
+        QCOMPARE(r.pageCount(), 2);
+        QCOMPARE(r.page.length, 5000.0);
+        QCOMPARE(textsOf(r.pages[0], "TbLista.Nome") + textsOf(r.pages[1], "TbLista.Nome"), names);
+    }
+
     void dateExpressionPrintsToday()
     {
         ReportModel m = listingOf(*m_table);

@@ -83,7 +83,8 @@ private slots:
     {
         QTest::addColumn<int>("items");
         QTest::addColumn<bool>("payment");
-        for (const int n : {1, 13, 53})
+        // No items: the opening form's receipt.
+        for (const int n : {0, 1, 13, 53})
             for (const bool payment : {false, true})
                 QTest::addRow("%d items, %s", n, payment ? "payment" : "opening") << n << payment;
     }
@@ -165,6 +166,10 @@ private slots:
             QCOMPARE(bool(findText(p, value)), payment);
         }
 
+        // Kept as the first printing and read back the same, for the second copy.
+        keepReceipt(m_db->connection(), order, kind, r);
+        QVERIFY(keptReceipt(m_db->connection(), order, kind) == r);
+
         // The PDF: one page 80 mm wide and as long as the produced one; every word inside the
         // 72 mm and on the page, no two words over each other, every produced text where it
         // was placed.
@@ -179,7 +184,7 @@ private slots:
         QVERIFY(qAbs(m.captured(1).toDouble() * mm - 80.0) < 0.2);
         QVERIFY(qAbs(m.captured(2).toDouble() * mm - r.page.length) < 0.2);
         const std::vector<PdfWord> found = pdfWords(pdf);
-        QVERIFY(found.size() > size_t(10 * items));
+        QVERIFY(found.size() > size_t(40 + 6 * items));
         for (const PdfWord& w : found) {
             QVERIFY2(
                 w.box.left() >= 4 - 0.2 && w.box.right() <= 76 + 0.2,
@@ -200,7 +205,7 @@ private slots:
         QString text;
         for (const PdfWord& w : found)
             text += w.text + ' ';
-        for (const QString& s : {kClient, kEquip, kProblem, names.last()})
+        for (const QString& s : names + QStringList{kClient, kEquip, kProblem})
             QVERIFY2(text.contains(words(s)), qPrintable(s));
     }
 
