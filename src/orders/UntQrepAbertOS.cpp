@@ -145,6 +145,8 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     summary.add(text(41.0, 2.4, QString(48, '_')));
     summary.add(text(45.2, 23.3, "Assis. Responsavel", 10));
 
+    // The same receipt on an 80 mm roll; a band given to both layouts is added to m_roll as
+    // well, with the roll's width (roll::kPrintableWidth).
     buildRollReceipt(*this, m_roll, business);
 }
 
