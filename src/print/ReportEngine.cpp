@@ -295,7 +295,7 @@ public:
         const int pagesBefore = m_pagesDone;
         int rows = 0;
         while (m_phase == Phase::Rows && rows < maxRows && m_pagesDone == pagesBefore) {
-            if (m_row >= m_primary->rowCount()) {
+            if (m_row >= rowTotal()) {
                 if (!nextChunk()) {
                     m_phase = Phase::Finish;
                     break;
@@ -303,7 +303,10 @@ public:
                 continue;
             }
             // Row by row by number: a move made meanwhile cannot skip rows.
-            m_primary->moveTo(m_row);
+            if (m_primary)
+                m_primary->moveTo(m_row);
+            else
+                m_model.rowList->moveTo(m_row);
             for (PreparedBand& g : m_groups) {
                 const GroupValue v = groupValue(g);
                 if (m_firstRow || !(v == g.last)) {
@@ -364,7 +367,8 @@ private:
             const auto reset = qScopeGuard([this] { m_readingChunk = false; });
             m_model.chunks->first();
         }
-        const bool hasRows = m_primary && m_primary->active() && !m_primary->isEmpty();
+        const bool hasRows =
+            m_primary ? m_primary->active() && !m_primary->isEmpty() : rowTotal() > 0;
         if (!hasRows && !m_model.printIfEmpty) {
             m_phase = Phase::Done;
             return;
@@ -382,10 +386,18 @@ private:
         m_phase = Phase::Finish;
     }
 
+    // The rows the primary table holds, or those the report gives without one.
+    int rowTotal() const
+    {
+        if (m_primary)
+            return m_primary->rowCount();
+        return m_model.rowList ? m_model.rowList->count() : 0;
+    }
+
     // The rows after the ones the primary table holds, for a report read in chunks.
     bool nextChunk()
     {
-        if (!m_model.chunks)
+        if (!m_model.chunks || !m_primary)
             return false;
         m_readingChunk = true;
         const auto reset = qScopeGuard([this] { m_readingChunk = false; });
@@ -832,8 +844,10 @@ int ReportRun::rowCount() const
         Table* primary = d->model.findTable(d->model.primaryTable);
         if (d->model.chunks && d->model.chunks->total)
             d->rowCount = d->model.chunks->total();
+        else if (primary)
+            d->rowCount = primary->active() ? primary->rowCount() : 0;
         else
-            d->rowCount = primary && primary->active() ? primary->rowCount() : 0;
+            d->rowCount = d->model.rowList ? d->model.rowList->count() : 0;
     }
     return *d->rowCount;
 }

@@ -156,6 +156,14 @@ struct RowChunks
     std::function<int()> total;
 };
 
+// Rows that the report object works out itself (a query's answer) for a report without a
+// primary table: `count` of them, `moveTo` makes one the row being printed.
+struct RowList
+{
+    std::function<int()> count;
+    std::function<void(int)> moveTo;
+};
+
 struct ReportModel
 {
     PageSetup page;
@@ -168,6 +176,7 @@ struct ReportModel
     std::vector<ReportTable> tables;
     std::vector<Band> bands;
     std::optional<RowChunks> chunks; // unset: the primary table holds every row
+    std::optional<RowList> rowList;  // without a primary table: the rows the report gives
 
     Band& addBand(Band b)
     {

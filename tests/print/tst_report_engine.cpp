@@ -165,6 +165,37 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    // A report without a primary table prints the rows its object gives, each made current
+    // as its detail prints, over pages; none gives the one empty detail.
+    void rowsGivenByTheReportObject()
+    {
+        ReportModel m = listingOf(*m_table);
+        m.primaryTable.clear();
+        QStringList rows;
+        int current = -1;
+        m.rowList = RowList{[&] { return int(rows.size()); }, [&](int r) { current = r; }};
+        m.bands[2].elements.clear();
+        m.bands[2].add(computed(0, 3, [&] { return current < 0 ? QString() : rows[current]; }));
+        for (int i = 0; i < 20; ++i)
+            rows << QString("LINHA %1").arg(i);
+        const ProducedReport r = *ReportEngine::produce(m);
+        QCOMPARE(r.pageCount(), 2); // 10 lines under the title, the others on the next page
+        QCOMPARE(findText(r.pages[0], "LINHA 0")->box.top(), 40.0);
+        QVERIFY(findText(r.pages[0], "LINHA 9"));
+        QCOMPARE(findText(r.pages[1], "LINHA 10")->box.top(), 20.0);
+        QVERIFY(findText(r.pages[1], "FIM"));
+        int printed = 0;
+        for (const ProducedPage& p : r.pages)
+            for (int i = 0; i < 20; ++i)
+                printed += countText(p, QString("LINHA %1").arg(i));
+        QCOMPARE(printed, 20);
+        rows.clear();
+        current = -1;
+        const ProducedReport none = *ReportEngine::produce(m);
+        QCOMPARE(none.pageCount(), 1);
+        QCOMPARE(findText(none.pages[0], "FIM")->box.top(), 45.5);
+    }
+
     void emptyTablePrintsOneEmptyDetail()
     {
         ReportModel m = listingOf(*m_table);
