@@ -2,6 +2,7 @@
 
 #include "data/Clock.h"
 #include "data/Connection.h"
+#include "data/Payments.h"
 #include "data/SearchWords.h"
 
 #include <utility>
@@ -229,6 +230,9 @@ std::vector<Version> makeVersions()
                  QString("CREATE INDEX \"IX_Cliente_CGC\" ON \"TbCliente\" ((%1))")
                      .arg(taxpayerPlaces("CGC"))}),
         changeLog(8),
+        // How and when each order was paid, by whom, and the closings of the day's drawer.
+        {payments::kVersion, payments::versionStatements(Engine::SQLite),
+         payments::versionStatements(Engine::PostgreSQL), payments::fillPayments},
     };
 }
 
@@ -257,6 +261,26 @@ const std::vector<AddedTable>& addedTables()
            {"Tipo", T::Text, 20},
            {"Data_Hora", T::DateTime},
            {"Relatorio", T::Memo}}}},
+        {payments::kVersion,
+         {"TBL_Pagamento_Ordem",
+          {{"Cod_Ordem", T::Integer},
+           {"Meio", T::Text, 30},
+           {"Data_Hora", T::DateTime},
+           {"Dia", T::Integer},
+           {"Usuario", T::Text, 50}}}},
+        {payments::kVersion,
+         {"TBL_Fechamento_Caixa",
+          {{"Cod_Fechamento", T::Counter},
+           {"Dia", T::Integer},
+           {"Usuario", T::Text, 50},
+           {"Fundo", T::Currency},
+           {"Esperado", T::Currency},
+           {"Contado", T::Currency},
+           {"Diferenca", T::Currency},
+           {"Data_Hora", T::DateTime},
+           {"Fechado_Por", T::Text, 50},
+           {"Reaberto_Em", T::DateTime},
+           {"Reaberto_Por", T::Text, 50}}}},
     };
     return all;
 }

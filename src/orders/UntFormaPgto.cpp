@@ -15,6 +15,7 @@
 #include "controls/Skin.h"
 #include "controls/StatusPanels.h"
 #include "data/Connection.h"
+#include "data/Payments.h"
 #include "data/ProcessConnection.h"
 #include "data/Values.h"
 #include "orders/OrderStages.h"
@@ -98,6 +99,12 @@ TFrmFormaPgto::TFrmFormaPgto(TFrmOS* workForm)
     unused(TxtCC, "TxtCC", "Cartão de Crédito");
     unused(TxtNC, "TxtNC", "Nº Cartão");
     unused(TxtBanco, "TxtBanco", "Banco");
+    // Below the boxes of the form, which keep their places.
+    CbMeioPgto = new QComboBox(GroupBox1);
+    CbMeioPgto->setObjectName("CbMeioPgto");
+    CbMeioPgto->addItems(payments::allMeans());
+    CbMeioPgto->setCurrentIndex(0);
+    add(g1, GroupBox1, "&Meio de Pgto.", CbMeioPgto);
 
     GroupBox2 = new QGroupBox(this);
     GroupBox2->setObjectName("GroupBox2");
@@ -166,6 +173,8 @@ TFrmFormaPgto::TFrmFormaPgto(TFrmOS* workForm)
     connectExit(TxtOpPgto, this, &TFrmFormaPgto::TxtOpPgtoExit);
     connectExit(TxtDesloc, this, &TFrmFormaPgto::TxtDeslocExit);
     connectExit(TxtVlrRec, this, &TFrmFormaPgto::TxtVlrRecExit);
+    connectHandler(CbMeioPgto, &QComboBox::currentIndexChanged, this,
+                   &TFrmFormaPgto::CbMeioPgtoChange);
     connect(DsOSConfPgto, &DataSource::dataSetChanged, this, &TFrmFormaPgto::rememberStoredCharge);
     connect(this, &Form::closed, this, [this] { guarded([this] { FormClose(); }); });
 
@@ -224,6 +233,7 @@ void TFrmFormaPgto::TxtOpPgtoExit()
         TxtOpPgto->showPopup();
         TxtOpPgto->setFocus();
     }
+    CbMeioPgtoChange();
 }
 
 void TFrmFormaPgto::applyTravelCharge()
@@ -244,10 +254,44 @@ void TFrmFormaPgto::TxtDeslocExit()
     applyTravelCharge();
 }
 
+bool TFrmFormaPgto::paidWithoutCash() const
+{
+    return TxtOpPgto->text() == payments::kCashOption &&
+           CbMeioPgto->currentText() != payments::kCash;
+}
+
+void TFrmFormaPgto::receiveTotal()
+{
+    if (TbOSConfPgto->isEmpty())
+        return;
+    const Money total = moneyOf(TbOSConfPgto->fieldByName("Valor_Nota_1"));
+    Field& received = TbOSConfPgto->fieldByName("Valor_Dinheiro");
+    Field& troco = TbOSConfPgto->fieldByName("Troco");
+    if (!received.isNull() && received.asMoney() == total && !troco.isNull() &&
+        troco.asMoney().isZero())
+        return;
+    DsOSConfPgto->edit();
+    received.setAsMoney(total);
+    troco.setAsMoney(Money());
+}
+
+void TFrmFormaPgto::CbMeioPgtoChange()
+{
+    // PIX and cards bring the total exactly: the amount received follows it and cannot be
+    // typed; back on cash it is typed again, the change worked out as before.
+    TxtVlrRec->setReadOnly(paidWithoutCash());
+    if (paidWithoutCash())
+        receiveTotal();
+}
+
 void TFrmFormaPgto::computeChange(bool store)
 {
     if (TbOSConfPgto->isEmpty())
         return;
+    if (paidWithoutCash()) {
+        receiveTotal();
+        return;
+    }
     const Money received = moneyOf(TbOSConfPgto->fieldByName("Valor_Dinheiro"));
     const Money total = moneyOf(TbOSConfPgto->fieldByName("Valor_Nota_1"));
     const Money change = received > total ? received - total : Money();
@@ -298,6 +342,8 @@ void TFrmFormaPgto::ConfirmaClick()
         finishPaid(m_paid);
         return;
     }
+    if (paidWithoutCash())
+        receiveTotal();
     if (TxtOpPgto->text().isEmpty() || TxtVlrRec->text().isEmpty()) {
         msg::warning(kInsufficient);
         TxtOpPgto->showPopup();
@@ -337,6 +383,8 @@ void TFrmFormaPgto::ConfirmaClick()
                 throw OrderChanged(kChangedMeanwhile.arg(orderNumberText(number)));
             refuseIfCancelled(Conect(), int(number), kStageCancelledNoPayment);
             updateOrder(Conect(), number, paid);
+            payments::recordPayment(Conect(), int(number), TxtOpPgto->text(),
+                                    CbMeioPgto->currentText(), loggedLogin());
             // Delivered with its payment, by the logged-in user.
             recordStage(Conect(), int(number), Stage::Entregue, loggedLogin());
         }

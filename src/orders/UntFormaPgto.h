@@ -10,6 +10,7 @@
 #include "data/Table.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,6 +38,9 @@ public:
     QLineEdit* TxtCC;         // Tipo_Cartao
     QLineEdit* TxtNC;         // Num_Cartao
     QLineEdit* TxtBanco;      // Banco
+    // How an "A VISTA" payment is made: Dinheiro (the default), PIX, Cartão de débito, Cartão
+    // de crédito; kept beside the order (data/Payments.h), not in one of its columns.
+    QComboBox* CbMeioPgto;
     QGroupBox* GroupBox2;
     DbEdit* TxtDesloc; // Deslocamento
     DbEdit* TxtVlrRec; // Valor_Dinheiro
@@ -54,6 +58,7 @@ public:
     void TxtOpPgtoExit();
     void TxtDeslocExit();
     void TxtVlrRecExit();
+    void CbMeioPgtoChange();
     void ConfirmaClick();
     void FormClose();
 
@@ -72,6 +77,10 @@ private:
     // The change from the amount received, shown and written into the row; `store` writes
     // it even when nothing was typed on the form yet.
     void computeChange(bool store);
+    // An "A VISTA" payment by PIX or card: nothing to give back, the amount received is the
+    // total.
+    bool paidWithoutCash() const;
+    void receiveTotal();
     void rememberStoredCharge();
     // Reads the order again as it is stored; what was typed and not stored is dropped.
     void reread();

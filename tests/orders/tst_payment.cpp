@@ -4,6 +4,8 @@
 #include "MessageTable.h"
 #include "WorkFormSupport.h"
 
+#include "data/Clock.h"
+#include "data/Payments.h"
 #include "orders/UntFormaPgto.h"
 
 using namespace varko;
@@ -296,6 +298,95 @@ private slots:
         const StoredPayment s = storedPayment(fx->db->connection(), order);
         QVERIFY(s.confirmed);
         QCOMPARE(s.change, money("10"));
+    }
+
+    // The means of an "A VISTA" payment: cash by default with the change as before; PIX and
+    // cards bring the total exactly, whatever was typed; on another option nothing is kept.
+    void meansOfPayment_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("means");
+        QTest::addColumn<QString>("travel");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("cash") << "A VISTA"
+                              << "Dinheiro"
+                              << ""
+                              << "100"
+                              << "100"
+                              << "50"
+                              << "Dinheiro";
+        QTest::newRow("pix") << "A VISTA"
+                             << "PIX"
+                             << ""
+                             << ""
+                             << "50"
+                             << "0"
+                             << "PIX";
+        QTest::newRow("debit, more typed before") << "A VISTA"
+                                                  << "Cartão de débito"
+                                                  << ""
+                                                  << "80"
+                                                  << "50"
+                                                  << "0"
+                                                  << "Cartão de débito";
+        QTest::newRow("credit with travel") << "A VISTA"
+                                            << "Cartão de crédito"
+                                            << "10"
+                                            << ""
+                                            << "60"
+                                            << "0"
+                                            << "Cartão de crédito";
+        QTest::newRow("on credit") << "A PRAZO"
+                                   << "PIX"
+                                   << ""
+                                   << "70"
+                                   << "70"
+                                   << "20"
+                                   << "";
+    }
+    void meansOfPayment()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, means);
+        QFETCH(QString, travel);
+        QFETCH(QString, typed);
+        QFETCH(QString, received);
+        QFETCH(QString, change);
+        QFETCH(QString, stored);
+        QCOMPARE(p->CbMeioPgto->currentText(), QString("Dinheiro"));
+        QCOMPARE(p->CbMeioPgto->count(), 4);
+        // Below the boxes of the form, which keep their order.
+        QVERIFY(p->CbMeioPgto->geometry().top() > p->TxtBanco->geometry().bottom());
+        if (!typed.isEmpty()) {
+            typeInto(p->TxtVlrRec, typed);
+            leave(p->TxtVlrRec);
+        }
+        if (!travel.isEmpty()) {
+            typeInto(p->TxtDesloc, travel);
+            leave(p->TxtDesloc);
+        }
+        p->CbMeioPgto->setCurrentText(means);
+        typeInto(p->TxtOpPgto, option);
+        leave(p->TxtOpPgto);
+        p->TxtOpPgto->hidePopup(); // opened again by the warning about "A PRAZO"
+        QCOMPARE(p->TxtVlrRec->isReadOnly(), option == "A VISTA" && means != "Dinheiro");
+        PreviewCloser previews;
+        press(p->TxtOpPgto, Qt::Key_F2);
+        QCOMPARE(previews.reports.size(), 1);
+        Connection& c = fx->db->connection();
+        const StoredPayment s = storedPayment(c, order);
+        QVERIFY(s.confirmed);
+        QCOMPARE(s.received, money(received));
+        QCOMPARE(s.change, money(change));
+        QCOMPARE(paymentMeansOf(c, order).value_or(QString()), stored);
+        // Paid today, in the day's payments, with the option's means.
+        const auto day = payments::paidOn(c, Clock::today());
+        QCOMPARE(day.size(), size_t(1));
+        QCOMPARE(day[0].order, order);
+        QCOMPARE(day[0].meansLabel(), stored.isEmpty() ? option : stored);
     }
 
 private:
