@@ -28,6 +28,9 @@
 #include "registers/UntCadUsu.h"
 #include "reports/UntQRepPrinCli.h"
 #include "reports/UntQRepPrinTS.h"
+#include "reports/UntCaixaDia.h"
+#include "reports/UntReceitas.h"
+#include "app/StartUp.h"
 
 namespace varko {
 
@@ -66,6 +69,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
     ConsultaOS = action("ConsultaOS", "Consultar Ordens", QKeySequence(Qt::Key_F9),
                         &TFrmPrincipal::ConsultaOSExecute);
     Enviar = action("Enviar", "&Faturas a Receber", {}, &TFrmPrincipal::EnviarExecute);
+    CaixaDia = action("CaixaDia", "Caixa do &dia", {}, &TFrmPrincipal::CaixaDiaExecute);
+    Receitas = action("Receitas", "&Receitas do período", {}, &TFrmPrincipal::ReceitasExecute);
     RelCli = action("RelCli", "&Cliente", {}, &TFrmPrincipal::RelCliExecute);
     RelForn = action("RelForn", "&Tipos de Serviços", {}, &TFrmPrincipal::RelFornExecute);
     Ajuda = action("Ajuda", "&Tópicos de Ajuda", QKeySequence(Qt::Key_F1), nullptr);
@@ -95,6 +100,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
     movimento->addAction(ConsultaOS);
     QMenu* financeiro = BarradeMenu->addMenu("&Financeiro");
     financeiro->addAction(Enviar);
+    financeiro->addAction(CaixaDia);
+    financeiro->addAction(Receitas);
     QMenu* relatorios = BarradeMenu->addMenu("&Relatórios");
     relatorios->addAction(RelCli);
     relatorios->addAction(RelForn);
@@ -318,6 +325,18 @@ void TFrmPrincipal::EnviarExecute()
 {
     msg::information("Formulário não liberado para este sistema!!!\rSe desejar incluir Contas a "
                      "Receber neste sistema,\rfavor entrar em contato com Talvex Software.");
+}
+
+void TFrmPrincipal::CaixaDiaExecute()
+{
+    TFrmCaixaDia* f = createForm(FrmCaixaDia, Conect(), businessInfoFromSettings());
+    f->setUser(StatusBar->panelText(1), StatusBar->panelText(3));
+    showModal(f);
+}
+
+void TFrmPrincipal::ReceitasExecute()
+{
+    showModal(createForm(FrmReceitas, Conect(), businessInfoFromSettings()));
 }
 
 void TFrmPrincipal::RelCliExecute()

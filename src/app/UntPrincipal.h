@@ -50,6 +50,8 @@ public:
     QAction* Venda;
     QAction* ConsultaOS; // F9, the order desk
     QAction* Enviar;
+    QAction* CaixaDia;
+    QAction* Receitas;
     QAction* RelCli;
     QAction* RelForn;
     QAction* Ajuda;
@@ -69,6 +71,8 @@ public:
     void VendaExecute();
     void ConsultaOSExecute();
     void EnviarExecute();
+    void CaixaDiaExecute();
+    void ReceitasExecute();
     void RelCliExecute();
     void RelFornExecute();
     void AboutExecute();
