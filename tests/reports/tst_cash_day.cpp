@@ -7,12 +7,16 @@
 #include "EngineTestMain.h"
 #include "MessageTable.h"
 #include "PageTexts.h"
+#include "ShopRows.h"
 #include "TestDatabase.h"
 
+#include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "data/ChangeWatcher.h"
 #include "data/Clock.h"
 #include "data/Payments.h"
+#include "data/SchemaUpgrade.h"
+#include "data/SchemaVersions.h"
 #include "orders/OrderStages.h"
 #include "orders/UntOS.h"
 #include "reports/UntCaixaDia.h"
@@ -290,6 +294,48 @@ private slots:
         QVERIFY(payments::revenue(c, QDate(2026, 11, 1), QDate(2026, 11, 30), true).empty());
     }
 
+    // A database of the version before the means were kept: each paid order gets its
+    // payment from its latest "Entregue" (time and login), its means unknown, counted apart
+    // and never as cash; an open order gets none.
+    void ordersPaidBeforeTheUpgrade()
+    {
+        test::TestDatabase db(m_engine, false);
+        Connection& c = db.connection();
+        test::makeVersion(c, payments::kVersion - 1);
+        const QDateTime at(QDate(2026, 11, 30), QTime(17, 45, 12, 250));
+        Clock::fix(at);
+        const int paid = newOrder(c, "MARIA");
+        recordStage(c, paid, Stage::Recebido, "ANA");
+        {
+            Transaction tx(c);
+            updateOrder(c, paid,
+                        {{"OPC_Pagamento", QString("A VISTA")},
+                         {"Valor_Nota_1", qint64(500000)},
+                         {"Valor_Dinheiro", qint64(600000)},
+                         {"Troco", qint64(100000)},
+                         {"Confirma", true}});
+            recordStage(c, paid, Stage::Entregue, "BETO");
+            tx.commit();
+        }
+        const int open = newOrder(c, "JOSE");
+        recordStage(c, open, Stage::Recebido, "ANA");
+        Clock::fix(std::nullopt);
+        schema::upgrade(c);
+        QCOMPARE(schema::storedVersion(c), schema::currentVersion());
+        const auto day = payments::paidOn(c, at.date());
+        QCOMPARE(day.size(), size_t(1));
+        QCOMPARE(day[0].order, paid);
+        QCOMPARE(day[0].when.date(), at.date()); // wall-clock time, as stored
+        QCOMPARE(day[0].when.time(), at.time());
+        QCOMPARE(day[0].user, QString("BETO"));
+        QVERIFY(!paymentMeansOf(c, paid));
+        const payments::DaySummary s = payments::summarize(day);
+        QCOMPARE(s.cashReceived.units(), 0); // not taken for cash
+        QCOMPARE(s.perMeans.back().means, QString("Não informado"));
+        QCOMPARE(s.perMeans.back().total.units(), 500000);
+        QCOMPARE(test::count(c, "SELECT count(*) FROM \"TBL_Pagamento_Ordem\""), 1);
+    }
+
     // A day closed once: the second closing answers the first and stores nothing; only
     // "AVANÇADO" reopens it, and then it can be closed again.
     void aDayIsClosedOnce()
@@ -450,6 +496,82 @@ private slots:
         QVERIFY(!g->shown().closing);
         QVERIFY(g->BdcFechar->isEnabled());
         delete g;
+    }
+
+    // What the forms tell, box by box: a bad amount, no cash counted, the question with the
+    // figures to be stored, a closing made meanwhile by another copy, reopening refused and
+    // reopened elsewhere; a period the wrong way round, the CSV written or not.
+    void theFormsMessages()
+    {
+        test::TestDatabase db(m_engine);
+        Connection& c = db.connection();
+        Clock::fix(QDateTime(QDate(2026, 12, 12), QTime(18, 0)));
+        auto shown = [this](const char* where) {
+            QCOMPARE(m_seam->last(), test::messageBox(where));
+        };
+        auto* a = new TFrmCaixaDia(c, BusinessInfo{});
+        a->setUser("BETO", payments::kAdvancedLevel);
+        a->TxtFundo->setText("dez");
+        a->TxtContado->setText("50");
+        a->BdcFecharClick();
+        shown("TFrmCaixaDia.BdcFecharClick: bad amount");
+        a->TxtFundo->setText("100");
+        a->TxtContado->clear();
+        a->BdcFecharClick();
+        shown("TFrmCaixaDia.BdcFecharClick: nothing counted");
+        a->TxtContado->setText("50");
+        a->BdcFecharClick(); // answered No: nothing stored
+        shown("TFrmCaixaDia.BdcFecharClick: question");
+        QVERIFY(!payments::closingOf(c, QDate(2026, 12, 12)));
+
+        auto* b = new TFrmCaixaDia(c, BusinessInfo{});
+        b->setUser("ANA", "MÉDIO");
+        b->TxtFundo->setText("100");
+        b->TxtContado->setText("50");
+        m_seam->queueAnswer(true);
+        b->BdcFecharClick();
+        QVERIFY(b->shown().closing);
+        // The first form, still showing the day open, closes nothing more.
+        a->BdcFecharClick();
+        shown("TFrmCaixaDia.BdcFecharClick: closed earlier");
+        QCOMPARE(a->shown().closing->id, b->shown().closing->id);
+        QCOMPARE(test::count(c, "SELECT count(*) FROM \"TBL_Fechamento_Caixa\""), 1);
+        b->BdcReabrirClick();
+        shown("TFrmCaixaDia.BdcReabrirClick: not AVANÇADO");
+        auto* d = new TFrmCaixaDia(c, BusinessInfo{});
+        d->setUser("CAIO", payments::kAdvancedLevel);
+        m_seam->queueAnswer(true);
+        d->BdcReabrirClick();
+        shown("TFrmCaixaDia.BdcReabrirClick: question");
+        QVERIFY(!d->shown().closing);
+        m_seam->queueAnswer(true);
+        guarded([&] { a->BdcReabrirClick(); });
+        shown("TFrmCaixaDia.BdcReabrirClick: reopened elsewhere");
+        QVERIFY(!a->shown().closing); // read again: open
+        delete a;
+        delete b;
+        delete d;
+
+        auto* r = new TFrmReceitas(c, BusinessInfo{});
+        r->DtFim->setDate(QDate(2026, 11, 1));
+        r->BdcAtualizarClick();
+        shown("TFrmReceitas.BdcAtualizarClick: bad period");
+        r->DtFim->setDate(QDate(2026, 12, 12));
+        QTemporaryDir dir;
+        TFrmReceitas::setNextCsvFile(dir.filePath("receitas.csv"));
+        r->BdcCsvClick();
+        QCOMPARE(m_seam->last().text,
+                 test::messageBox("TFrmReceitas.BdcCsvClick: written")
+                     .text.replace("receitas.csv", dir.filePath("receitas.csv")));
+        TFrmReceitas::setNextCsvFile(dir.filePath("pasta/receitas.csv"));
+        r->BdcCsvClick();
+        QCOMPARE(m_seam->last().kind, msg::Kind::Error);
+        QVERIFY(m_seam->last().text.startsWith(
+            test::messageBox("TFrmReceitas.BdcCsvClick: failed")
+                .text.replace("pasta/receitas.csv", dir.filePath("pasta/receitas.csv"))
+                .section('\r', 0, 0)));
+        QVERIFY(!QFile::exists(dir.filePath("pasta/receitas.csv")));
+        delete r;
     }
 
     // The CSV of the period: UTF-8 with its mark, ";" between fields, decimal commas and

@@ -224,6 +224,31 @@ inline const MessageRow kMessageTable[] = {
     {"TFrmEtapaOS.BdcOkClick: missing order", msg::Kind::Error, kUsualTitle,
      "A Ordem de Serviço 00001 não existe.\rNada foi gravado."},
 
+    // The day's cash and the period's revenue ("Financeiro").
+    {"TFrmCaixaDia.BdcFecharClick: bad amount", msg::Kind::Warning, kUsualTitle,
+     "Valor inválido em \"Fundo de caixa\": \"dez\".\rDigite um valor como 150,00."},
+    {"TFrmCaixaDia.BdcFecharClick: nothing counted", msg::Kind::Warning, kUsualTitle,
+     "Digite o dinheiro contado no caixa para fechá-lo."},
+    {"TFrmCaixaDia.BdcFecharClick: question", msg::Kind::Question, kUsualTitle,
+     "Fechar o caixa de 12/12/2026?\rDinheiro esperado: R$100,00\rDinheiro contado: R$50,00\r"
+     "Diferença: -R$50,00"},
+    {"TFrmCaixaDia.BdcFecharClick: closed earlier", msg::Kind::Information, kUsualTitle,
+     "O caixa de 12/12/2026 já foi fechado em 12/12/2026 18:00 por ANA.\rO fechamento mostrado "
+     "é esse; nada foi gravado de novo."},
+    {"TFrmCaixaDia.BdcReabrirClick: question", msg::Kind::Question, kUsualTitle,
+     "Reabrir o caixa de 12/12/2026?\rO fechamento fica guardado como reaberto."},
+    {"TFrmCaixaDia.BdcReabrirClick: not AVANÇADO", msg::Kind::Information, kUsualTitle,
+     "Você não tem permissão para reabrir o caixa!!!\rSomente um usuário com acesso AVANÇADO "
+     "pode fazê-lo."},
+    {"TFrmCaixaDia.BdcReabrirClick: reopened elsewhere", msg::Kind::Error, kUsualTitle,
+     "Este fechamento de caixa já foi reaberto em outro computador."},
+    {"TFrmReceitas.BdcAtualizarClick: bad period", msg::Kind::Warning, kUsualTitle,
+     "A data final é anterior à data inicial.\rCorrija o período."},
+    {"TFrmReceitas.BdcCsvClick: written", msg::Kind::Information, kUsualTitle,
+     "Arquivo gravado:\rreceitas.csv"},
+    {"TFrmReceitas.BdcCsvClick: failed", msg::Kind::Error, kUsualTitle,
+     "Não foi possível gravar o arquivo pasta/receitas.csv:\r%1"},
+
     // The first run of a database (beside the system's own boxes).
     {"FirstAdminDialog.BdcCriarClick: restricted password set elsewhere", msg::Kind::Information,
      kUsualTitle,
