@@ -259,7 +259,7 @@ TFrmCaixaDia::TFrmCaixaDia(Connection& connection, const BusinessInfo& business,
     LblDiferenca->setObjectName("LblDiferenca");
     LblSituacao = new QLabel(GbFechamento);
     LblSituacao->setObjectName("LblSituacao");
-    auto* lFundo = new QLabel(QStringLiteral("F&undo de caixa:"), GbFechamento);
+    auto* lFundo = new QLabel(QStringLiteral("Fu&ndo de caixa:"), GbFechamento);
     lFundo->setBuddy(TxtFundo);
     auto* lContado = new QLabel(QStringLiteral("Dinheiro &contado:"), GbFechamento);
     lContado->setBuddy(TxtContado);
