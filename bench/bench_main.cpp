@@ -8,6 +8,7 @@
 #include "DeskWindowBench.h"
 #include "ListingBench.h"
 #include "LiveBench.h"
+#include "MoneyBench.h"
 #include "PgBench.h"
 #include "StartupBench.h"
 
@@ -810,6 +811,7 @@ int main(int argc, char** argv)
         [&](const char* n) { return wants({n}); },
         QString("/tmp/varko-bench-pg-%1-desk").arg(QCoreApplication::applicationPid()));
     bench::deskWindowBench([&](const char* n) { return wants({n}); }, bench::deskShop);
+    bench::moneyBench([&](const char* n) { return wants({n}); });
     bench::liveBench([&](const char* n) { return wants({n}); }, dir.path(),
                      QCoreApplication::applicationFilePath());
 
