@@ -11,6 +11,8 @@
 #include "app/Termination.h"
 #include "app/UntLogin.h"
 #include "app/UntPrincipal.h"
+#include "reports/UntCaixaDia.h"
+#include "reports/UntReceitas.h"
 #include "app/UntQuirn.h"
 #include "app/UntSobre.h"
 #include "controls/DesktopServices.h"
@@ -789,6 +791,39 @@ private slots:
         // The desk changes stages in its user's name: a logoff closes it.
         w->LogoffExecute();
         QTRY_VERIFY(!desk);
+    }
+
+    // "Financeiro": the entry of its own first, as it was, then the day's cash and the
+    // period's revenue, each opening its form over the main window.
+    void financeiroEntries()
+    {
+        TFrmPrincipal* w = openMain("ANA", "MÉDIO");
+        QMenu* financeiro = nullptr;
+        for (QAction* a : w->BarradeMenu->actions())
+            if (a->text() == "&Financeiro")
+                financeiro = a->menu();
+        QVERIFY(financeiro);
+        QStringList entries;
+        for (QAction* a : financeiro->actions())
+            entries << a->text();
+        QCOMPARE(entries,
+                 QStringList({"&Faturas a Receber", "Caixa do &dia", "&Receitas do período"}));
+        bool reopenOffered = true;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(FrmCaixaDia && FrmCaixaDia->isVisible());
+            reopenOffered = FrmCaixaDia->BdcReabrir->isEnabled();
+            FrmCaixaDia->close();
+        });
+        w->CaixaDia->trigger();
+        QVERIFY(!FrmCaixaDia);
+        QVERIFY(!reopenOffered); // not for "MÉDIO"
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(FrmReceitas && FrmReceitas->isVisible());
+            FrmReceitas->close();
+        });
+        w->Receitas->trigger();
+        QVERIFY(!FrmReceitas);
+        QVERIFY(m_seam->shown().isEmpty());
     }
 
     void thirdWrongPasswordOfTheRunEndsTheProgram()
