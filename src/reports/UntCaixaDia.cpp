@@ -413,11 +413,17 @@ void TFrmCaixaDia::showClosing()
         TxtContado->setText(k.counted.toEditText());
         LblEsperado->setText(k.expected.toString());
         LblDiferenca->setText(k.difference.toString());
-        LblSituacao->setText(
-            QStringLiteral("Caixa fechado em %1 por %2%3")
-                .arg(k.when.toString(QStringLiteral("dd/MM/yyyy HH:mm")), k.closedBy,
-                     k.user.isEmpty() ? QStringLiteral(" (todos os usuários)")
-                                      : QStringLiteral(" (usuário %1)").arg(k.user)));
+        QString text = QStringLiteral("Caixa fechado em %1 por %2%3")
+                           .arg(k.when.toString(QStringLiteral("dd/MM/yyyy HH:mm")), k.closedBy,
+                                k.user.isEmpty() ? QStringLiteral(" (todos os usuários)")
+                                                 : QStringLiteral(" (usuário %1)").arg(k.user));
+        // Payments of the day taken after its closing are not in it: said, not hidden.
+        int after = 0;
+        for (const payments::PaidOrder& p : m_day.orders)
+            after += p.when > k.when ? 1 : 0;
+        if (after > 0)
+            text += QStringLiteral("\n%1 OS paga(s) depois do fechamento, fora dele.").arg(after);
+        LblSituacao->setText(text);
         return;
     }
     LblSituacao->setText(QStringLiteral("Caixa não fechado"));

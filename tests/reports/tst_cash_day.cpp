@@ -465,6 +465,7 @@ private slots:
         QCOMPARE(f->LblDiferenca->text(), Money::fromUnits(500000 - expected).toString());
         QVERIFY(!f->BdcFechar->isEnabled());
         QVERIFY(!f->BdcReabrir->isEnabled()); // "MÉDIO"
+        QVERIFY(!f->LblSituacao->text().contains("depois do fechamento"));
 
         const ProducedReport r = [&] {
             f->report()->setDay(f->shown());
@@ -480,6 +481,21 @@ private slots:
         QVERIFY(text.contains("Fechamento em 12/12/2026 18:00 por ANA"));
         for (const QString& u : kUsers)
             QVERIFY(text.contains(u));
+        // A payment taken after the closing is shown, and said to be outside it.
+        {
+            std::unique_ptr<Connection> other = db.openAnother();
+            Paid late;
+            late.when = QDateTime(day, QTime(18, 30));
+            late.user = "ANA";
+            late.option = "A VISTA";
+            late.means = payments::kCash;
+            late.total = late.received = 100000;
+            pay(*other, late);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f->LblSituacao->text().contains("1 OS paga(s) depois do fechamento, fora dele."),
+            10000);
+        QCOMPARE(f->shown().closing->expected.units(), expected); // the closing as stored
         f->close();
         delete f;
 
