@@ -4,6 +4,7 @@
 
 #include "data/Field.h"
 #include "data/Money.h"
+#include "data/Payments.h"
 #include "data/Settings.h"
 #include "data/Table.h"
 #include "orders/UntQrepAbertOS.h"
@@ -195,10 +196,25 @@ void buildRollReceipt(TQRAbertOS& receipt, ReportModel& m, const BusinessInfo& b
     payment.printWhen = atPayment;
     payment.add(dashes(-0.6));
     paymentLine(payment, 2.0, QStringLiteral("Opção de Pgto."), QStringLiteral("OPC_Pagamento"));
-    // payment means (paymentMeansOf) printed here
     paymentLine(payment, 6.0, QStringLiteral("Forma de Pgto."), QStringLiteral("Forma_Pagamento"));
     paymentLine(payment, 10.0, QStringLiteral("Vlr. Recebido"), QStringLiteral("Valor_Dinheiro"));
     paymentLine(payment, 14.0, QStringLiteral("Troco"), QStringLiteral("Troco"));
+
+    // How an "A VISTA" payment was made, when it was recorded (not for orders paid before).
+    const auto means = [order]() -> std::optional<QString> {
+        const Field& number = order->fieldByName("Cod_Ordem");
+        if (number.isNull())
+            return std::nullopt;
+        return paymentMeansOf(order->connection(), number.value().toInt());
+    };
+    Band& paidBy = m.addBand(band("QRBandMeioPgto", BandKind::Summary, 4.6));
+    paidBy.printWhen = [atPayment, means] { return atPayment() && means().has_value(); };
+    paidBy.add(text(0.6, 0, QStringLiteral("Meio de Pgto.")));
+    paidBy.add(growing(
+        rightAligned(computed(
+                         0.6, amountLeft, [means] { return means().value_or(QString()); }, kSmall),
+                     W - amountLeft),
+        W - amountLeft));
 
     // The acknowledgement and the signature line, with room to sign above it.
     Band& signature = m.addBand(band("QRBandAssinatura", BandKind::Summary, 34.0));

@@ -10,6 +10,7 @@
 
 #include "data/Clock.h"
 #include "data/Money.h"
+#include "data/Payments.h"
 #include "data/Settings.h"
 #include "orders/ReceiptPaperPage.h"
 #include "orders/UntQrepAbertOS.h"
@@ -93,6 +94,11 @@ private slots:
         QFETCH(int, items);
         QFETCH(bool, payment);
         const int order = addOrder(items);
+        if (payment) {
+            Transaction tx(m_db->connection());
+            payments::recordPayment(m_db->connection(), order, "A VISTA", payments::kPix, "ANA");
+            tx.commit();
+        }
         const ReceiptKind kind = payment ? ReceiptKind::Payment : ReceiptKind::Opening;
         m_receipt->prepare(order, kind);
         QCOMPARE(m_receipt->paper(), ReceiptPaper::Roll80);
@@ -161,7 +167,8 @@ private slots:
                                                       {"Opção de Pgto.", "A VISTA"},
                                                       {"Forma de Pgto.", "CREDIÁRIO NO CARNÊ"},
                                                       {"Vlr. Recebido", "R$10.000,00"},
-                                                      {"Troco", "R$0,01"}}) {
+                                                      {"Troco", "R$0,01"},
+                                                      {"Meio de Pgto.", "PIX"}}) {
             QCOMPARE(bool(findText(p, caption)), payment);
             QCOMPARE(bool(findText(p, value)), payment);
         }
