@@ -1,6 +1,7 @@
 // The shop's own settings, kept in the database so that every PC of the shop shares them
-// (table TBL_Configuracao_Loja, one row per key): the restricted area's password hash, and
-// the day of the last automatic backup of a server's database.
+// (table TBL_Configuracao_Loja, one row per key): the restricted area's password hash, the
+// day of the last automatic backup of a server's database, the PIX key and the WhatsApp
+// notice's template.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,14 @@ inline const QString kRestrictedPasswordHash = QStringLiteral("Security/Restrict
 // The day (AAAA-MM-DD) of the last automatic backup of this database, made by whichever PC
 // ended a run first that day. Not carried by copy-db: the new database has had none.
 inline const QString kAutomaticBackupDay = QStringLiteral("Backup/AutomaticDay");
+// The shop's PIX key as checked (pix::checkKey), and the receiver's name and city that the
+// payment receipt's QR code carries. No key: the receipt prints no PIX.
+inline const QString kPixKey = QStringLiteral("Pix/Key");
+inline const QString kPixReceiverName = QStringLiteral("Pix/ReceiverName");
+inline const QString kPixReceiverCity = QStringLiteral("Pix/ReceiverCity");
+// The template of the WhatsApp notice to the client ("Avisar cliente"); none or empty: the
+// default text.
+inline const QString kWhatsAppTemplate = QStringLiteral("WhatsApp/Template");
 
 // The stored value, or nothing when the key has no row.
 std::optional<QString> value(Connection& c, const QString& key);
