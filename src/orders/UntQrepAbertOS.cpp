@@ -9,6 +9,7 @@
 #include "data/DatabaseError.h"
 #include "data/SchemaVersions.h"
 #include "data/Table.h"
+#include "orders/ReceiptPix.h"
 #include "print/StackedLines.h"
 #include "print/ReportEngine.h"
 #include "print/ReportFile.h"
@@ -148,6 +149,8 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     // The same receipt on an 80 mm roll; a band given to both layouts is added to m_roll as
     // well, with the roll's width (roll::kPrintableWidth).
     buildRollReceipt(*this, m_roll, business);
+    addPixBands(*this, m, m.page.width - m.page.leftMargin - m.page.rightMargin);
+    addPixBands(*this, m_roll, roll::kPrintableWidth);
 }
 
 void TQRAbertOS::prepare(int orderNumber, ReceiptKind kind)

@@ -50,6 +50,8 @@ public:
     ReportModel& rollModel() { return m_roll; }
     // The paper the last prepare() chose.
     ReceiptPaper paper() const { return m_paper; }
+    // The connection the receipt reads through (bands that read settings of the shop).
+    Connection& connection() const { return *m_connection; }
     // Prints the receipt of the order: prepares it, produces it and shows the preview;
     // returns when the preview window is closed. The first printing of each kind is kept,
     // so that a second copy shows the same texts.

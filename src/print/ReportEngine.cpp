@@ -637,9 +637,10 @@ private:
         const double x = m_left + e.left;
         const double y = bandTop + e.top;
         if (e.kind == ElementKind::Image) {
-            if (!e.image.isNull())
+            const QImage picture = e.picture ? (empty ? QImage() : e.picture()) : e.image;
+            if (!picture.isNull())
                 m_page->images.push_back(
-                    PageImage{QRectF(x, y, e.width, e.height), e.image, e.name});
+                    PageImage{QRectF(x, y, e.width, e.height), picture, e.name});
             return;
         }
         const QString text = textOf(pe, empty);

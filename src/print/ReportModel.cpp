@@ -121,6 +121,14 @@ ReportElement image(double top, double left, double width, double height, const 
     return e;
 }
 
+ReportElement computedImage(double top, double left, double width, double height,
+                            std::function<QImage()> picture)
+{
+    ReportElement e = image(top, left, width, height, QImage());
+    e.picture = std::move(picture);
+    return e;
+}
+
 ReportElement boxed(ReportElement e, double width, double height, bool centred)
 {
     e.autoSize = false;

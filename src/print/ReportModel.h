@@ -86,6 +86,9 @@ struct ReportElement
     // prints (the current rows of its tables are the ones being printed).
     std::function<QString()> compute;
     QImage image; // image; a null image leaves the box empty
+    // An image worked out by the report object itself, asked each time the element prints,
+    // in place of `image`.
+    std::function<QImage()> picture;
 };
 
 enum class BandKind
@@ -200,6 +203,9 @@ ReportElement expression(double top, double left, const QString& expr,
 ReportElement computed(double top, double left, std::function<QString()> text,
                        std::optional<double> pointSize = {}, bool bold = false);
 ReportElement image(double top, double left, double width, double height, const QImage& picture);
+// A picture the report object works out at printing time.
+ReportElement computedImage(double top, double left, double width, double height,
+                            std::function<QImage()> picture);
 // Turns a sized-to-text element into a fixed box `width` wide (and `height` high, zero for
 // one line), its text centred or not.
 ReportElement boxed(ReportElement e, double width, double height = 0, bool centred = false);
