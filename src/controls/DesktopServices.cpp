@@ -85,6 +85,20 @@ void openBrowserOrTell(const QString& text)
         msg::error(kNoBrowser);
 }
 
+bool openUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "http" && scheme != "https"))
+        return false;
+    return open(url);
+}
+
+void openUrlOrTell(const QUrl& url)
+{
+    if (!openUrl(url))
+        msg::error(kNoBrowser);
+}
+
 void startProgramOrTell(const QString& command, const QString& failure)
 {
     if (!startProgram(command))

@@ -26,6 +26,11 @@ bool openBrowser(const QString& text);
 // address (an address that is not a web address opens nothing, and says nothing).
 void openBrowserOrTell(const QString& text);
 
+// An address the program made itself (WhatsApp's click-to-chat), opened as it is, in the
+// desktop's browser; the error box when nothing on this computer can open it.
+bool openUrl(const QUrl& url);
+void openUrlOrTell(const QUrl& url);
+
 // Splits the command of a setting into program and arguments and starts it detached.
 // A program that cannot start reports nothing; returns whether it started.
 bool startProgram(const QString& command);

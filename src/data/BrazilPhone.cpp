@@ -117,6 +117,7 @@ Mobile mobileOf(const QString& typed)
         return refused(Problem::NotMobile, ddd);
     }
     Mobile m;
+    m.problem = Problem::None;
     m.areaCode = ddd;
     m.digits = QStringLiteral("55") + ddd + subscriber;
     return m;

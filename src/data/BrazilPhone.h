@@ -24,7 +24,7 @@ enum class Problem
 
 struct Mobile
 {
-    Problem problem = Problem::None;
+    Problem problem = Problem::Empty; // none read yet
     // Country code, DDD and the nine digits of the mobile: "5511987654321".
     QString digits;
     // The area code read, for the message of an unknown one.

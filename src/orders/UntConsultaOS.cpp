@@ -20,6 +20,7 @@
 #include "data/Clock.h"
 #include "data/Formats.h"
 #include "data/ProcessConnection.h"
+#include "orders/AvisoCliente.h"
 #include "orders/OrderStages.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntEtapaOS.h"
@@ -322,6 +323,9 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     BdcReciboPagamento = button("BdcReciboPagamento", "2ª via &Pagamento",
                                 "Imprime de novo o recibo de pagamento da ordem escolhida (F7)",
                                 QStyle::SP_FileIcon);
+    BdcAvisarCliente = button("BdcAvisarCliente", "Avisar c&liente",
+                              "Abre o WhatsApp com o aviso da ordem escolhida ao cliente",
+                              QStyle::SP_MessageBoxInformation);
     BdcFechar =
         button("BdcFechar", "&Fechar", "Fecha a consulta (Esc)", QStyle::SP_DialogCloseButton);
 
@@ -352,8 +356,8 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     filters->addWidget(new QLabel("a", this));
     filters->addWidget(TxtAte);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b :
-         {BdcAbrir, BdcVisualizar, BdcEtapa, BdcReciboAbertura, BdcReciboPagamento})
+    for (QPushButton* b : {BdcAbrir, BdcVisualizar, BdcEtapa, BdcReciboAbertura, BdcReciboPagamento,
+                           BdcAvisarCliente})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(BdcFechar);
@@ -392,6 +396,8 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
                    &TFrmConsultaOS::BdcReciboAberturaClick);
     connectHandler(BdcReciboPagamento, &QPushButton::clicked, this,
                    &TFrmConsultaOS::BdcReciboPagamentoClick);
+    connectHandler(BdcAvisarCliente, &QPushButton::clicked, this,
+                   &TFrmConsultaOS::BdcAvisarClienteClick);
     connectHandler(BdcFechar, &QPushButton::clicked, this, &TFrmConsultaOS::BdcFecharClick);
     connectHandler(GridOrdens, &QTableView::doubleClicked, this, &TFrmConsultaOS::GridOrdensEnter);
     connect(GridOrdens->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -529,6 +535,7 @@ void TFrmConsultaOS::showChosen()
     BdcEtapa->setEnabled(r);
     BdcReciboAbertura->setEnabled(r);
     BdcReciboPagamento->setEnabled(r && r->paidFlag);
+    BdcAvisarCliente->setEnabled(r);
     const int n = Ordens->rowCount();
     StatusBar->setPanelText(1, Ordens->exhausted() ? QString::number(n)
                                                    : QString("%1 ou mais").arg(n));
@@ -632,6 +639,12 @@ void TFrmConsultaOS::BdcReciboPagamentoClick()
     const OrderRow* r = chosen();
     if (r && r->paidFlag && QRAbertOS)
         QRAbertOS->printAgain(r->number, ReceiptKind::Payment, this);
+}
+
+void TFrmConsultaOS::BdcAvisarClienteClick()
+{
+    if (const OrderRow* r = chosen())
+        avisarCliente(Conect(), r->number);
 }
 
 void TFrmConsultaOS::BdcFecharClick()

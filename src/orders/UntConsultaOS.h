@@ -105,6 +105,7 @@ public:
     QPushButton* BdcEtapa;
     QPushButton* BdcReciboAbertura;
     QPushButton* BdcReciboPagamento;
+    QPushButton* BdcAvisarCliente;
     QPushButton* BdcFechar;
     StatusPanels* StatusBar;
 
@@ -120,6 +121,7 @@ public:
     void BdcEtapaClick();
     void BdcReciboAberturaClick();
     void BdcReciboPagamentoClick();
+    void BdcAvisarClienteClick();
     void BdcFecharClick();
 
     // Reads the rows again from the top, the first one current (every change of the search;

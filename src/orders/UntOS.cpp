@@ -30,6 +30,7 @@
 #include "data/ShopSettings.h"
 #include "data/StoredCell.h"
 #include "data/Values.h"
+#include "orders/AvisoCliente.h"
 #include "orders/OrderStages.h"
 #include "orders/UnIncItenCompra.h"
 #include "orders/UntEtapaOS.h"
@@ -357,12 +358,18 @@ TFrmOS::TFrmOS(QWidget* parent)
     BdcEtapa->setFocusPolicy(Qt::NoFocus);
     BdcEtapa->setAutoDefault(false);
     BdcEtapa->setToolTip(QStringLiteral("Mudar a etapa da OS"));
+    BdcAvisarCliente = new QPushButton(QStringLiteral("A&visar cliente"), GroupBox3);
+    BdcAvisarCliente->setObjectName("BdcAvisarCliente");
+    BdcAvisarCliente->setFocusPolicy(Qt::NoFocus);
+    BdcAvisarCliente->setAutoDefault(false);
+    BdcAvisarCliente->setToolTip(QStringLiteral("Avisar o cliente pelo WhatsApp"));
     LblOutraCopia = new QLabel(GroupBox3);
     LblOutraCopia->setObjectName("LblOutraCopia");
     LblOutraCopia->setWordWrap(true);
     LblOutraCopia->hide();
     auto* t = new QHBoxLayout(GroupBox3);
     t->addWidget(BdcEtapa);
+    t->addWidget(BdcAvisarCliente);
     t->addWidget(LblEtapa);
     t->addWidget(LblOutraCopia, 1);
     t->addStretch(1);
@@ -438,6 +445,7 @@ TFrmOS::TFrmOS(QWidget* parent)
     connectHandler(ExcluirServio1, &QAction::triggered, this, &TFrmOS::ExcluirServio1Click);
     connectHandler(ExcluirServio, &QAction::triggered, this, &TFrmOS::ExcluirServioClick);
     connectHandler(BdcEtapa, &QPushButton::clicked, this, &TFrmOS::BdcEtapaClick);
+    connectHandler(BdcAvisarCliente, &QPushButton::clicked, this, &TFrmOS::BdcAvisarClienteClick);
 
     for (QWidget* w : std::initializer_list<QWidget*>{this, GroupBox1, GroupBox3, DBGItemOS}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -525,6 +533,12 @@ void TFrmOS::BdcEtapaClick()
         return;
     if (TFrmEtapaOS::changeStageOf(this, Conect(), int(m_number), loggedLogin(), loggedLevel()))
         showStage();
+}
+
+void TFrmOS::BdcAvisarClienteClick()
+{
+    if (m_number != 0)
+        avisarCliente(Conect(), int(m_number));
 }
 
 QString TFrmOS::orderFilter() const

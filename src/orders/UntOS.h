@@ -54,6 +54,8 @@ public:
     // The order's current stage, and the button that opens the stage dialog.
     QLabel* LblEtapa;
     QPushButton* BdcEtapa;
+    // Opens WhatsApp with the notice of the order to its client.
+    QPushButton* BdcAvisarCliente;
     // What another copy of the program did to this order, once it did something; hidden
     // until then.
     QLabel* LblOutraCopia;
@@ -93,6 +95,7 @@ public:
     void FecharClick();
     void FormClose();
     void BdcEtapaClick();
+    void BdcAvisarClienteClick();
     // Shows the order's current stage as stored.
     void showStage();
     // Another copy committed rows of the order or its items that the form shows: they are

@@ -259,6 +259,28 @@ inline const MessageRow kMessageTable[] = {
     {"TFrmConfiguracoes.BdcOkClick: receipt paper not stored", msg::Kind::Warning, kUsualTitle,
      "Não foi possível gravar o papel do recibo no arquivo de configurações deste computador. "
      "Verifique se a pasta permite gravação."},
+
+    // "Avisar cliente" (work form and desk), and the PIX and WhatsApp settings pages.
+    {"avisarCliente: landline", msg::Kind::Warning, kUsualTitle,
+     "O telefone \"(81) 3333-4444\" é um telefone fixo, que não recebe WhatsApp.\rCadastre o "
+     "celular do cliente."},
+    {"avisarCliente: no telephone", msg::Kind::Warning, kUsualTitle,
+     "O cliente \"ANA LUIZA\" não tem telefone no cadastro.\rCadastre o celular do cliente com o "
+     "DDD para avisá-lo pelo WhatsApp."},
+    {"avisarCliente: client not registered", msg::Kind::Warning, kUsualTitle,
+     "O cliente \"PEDRO NINGUÉM\" da Ordem de Serviço 00004 não está no cadastro de clientes.\r"
+     "Cadastre o cliente com o celular para avisá-lo pelo WhatsApp."},
+    {"avisarCliente: no area code", msg::Kind::Warning, kUsualTitle,
+     "O telefone \"98765-4321\" está sem o DDD.\rCadastre o celular com o DDD, por exemplo (11) "
+     "98765-4321."},
+    {"TFrmConfiguracoes.BdcOkClick: PIX key CPF", msg::Kind::Warning, kUsualTitle,
+     "O CPF \"529.982.247-26\" não é válido: os dígitos verificadores não conferem."},
+    {"TFrmConfiguracoes.BdcOkClick: PIX receiver name", msg::Kind::Warning, kUsualTitle,
+     "Digite o nome de quem recebe o PIX, como o banco o mostra ao cliente."},
+    {"TFrmConfiguracoes.BdcOkClick: PIX receiver city", msg::Kind::Warning, kUsualTitle,
+     "Digite a cidade de quem recebe o PIX."},
+    {"TFrmConfiguracoes.BdcOkClick: WhatsApp text too long", msg::Kind::Warning, kUsualTitle,
+     "O texto do aviso pode ter no máximo 1000 caracteres."},
 };
 
 // The box of the row shown at `where`, to compare with what the seam recorded.
