@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/PixPages.h"
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "controls/SettingsPage.h"
@@ -17,6 +18,8 @@ const std::vector<TFrmConfiguracoes::PageMaker>& TFrmConfiguracoes::pageMakers()
 {
     // One line per page, in the order of the tabs.
     static const std::vector<PageMaker> makers{
+        makePixPage,
+        makeWhatsAppPage,
         [](Connection&, QWidget* p) -> SettingsPage* { return new ReceiptPaperPage(p); },
     };
     return makers;
