@@ -54,7 +54,7 @@ PixSettingsPage::PixSettingsPage(Connection& connection, QWidget* parent)
         this);
     about->setWordWrap(true);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Chave PIX"), TxtChavePix);
+    form->addRow(QStringLiteral("Chave &PIX"), TxtChavePix);
     form->addRow(QString(), LblTipoChave);
     form->addRow(QStringLiteral("&Nome do recebedor"), TxtRecebedor);
     form->addRow(QStringLiteral("C&idade do recebedor"), TxtCidadePix);
