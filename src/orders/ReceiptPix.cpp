@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Field.h"
 #include "data/Pix.h"
@@ -58,14 +59,29 @@ std::optional<ReceiptPix> receiptPix(TQRAbertOS& receipt)
         return std::nullopt; // nothing to pay
     Connection& c = receipt.connection();
     try {
-        const pix::KeyCheck key =
-            pix::checkKey(shopsettings::value(c, shopsettings::kPixKey).value_or(QString()));
-        pix.name = shopsettings::value(c, shopsettings::kPixReceiverName).value_or(QString());
-        pix.city = shopsettings::value(c, shopsettings::kPixReceiverCity).value_or(QString());
-        if (!key.ok() || pix::plainText(pix.name, 25).isEmpty() ||
+        // One statement: the key, name and city another PC stores at the same time are read
+        // all of its settings or all of the ones before, never some of each.
+        Rows r = c.select(QStringLiteral("SELECT \"Chave\", \"Valor\" FROM \"%1\" WHERE "
+                                         "\"Chave\" IN (?, ?, ?)")
+                              .arg(shopsettings::kTable),
+                          {shopsettings::kPixKey, shopsettings::kPixReceiverName,
+                           shopsettings::kPixReceiverCity});
+        QString key;
+        while (r.next()) {
+            const QString name = r.value(0).toString();
+            const QString value = r.value(1).toString();
+            if (name == shopsettings::kPixKey)
+                key = value;
+            else if (name == shopsettings::kPixReceiverName)
+                pix.name = value;
+            else
+                pix.city = value;
+        }
+        const pix::KeyCheck checked = pix::checkKey(key);
+        if (!checked.ok() || pix::plainText(pix.name, 25).isEmpty() ||
             pix::plainText(pix.city, 15).isEmpty())
             return std::nullopt;
-        pix.key = key.key;
+        pix.key = checked.key;
     } catch (const DatabaseError&) {
         // The receipt of a payment just stored still prints, without the PIX.
         return std::nullopt;
