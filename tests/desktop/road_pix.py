@@ -71,10 +71,11 @@ def road(d):
     d.wait_top(SETTINGS)
     d.key("alt+p")
     d.type("529.982.247-26")
+    # Letters without accents (the typing tool's own): the box takes the BR Code's 25 of them.
     d.key("alt+n")
-    d.type("Talvex Assistência")
+    d.type("Talvex Assistencia Tecnica")
     d.key("alt+i")
-    d.type("Jaboatão")
+    d.type("Jaboatao")
     d.key("alt+o")
     d.wait_top(BOX)
     d.key("Return")
@@ -128,7 +129,9 @@ def road(d):
                     png], check=True)
     read = subprocess.run(["zbarimg", "--quiet", "--raw", png + ".png"], capture_output=True,
                           text=True).stdout.strip()
-    expected = br_code("52998224725", "Talvex Assistencia", "Jaboatao", "1234.50", "00001")
+    d.expect(d.sql("SELECT Valor FROM TBL_Configuracao_Loja WHERE Chave = 'Pix/ReceiverName'") ==
+             [("Talvex Assistencia Tecnic",)], "the receiver's name cut at 25 letters")
+    expected = br_code("52998224725", "Talvex Assistencia Tecnic", "Jaboatao", "1234.50", "00001")
     d.expect(read == expected, "the QR code of the receipt: %r, expected %r" % (read, expected))
     words = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
                            check=True).stdout
