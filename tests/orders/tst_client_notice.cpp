@@ -66,6 +66,8 @@ private slots:
         QCOMPARE(addOrderFor(c, "ANA LUIZA", "R$10,00"), 3);
         QCOMPARE(addOrderFor(c, "PEDRO NINGUÉM", "R$10,00"), 4);
         QCOMPARE(addOrderFor(c, "MARIA CONCEIÇÃO", "R$1.234,50", true), 5);
+        addClient(c, "PAULO", "98765-4321");
+        QCOMPARE(addOrderFor(c, "PAULO", "R$10,00"), 6);
     }
     void cleanup()
     {
@@ -136,6 +138,7 @@ private slots:
         QTest::newRow("landline") << 2 << "avisarCliente: landline";
         QTest::newRow("no telephone") << 3 << "avisarCliente: no telephone";
         QTest::newRow("client not registered") << 4 << "avisarCliente: client not registered";
+        QTest::newRow("no area code") << 6 << "avisarCliente: no area code";
     }
     void clientWithoutMobileIsTold()
     {
