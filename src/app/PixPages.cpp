@@ -84,7 +84,10 @@ void PixSettingsPage::TxtChavePixChange()
     if (!k.kind && k.problem.isEmpty())
         LblTipoChave->setText(QStringLiteral("Sem chave: o recibo de pagamento sai sem PIX."));
     else if (k.ok())
-        LblTipoChave->setText(QStringLiteral("Chave de %1: %2").arg(pix::kindText(*k.kind), k.key));
+        LblTipoChave->setText(
+            *k.kind == pix::KeyKind::Random
+                ? QStringLiteral("Chave aleatória: %1").arg(k.key)
+                : QStringLiteral("Chave de %1: %2").arg(pix::kindText(*k.kind), k.key));
     else
         LblTipoChave->setText(shown(k.problem));
 }

@@ -55,8 +55,9 @@ std::optional<ReceiptPix> receiptPix(TQRAbertOS& receipt)
         return std::nullopt;
     ReceiptPix pix;
     pix.amount = receipt.TbQrepAberOS->fieldByName("Valor_Nota_1").asMoney();
-    if (pix.amount <= Money())
-        return std::nullopt; // nothing to pay
+    // Nothing to pay, or more than the BR Code's 13 characters of amount can say.
+    if (pix.amount <= Money() || pix::amountText(pix.amount).size() > 13)
+        return std::nullopt;
     Connection& c = receipt.connection();
     try {
         // One statement: the key, name and city another PC stores at the same time are read

@@ -65,8 +65,7 @@ private slots:
                                      "válido.\nDigite o celular com +55 e o DDD, por exemplo +55 "
                                      "11 98765-4321.";
         QTest::newRow("random key") << "123e4567-e89b-12d3-a456-426614174000"
-                                    << "Chave de chave aleatória: "
-                                       "123e4567-e89b-12d3-a456-426614174000";
+                                    << "Chave aleatória: 123e4567-e89b-12d3-a456-426614174000";
     }
     void keyReadAsItIsTyped()
     {
