@@ -148,6 +148,8 @@ private slots:
                                          << "R$150,00" << false;
         QTest::newRow("nothing to pay") << kKey << "Talvex"
                                         << "R$0,00" << true;
+        QTest::newRow("beyond the BR Code's amount")
+            << kKey << QString("Talvex") << QString("R$10.000.000.000,00") << true;
         QTest::newRow("no receiver") << kKey << ""
                                      << "R$150,00" << true;
         QTest::newRow("key stored wrong") << "529.982.247-26"
