@@ -60,6 +60,8 @@ def road(d):
     d.key("alt+a")
     d.key("o")
     d.wait_top(SETTINGS)
+    # The "Recibo" tab, the dialog's last.
+    d.key("ctrl+shift+Tab")
     d.key("alt+b")
     d.key("alt+o")
     d.wait_gone(SETTINGS)
