@@ -8,6 +8,7 @@
 #include "data/Clock.h"
 #include "data/Money.h"
 #include "data/Pix.h"
+#include "data/Settings.h"
 #include "data/ShopSettings.h"
 #include "orders/ReceiptPix.h"
 #include "orders/UntQrepAbertOS.h"
@@ -120,6 +121,35 @@ private slots:
         QVERIFY2(exportPdf(r, pdf, &error), qPrintable(error));
         QCOMPARE(decodedQr(pdf, 300), expected);
         QCOMPARE(decodedQr(pdf, 150), expected);
+    }
+
+    void onTheRollToo()
+    {
+        // The 80 mm roll's payment receipt ends with the same band, inside its 72 mm.
+        Settings::instance().setOverride(Settings::ReceiptPaper, "80mm");
+        setPix(kKey, "Talvex", "Recife");
+        const int n = addOrder("R$150,00");
+        addItem(n, "Formatação", "150");
+        m_receipt->prepare(n, ReceiptKind::Payment);
+        const ProducedReport r = *m_receipt->produce();
+        Settings::instance().setOverride(Settings::ReceiptPaper, QString());
+        QCOMPARE(r.page.width, 80.0);
+        const PageImage* qr = qrOf(r);
+        QVERIFY(qr);
+        const double left = r.page.leftMargin, right = r.page.width - r.page.rightMargin;
+        QVERIFY(qr->box.left() >= left && qr->box.right() <= right);
+        QStringList copy;
+        for (const ProducedPage& p : r.pages) {
+            copy += textsOf(p, "CopiaEColaPix");
+            for (const PageText& t : p.texts)
+                QVERIFY2(t.box.left() >= left - 1e-6 && t.box.right() <= right + 1e-6,
+                         qPrintable(t.text));
+        }
+        const QString expected = receiptPix(*m_receipt)->payload;
+        QCOMPARE(copy.join(QString()), expected);
+        const QString pdf = m_dir.filePath("roll.pdf");
+        QVERIFY(exportPdf(r, pdf));
+        QCOMPARE(decodedQr(pdf, 300), expected);
     }
 
     void travelChargeInTheTotal()
