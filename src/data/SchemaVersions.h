@@ -61,6 +61,10 @@ inline const QString kChangeTable = QStringLiteral("TBL_Mudanca");
 inline constexpr int kChangesKept = 5000;
 inline const QString kChangeChannel = QStringLiteral("varko_mudanca");
 
+// The receipts sent by e-mail (orders/ReceiptMail.h) and the version that adds their table.
+inline constexpr int kMailVersion = 10;
+inline const QString kMailTable = QStringLiteral("TBL_Envio_Email");
+
 // The statements that record `version` as the database's own (the table exists).
 QStringList stampStatements(int version);
 

@@ -1,7 +1,8 @@
 // The shop's own settings, kept in the database so that every PC of the shop shares them
 // (table TBL_Configuracao_Loja, one row per key): the restricted area's password hash, the
-// day of the last automatic backup of a server's database, the PIX key and the WhatsApp
-// notice's template.
+// day of the last automatic backup of a server's database, the PIX key, the WhatsApp
+// notice's template, the e-mail server the receipts are sent through and the texts of their
+// messages.
 #pragma once
 
 #include <QString>
@@ -25,6 +26,20 @@ inline const QString kPixReceiverCity = QStringLiteral("Pix/ReceiverCity");
 // The template of the WhatsApp notice to the client ("Avisar cliente"); none or empty: the
 // default text.
 inline const QString kWhatsAppTemplate = QStringLiteral("WhatsApp/Template");
+
+// The e-mail server the receipts are sent through (its password is never here: it lives in
+// the desktop's keyring or a file of its own, see orders/MailPassword.h).
+inline const QString kMailServer = QStringLiteral("Email/Servidor");
+inline const QString kMailPort = QStringLiteral("Email/Porta");
+// "STARTTLS", "TLS" (from the first byte) or "Nenhuma" (only for a server on this PC).
+inline const QString kMailSecurity = QStringLiteral("Email/Seguranca");
+inline const QString kMailUser = QStringLiteral("Email/Usuario");
+inline const QString kMailSender = QStringLiteral("Email/Remetente");
+// Seconds without an answer from the server before a sending gives up.
+inline const QString kMailTimeout = QStringLiteral("Email/TempoLimite");
+// The subject and the text of a receipt's message, with {cliente}, {os} and {empresa}.
+inline const QString kMailSubject = QStringLiteral("Email/Assunto");
+inline const QString kMailBody = QStringLiteral("Email/Mensagem");
 
 // The stored value, or nothing when the key has no row.
 std::optional<QString> value(Connection& c, const QString& key);
