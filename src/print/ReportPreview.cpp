@@ -434,6 +434,31 @@ void ReportPreview::showModal(ProducedReport report, QWidget* parent, const QStr
     preview.exec();
 }
 
+void ReportPreview::showModal(ProducedReport report, QWidget* parent, const QString& fileName,
+                              const std::function<void(ReportPreview&)>& setUp)
+{
+    ReportPreview preview(std::move(report), parent, fileName);
+    if (setUp)
+        setUp(preview);
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    preview.exec();
+}
+
+QAction* ReportPreview::addOpenerAction(const QString& text, const QString& themeIcon,
+                                        const QString& objectName, std::function<void()> run)
+{
+    auto* a = new QAction(QIcon::fromTheme(themeIcon), text, toolBar);
+    a->setObjectName(objectName);
+    toolBar->insertAction(actExportPdf, a);
+    // After the PDF export: move the export back in front of it.
+    toolBar->removeAction(actExportPdf);
+    toolBar->insertAction(a, actExportPdf);
+    connect(a, &QAction::triggered, this, std::move(run));
+    m_openerActions << a;
+    updateActions();
+    return a;
+}
+
 void ReportPreview::setNextFileName(const QString& fileName)
 {
     nextFileName() = fileName;
@@ -548,6 +573,8 @@ void ReportPreview::updateActions()
     const bool whole = n > 0 && !m_run && !m_interrupted;
     actPrint->setEnabled(whole);
     actExportPdf->setEnabled(whole);
+    for (QAction* a : m_openerActions)
+        a->setEnabled(whole && !m_loaded);
     actSave->setEnabled(!m_run && !m_interrupted);
     actCancel->setVisible(bool(m_run));
     m_progressAction->setVisible(bool(m_run));
@@ -769,6 +796,7 @@ void ReportPreview::loadReport()
     m_slices.stop();
     m_run.reset();
     m_interrupted = false;
+    m_loaded = true;
     m_report = std::move(*loaded);
     m_pages.assign(m_report.pages);
     m_report.pages.clear();
@@ -785,13 +813,18 @@ void ReportPreview::exportToPdf()
         askFileName(true, "Exportar para PDF", proposedFile(".pdf"), "Documentos PDF (*.pdf)");
     if (file.isEmpty())
         return;
+    QString error;
+    if (!writePdf(file, &error))
+        msg::error(error);
+}
+
+bool ReportPreview::writePdf(const QString& fileName, QString* error) const
+{
     // A page at a time, as each is unpacked: the report is never held whole.
-    PdfPages pdf(file, m_report.title, m_report.page);
+    PdfPages pdf(fileName, m_report.title, m_report.page);
     for (int i = 0; i < m_pages.count(); ++i)
         pdf.add(m_pages.page(i));
-    QString error;
-    if (!pdf.finish(&error))
-        msg::error(error);
+    return pdf.finish(error);
 }
 
 } // namespace varko

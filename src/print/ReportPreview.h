@@ -68,6 +68,19 @@ public:
     // Shows the report maximised and returns when the window is closed.
     static void showModal(ProducedReport report, QWidget* parent = nullptr,
                           const QString& fileName = QString());
+    // The same, `setUp` called on the window before it is shown (to add the opener's own
+    // actions).
+    static void showModal(ProducedReport report, QWidget* parent, const QString& fileName,
+                          const std::function<void(ReportPreview&)>& setUp);
+
+    // An action of the opener's, on the tool bar after the PDF export, for the report the
+    // window was opened with: enabled while that whole report is shown, never after another
+    // one was loaded.
+    QAction* addOpenerAction(const QString& text, const QString& themeIcon,
+                             const QString& objectName, std::function<void()> run);
+    // The whole report as a PDF file, as "Exportar para PDF" writes it. False with a message
+    // in `error` when the file could not be written.
+    bool writePdf(const QString& fileName, QString* error = nullptr) const;
 
     // A name a file may carry, made from a report's title: no decoration, no character a
     // file name cannot hold, never starting with a dot.
@@ -176,6 +189,8 @@ private:
     bool m_interrupted = false;
     bool m_failed = false;
     bool m_paintedOnce = false;
+    QList<QAction*> m_openerActions;
+    bool m_loaded = false; // another report was loaded in the window
 };
 
 } // namespace varko
