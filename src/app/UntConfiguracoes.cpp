@@ -8,6 +8,7 @@
 #include "controls/HandlerGuard.h"
 #include "controls/MessageBox.h"
 #include "controls/SettingsPage.h"
+#include "orders/EmailSettingsPage.h"
 #include "orders/ReceiptPaperPage.h"
 
 namespace varko {
@@ -20,6 +21,7 @@ const std::vector<TFrmConfiguracoes::PageMaker>& TFrmConfiguracoes::pageMakers()
     static const std::vector<PageMaker> makers{
         makePixPage,
         makeWhatsAppPage,
+        [](Connection& c, QWidget* p) -> SettingsPage* { return new EmailSettingsPage(c, p); },
         [](Connection&, QWidget* p) -> SettingsPage* { return new ReceiptPaperPage(p); },
     };
     return makers;

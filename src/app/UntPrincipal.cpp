@@ -18,6 +18,7 @@
 #include "data/Formats.h"
 #include "data/ProcessConnection.h"
 #include "app/UntConfiguracoes.h"
+#include "orders/ReceiptMail.h"
 #include "data/Settings.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
@@ -42,6 +43,10 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose, false); // it never closes by itself
     setWindowTitle("...::: VARKO - Sistema de Ordem de Serviço :::...");
     setStyleSheet("QMainWindow { background: black; }");
+    // A receipt sent by e-mail is recorded in the name of the user logged in here.
+    receiptmail::setAttendant([window = QPointer<TFrmPrincipal>(this)] {
+        return window ? window->StatusBar->panelText(1) : QString();
+    });
 
     TbUsu = new Table(Conect(), "TbCadUso", this);
     TbUsu->setObjectName("TbUsu");

@@ -25,6 +25,7 @@
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntEtapaOS.h"
 #include "orders/UntOS.h"
+#include "orders/ReceiptMail.h"
 #include "orders/UntQrepAbertOS.h"
 #include "orders/UntVisualizaOS.h"
 
@@ -326,6 +327,9 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     BdcAvisarCliente = button("BdcAvisarCliente", "Avisar c&liente",
                               "Abre o WhatsApp com o aviso da ordem escolhida ao cliente",
                               QStyle::SP_MessageBoxInformation);
+    BdcEnviarEmail = button("BdcEnviarEmail", "Enviar por e-&mail",
+                            "Envia o recibo da ordem escolhida, em PDF, ao e-mail do cliente",
+                            QStyle::SP_ArrowRight);
     BdcFechar =
         button("BdcFechar", "&Fechar", "Fecha a consulta (Esc)", QStyle::SP_DialogCloseButton);
 
@@ -357,7 +361,7 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     filters->addWidget(TxtAte);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {BdcAbrir, BdcVisualizar, BdcEtapa, BdcReciboAbertura, BdcReciboPagamento,
-                           BdcAvisarCliente})
+                           BdcAvisarCliente, BdcEnviarEmail})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(BdcFechar);
@@ -398,6 +402,8 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
                    &TFrmConsultaOS::BdcReciboPagamentoClick);
     connectHandler(BdcAvisarCliente, &QPushButton::clicked, this,
                    &TFrmConsultaOS::BdcAvisarClienteClick);
+    connectHandler(BdcEnviarEmail, &QPushButton::clicked, this,
+                   &TFrmConsultaOS::BdcEnviarEmailClick);
     connectHandler(BdcFechar, &QPushButton::clicked, this, &TFrmConsultaOS::BdcFecharClick);
     connectHandler(GridOrdens, &QTableView::doubleClicked, this, &TFrmConsultaOS::GridOrdensEnter);
     connect(GridOrdens->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -536,6 +542,7 @@ void TFrmConsultaOS::showChosen()
     BdcReciboAbertura->setEnabled(r);
     BdcReciboPagamento->setEnabled(r && r->paidFlag);
     BdcAvisarCliente->setEnabled(r);
+    BdcEnviarEmail->setEnabled(r);
     const int n = Ordens->rowCount();
     StatusBar->setPanelText(1, Ordens->exhausted() ? QString::number(n)
                                                    : QString("%1 ou mais").arg(n));
@@ -645,6 +652,13 @@ void TFrmConsultaOS::BdcAvisarClienteClick()
 {
     if (const OrderRow* r = chosen())
         avisarCliente(Conect(), r->number);
+}
+
+void TFrmConsultaOS::BdcEnviarEmailClick()
+{
+    const OrderRow* r = chosen();
+    if (r && QRAbertOS)
+        receiptmail::sendFromDesk(this, Conect(), *QRAbertOS, r->number, r->paidFlag);
 }
 
 void TFrmConsultaOS::BdcFecharClick()

@@ -106,6 +106,7 @@ public:
     QPushButton* BdcReciboAbertura;
     QPushButton* BdcReciboPagamento;
     QPushButton* BdcAvisarCliente;
+    QPushButton* BdcEnviarEmail;
     QPushButton* BdcFechar;
     StatusPanels* StatusBar;
 
@@ -122,6 +123,8 @@ public:
     void BdcReciboAberturaClick();
     void BdcReciboPagamentoClick();
     void BdcAvisarClienteClick();
+    // The chosen order's receipt (its payment one when paid) to the client's e-mail.
+    void BdcEnviarEmailClick();
     void BdcFecharClick();
 
     // Reads the rows again from the top, the first one current (every change of the search;

@@ -14,6 +14,7 @@
 #include "print/ReportEngine.h"
 #include "print/ReportFile.h"
 #include "print/ReportPreview.h"
+#include "orders/ReceiptMail.h"
 
 namespace varko {
 
@@ -180,7 +181,10 @@ void TQRAbertOS::printReceipt(int orderNumber, QWidget* parent, ReceiptKind kind
         keepReceipt(*m_connection, orderNumber, kind, *pages);
     } catch (const DatabaseError&) {
     }
-    ReportPreview::showModal(std::move(*pages), parent, m_fileName);
+    ReportPreview::showModal(
+        std::move(*pages), parent, m_fileName, [this, orderNumber, kind](ReportPreview& preview) {
+            receiptmail::addSendAction(preview, *m_connection, orderNumber, kind);
+        });
 }
 
 std::optional<ProducedReport> TQRAbertOS::secondCopy(int orderNumber, ReceiptKind kind)
@@ -202,7 +206,10 @@ void TQRAbertOS::printAgain(int orderNumber, ReceiptKind kind, QWidget* parent)
         return;
     ReportPreview::showModal(
         std::move(*pages), parent,
-        QStringLiteral("Recibo da OS %1 - 2a via").arg(orderNumber, 5, 10, QLatin1Char('0')));
+        QStringLiteral("Recibo da OS %1 - 2a via").arg(orderNumber, 5, 10, QLatin1Char('0')),
+        [this, orderNumber, kind](ReportPreview& preview) {
+            receiptmail::addSendAction(preview, *m_connection, orderNumber, kind);
+        });
 }
 
 ProducedReport markedAsSecondCopy(ProducedReport report)
