@@ -281,6 +281,46 @@ inline const MessageRow kMessageTable[] = {
      "Digite a cidade de quem recebe o PIX."},
     {"TFrmConfiguracoes.BdcOkClick: WhatsApp text too long", msg::Kind::Warning, kUsualTitle,
      "O texto do aviso pode ter no máximo 1000 caracteres."},
+    // The receipt by e-mail ("%1": the address or the server, "%2": the port).
+    {"ReceiptMail: sent", msg::Kind::Information, kUsualTitle, "Recibo enviado para %1."},
+    {"ReceiptMail: no server", msg::Kind::Error, kUsualTitle,
+     "Não foi possível conectar ao servidor de e-mail %1, porta %2.\r"
+     "Confira o servidor e a porta nas configurações de e-mail.\rO recibo não foi enviado."},
+    {"ReceiptMail: login refused", msg::Kind::Error, kUsualTitle,
+     "O servidor de e-mail recusou o usuário ou a senha.\r"
+     "Confira-os nas configurações de e-mail.\rO recibo não foi enviado."},
+    {"ReceiptMail: recipient refused", msg::Kind::Error, kUsualTitle,
+     "O servidor de e-mail recusou o endereço do cliente: %1.\r"
+     "Confira o e-mail no cadastro do cliente.\rO recibo não foi enviado."},
+    {"ReceiptMail: timeout", msg::Kind::Error, kUsualTitle,
+     "O servidor de e-mail %1 não respondeu a tempo.\rTente de novo em alguns minutos.\r"
+     "O recibo não foi enviado."},
+    {"ReceiptMail: tls", msg::Kind::Error, kUsualTitle,
+     "Não foi possível fazer uma conexão segura com o servidor de e-mail %1.\r"
+     "Confira a segurança e a porta nas configurações de e-mail.\rO recibo não foi enviado."},
+    {"ReceiptMail: cancelled", msg::Kind::Information, kUsualTitle,
+     "O envio foi cancelado.\rO recibo não foi enviado."},
+    {"ReceiptMail: not configured", msg::Kind::Warning, kUsualTitle,
+     "O servidor de e-mail não está configurado.\r"
+     "Configure-o em Arquivo > Configurações, na página E-mail."},
+    {"ReceiptMail: client without e-mail", msg::Kind::Warning, kUsualTitle,
+     "O cliente %1 não tem e-mail no cadastro.\rO recibo não foi enviado."},
+    {"ReceiptMail: no password", msg::Kind::Warning, kUsualTitle,
+     "A senha do e-mail não está guardada neste computador.\r"
+     "Digite-a em Arquivo > Configurações, na página E-mail."},
+    {"ReceiptMail: sent before", msg::Kind::Question, kUsualTitle,
+     "O recibo desta ordem já foi enviado em %1 para %2.\rEnviar de novo?"},
+    {"EmailSettingsPage.BdcTestarClick: logged in", msg::Kind::Information, kUsualTitle,
+     "O servidor de e-mail %1 aceitou a conexão e o login."},
+    {"EmailSettingsPage.BdcTestarClick: login refused", msg::Kind::Error, kUsualTitle,
+     "O servidor de e-mail recusou o usuário ou a senha.\r"
+     "Confira-os nas configurações de e-mail."},
+    {"EmailSettingsPage.BdcTestarClick: no server", msg::Kind::Error, kUsualTitle,
+     "Não foi possível conectar ao servidor de e-mail %1, porta %2.\r"
+     "Confira o servidor e a porta nas configurações de e-mail."},
+    {"TFrmConfiguracoes.BdcOkClick: e-mail without security", msg::Kind::Warning, kUsualTitle,
+     "Sem segurança a senha passaria pela rede sem proteção: só é aceito para um servidor "
+     "neste computador.\rEscolha STARTTLS ou TLS."},
 };
 
 // The box of the row shown at `where`, to compare with what the seam recorded.

@@ -1,0 +1,520 @@
+// The receipt sent by e-mail to a real SMTP server that the test starts on the loopback
+// (aiosmtpd, smtp_server.py): over STARTTLS with a certificate the test makes, a login it
+// checks; the message as the server decoded it (subject, names and text with their accents,
+// the attachment's bytes against the preview's own PDF export), the record of the sending;
+// each failure with its message and nothing recorded; the "Testar" button; cancelling; and
+// the password in no file but its own.
+#include "MessageTable.h"
+#include "TestDatabase.h"
+
+#include "controls/MessageBox.h"
+#include "data/Clock.h"
+#include "data/SchemaVersions.h"
+#include "data/Settings.h"
+#include "data/ShopSettings.h"
+#include "orders/EmailSettingsPage.h"
+#include "orders/MailPassword.h"
+#include "orders/ReceiptMail.h"
+#include "orders/UntQrepAbertOS.h"
+#include "print/ReportPreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using namespace varko;
+using namespace varko::test;
+
+namespace {
+
+const QString kHost = QStringLiteral("127.0.0.1");
+const QString kUser = QStringLiteral("loja@exemplo.com.br");
+const QString kPassword = QStringLiteral("Senh@-do-SMTP-7391");
+const QString kClient = QStringLiteral("João da Conceição");
+const QString kAddress = QStringLiteral("joao.conceicao@exemplo.com.br");
+const QString kBusiness = QStringLiteral("Informática Ação & Cia");
+
+// One run of smtp_server.py; stopped when destroyed.
+class SmtpServer
+{
+public:
+    explicit SmtpServer(const QStringList& args)
+    {
+        m_out = m_dir.filePath("recebidos");
+        QDir().mkpath(m_out);
+        const QString portFile = m_dir.filePath("porta");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SMTP_TEST_PASSWORD", kPassword);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(VARKO_PYTHON3,
+                        QStringList{VARKO_SMTP_SERVER, "--port-file", portFile, "--out", m_out} +
+                            args);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000 && m_process.state() != QProcess::NotRunning) {
+            QFile f(portFile);
+            if (f.open(QIODevice::ReadOnly)) {
+                m_port = f.readAll().trimmed().toInt();
+                break;
+            }
+            QTest::qWait(20);
+        }
+    }
+    ~SmtpServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    int port() const { return m_port; }
+    // The messages taken, oldest first.
+    QList<QJsonObject> messages() const
+    {
+        QList<QJsonObject> out;
+        QDir dir(m_out);
+        for (const QString& name : dir.entryList({"*.json"}, QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::ReadOnly);
+            out << QJsonDocument::fromJson(f.readAll()).object();
+        }
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_out;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A port of the loopback on which nothing listens.
+int closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+
+QString numbered(const QString& where, const QString& a, const QString& b = QString())
+{
+    QString t = messageBox(where).text;
+    return b.isNull() ? t.arg(a) : t.arg(a, b);
+}
+
+// Runs `step` once the modal window of that class is in front.
+template <typename W> void whenShown(std::function<void(W*)> step)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            step(w);
+        }
+    });
+    timer->start();
+}
+
+// The PDF with its creation date blanked out.
+QByteArray withoutCreationDate(QByteArray pdf)
+{
+    static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:[^)]*\\)"));
+    const QRegularExpressionMatch m = date.match(QString::fromLatin1(pdf));
+    if (m.hasMatch())
+        pdf.replace(m.capturedStart(), m.capturedLength(), QByteArray(m.capturedLength(), '*'));
+    return pdf;
+}
+
+// Every file under `folder` whose bytes hold `needle`.
+QStringList filesHolding(const QString& folder, const QByteArray& needle)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        QFile f(name);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(needle))
+            out << name;
+    }
+    return out;
+}
+
+} // namespace
+
+class TstReceiptMail : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The test's own home: the password file, the settings and any log go there; no
+        // keyring answers (there is no session bus), so the file is the password's place.
+        QVERIFY(m_home.isValid());
+        for (const auto& [var, sub] : {std::pair{"HOME", ""},
+                                       {"XDG_CONFIG_HOME", "/.config"},
+                                       {"XDG_DATA_HOME", "/.local/share"},
+                                       {"XDG_STATE_HOME", "/.local/state"},
+                                       {"XDG_CACHE_HOME", "/.cache"}})
+            qputenv(var, (m_home.path() + sub).toUtf8());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QVERIFY(!mailpassword::keyringAvailable());
+
+        // A certificate of its own for 127.0.0.1, trusted through the test-only variable.
+        m_cert = m_certDir.filePath("cert.pem");
+        m_key = m_certDir.filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", m_key, "-out", m_cert, "-days", "2", "-subj",
+                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+        QVERIFY(openssl.waitForFinished(30000));
+        QCOMPARE(openssl.exitCode(), 0);
+        qputenv(smtp::kTestCaEnv, m_cert.toUtf8());
+        Settings::instance().setOverride(Settings::BusinessName, kBusiness);
+    }
+
+    void init()
+    {
+        Clock::fix(QDateTime(QDate(2026, 12, 22), QTime(15, 30), Qt::LocalTime));
+        m_db = std::make_unique<TestDatabase>(Engine::SQLite);
+        m_receipt = std::make_unique<TQRAbertOS>(m_db->connection(), BusinessInfo());
+        addRow(conn(), "TbCliente",
+               {{"Razao_Social", kClient}, {"Nome", kClient}, {"E_Mail", kAddress}});
+        m_order = addRow(conn(), "TBL_Ordem_Servico",
+                         {{"Cod_Cliente", kClient},
+                          {"TOS", "ORDEM DE SERVIÇO"},
+                          {"Desc_Equip", "Notebook"},
+                          {"Desc_Prob", "Não liga"},
+                          {"Data_Entrada", "22/12/2026"},
+                          {"Valor_Nota_1", "R$150,00"}});
+        receiptmail::setAttendant([] { return QStringLiteral("MARIA"); });
+        qputenv(smtp::kTestCaEnv, m_cert.toUtf8());
+    }
+
+    void cleanup()
+    {
+        receiptmail::setAttendant({});
+        mailpassword::forget(kHost, kUser);
+        m_receipt.reset();
+        m_db.reset();
+        Clock::fix(std::nullopt);
+    }
+
+    // The receipt's preview sends what it shows: the server takes it over STARTTLS after the
+    // login; the subject, the names and the text arrive with their accents; the attachment
+    // is the preview's own PDF export, byte for byte; the sending is recorded.
+    void thePreviewSendsItsReceipt()
+    {
+        SmtpServer server({"--tls", "starttls", "--cert", m_cert, "--key", m_key, "--user", kUser});
+        QVERIFY(server.port() > 0);
+        configure(server.port(), smtp::Security::StartTls);
+        receiptmail::MailSettings s = receiptmail::load(conn());
+        s.subject = "Recibo da OS {os} — {empresa} — {cliente}, acentuação: çãõéíúâêô ÇÃÕÉÍÚ ß €";
+        receiptmail::store(conn(), s);
+        QVERIFY(mailpassword::write(kHost, kUser, kPassword));
+
+        msg::testing::Seam seam;
+        QTemporaryDir out;
+        const QString exported = out.filePath("exportado.pdf");
+        bool listingHasNoSend = false;
+        bool receiptHasSend = false;
+        whenShown<ReportPreview>([&](ReportPreview* preview) {
+            receiptHasSend = preview->findChild<QAction*>("actEnviarEmail") != nullptr;
+            ReportPreview::setNextFileName(exported);
+            preview->actExportPdf->trigger();
+            preview->findChild<QAction*>("actEnviarEmail")->trigger(); // returns when sent
+            preview->reject();
+        });
+        m_receipt->printReceipt(m_order, nullptr, ReceiptKind::Payment);
+        {
+            // A listing's preview (a report of its own) has no such button.
+            ReportPreview listing(ProducedReport{});
+            listingHasNoSend = listing.findChild<QAction*>("actEnviarEmail") == nullptr;
+        }
+        QVERIFY(receiptHasSend);
+        QVERIFY(listingHasNoSend);
+        QCOMPARE(seam.shown().size(), 1);
+        QCOMPARE(seam.last(),
+                 withText("ReceiptMail: sent", numbered("ReceiptMail: sent", kAddress)));
+
+        const QList<QJsonObject> got = server.messages();
+        QCOMPARE(got.size(), 1);
+        const QJsonObject m = got.first();
+        QVERIFY(m["tls"].toBool());
+        QVERIFY(m["authenticated"].toBool());
+        QCOMPARE(m["mail_from"].toString(), kUser);
+        QCOMPARE(m["rcpt_tos"].toArray(), QJsonArray{kAddress});
+        QCOMPARE(m["subject"].toString(),
+                 QString("Recibo da OS 00001 — %1 — %2, acentuação: çãõéíúâêô ÇÃÕÉÍÚ ß €")
+                     .arg(kBusiness, kClient));
+        QCOMPARE(m["from_name"].toString(), kBusiness);
+        QCOMPARE(m["from_address"].toString(), kUser);
+        QCOMPARE(m["to_name"].toString(), kClient);
+        QCOMPARE(m["to_address"].toString(), kAddress);
+        // The headers themselves are plain ASCII, the accents in encoded words.
+        const QString raw = m["raw_headers"].toString();
+        QVERIFY2(!raw.contains(QChar(0xfffd)), qPrintable(raw));
+        QVERIFY(raw.contains("=?UTF-8?B?"));
+        QCOMPARE(m["mime_version"].toString(), QString("1.0"));
+        QCOMPARE(m["content_type"].toString(), QString("multipart/mixed"));
+        QCOMPARE(m["text"].toString().replace("\r\n", "\n"),
+                 QString("Olá, %1.\n\nSegue em anexo o recibo da sua ordem de serviço nº 00001."
+                         "\n\nAtenciosamente,\n%2")
+                     .arg(kClient, kBusiness));
+        const QJsonArray files = m["attachments"].toArray();
+        QCOMPARE(files.size(), 1);
+        const QJsonObject pdf = files.first().toObject();
+        QCOMPARE(pdf["filename"].toString(), QString("Recibo da OS 00001.pdf"));
+        QCOMPARE(pdf["content_type"].toString(), QString("application/pdf"));
+        QFile file(exported);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // Byte for byte, but for the moment each file was written (the PDF's creation date).
+        const QByteArray attached = QByteArray::fromBase64(pdf["data"].toString().toLatin1());
+        QVERIFY(attached.startsWith("%PDF-"));
+        QVERIFY(attached.contains("/CreationDate"));
+        QCOMPARE(withoutCreationDate(attached), withoutCreationDate(file.readAll()));
+
+        const std::optional<receiptmail::Sent> sent = receiptmail::lastSent(conn(), m_order);
+        QVERIFY(sent);
+        QCOMPARE(sent->address, kAddress);
+        QCOMPARE(sent->user, QString("MARIA"));
+        QCOMPARE(sent->kind, ReceiptKind::Payment);
+        QCOMPARE(sent->when.toString("dd/MM/yyyy hh:mm"), QString("22/12/2026 15:30"));
+
+        // Once sent, sending again asks first, saying when and where it went; No sends
+        // nothing.
+        seam.clear();
+        QVERIFY(!receiptmail::sendReceipt(nullptr, conn(), m_order, ReceiptKind::Payment, "%PDF"));
+        QCOMPARE(seam.last(),
+                 withText("ReceiptMail: sent before",
+                          numbered("ReceiptMail: sent before", "22/12/2026 às 15:30", kAddress)));
+        QCOMPARE(server.messages().size(), 1);
+    }
+
+    // Each failure tells what went wrong in Portuguese, and nothing is marked as sent.
+    void failuresGiveTheirMessageAndRecordNothing_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("login refused") << "wrong password"
+                                       << "ReceiptMail: login refused";
+        QTest::newRow("server down") << "down"
+                                     << "ReceiptMail: no server";
+        QTest::newRow("server silent") << "silent"
+                                       << "ReceiptMail: timeout";
+        QTest::newRow("address refused") << "refuse client"
+                                         << "ReceiptMail: recipient refused";
+        QTest::newRow("certificate not trusted") << "untrusted"
+                                                 << "ReceiptMail: tls";
+        QTest::newRow("no STARTTLS offered") << "plain server"
+                                             << "ReceiptMail: tls";
+        QTest::newRow("no TLS to another machine") << "plain far"
+                                                   << "ReceiptMail: tls";
+    }
+    void failuresGiveTheirMessageAndRecordNothing()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, where);
+        QStringList args{"--tls", "starttls", "--cert", m_cert, "--key", m_key, "--user", kUser};
+        if (what == "silent")
+            args = {"--mode", "silent"};
+        else if (what == "refuse client")
+            args << "--refuse" << kAddress;
+        else if (what == "plain server")
+            args = {};
+        std::unique_ptr<SmtpServer> server;
+        int port = closedPort();
+        if (what != "down" && what != "plain far") {
+            server = std::make_unique<SmtpServer>(args);
+            QVERIFY(server->port() > 0);
+            port = server->port();
+        }
+        QString host = kHost;
+        smtp::Security security = smtp::Security::StartTls;
+        if (what == "plain far") {
+            host = "192.0.2.1"; // never tried: no connection is made
+            security = smtp::Security::None;
+        }
+        configure(port, security, host);
+        QVERIFY(mailpassword::write(host, kUser, what == "wrong password" ? "errada" : kPassword));
+        if (what == "untrusted")
+            qunsetenv(smtp::kTestCaEnv);
+
+        msg::testing::Seam seam;
+        QVERIFY(!receiptmail::sendReceipt(nullptr, conn(), m_order, ReceiptKind::Opening,
+                                          "%PDF-1.4 recibo"));
+        QString text = messageBox(where).text;
+        if (where == "ReceiptMail: no server")
+            text = text.arg(host).arg(port);
+        else if (where == "ReceiptMail: recipient refused")
+            text = text.arg(kAddress);
+        else if (where != "ReceiptMail: login refused")
+            text = text.arg(host);
+        QCOMPARE(seam.shown().size(), 1);
+        QCOMPARE(seam.last(), withText(where, text));
+        QVERIFY(!receiptmail::lastSent(conn(), m_order));
+        QCOMPARE(count(conn(), QString("SELECT count(*) FROM \"%1\"").arg(schema::kMailTable)), 0);
+        if (server)
+            QCOMPARE(server->messages().size(), 0);
+        mailpassword::forget(host, kUser);
+    }
+
+    // Nothing is tried without a server, a client's address or a kept password.
+    void missingSettingsAreSaidFirst()
+    {
+        msg::testing::Seam seam;
+        QVERIFY(!receiptmail::sendReceipt(nullptr, conn(), m_order, ReceiptKind::Opening, "%PDF"));
+        QCOMPARE(seam.last(), messageBox("ReceiptMail: not configured"));
+        configure(closedPort(), smtp::Security::StartTls);
+        QVERIFY(!receiptmail::sendReceipt(nullptr, conn(), m_order, ReceiptKind::Opening, "%PDF"));
+        QCOMPARE(seam.last(), messageBox("ReceiptMail: no password"));
+        QVERIFY(mailpassword::write(kHost, kUser, kPassword));
+        conn().exec("UPDATE \"TbCliente\" SET \"E_Mail\" = NULL");
+        QVERIFY(!receiptmail::sendReceipt(nullptr, conn(), m_order, ReceiptKind::Opening, "%PDF"));
+        QCOMPARE(seam.last(), withText("ReceiptMail: client without e-mail",
+                                       numbered("ReceiptMail: client without e-mail", kClient)));
+        QVERIFY(!receiptmail::lastSent(conn(), m_order));
+    }
+
+    // "Cancelar" while a server keeps silent stops the sending at once; the window was never
+    // frozen, since the click got through.
+    void cancelStopsTheSending()
+    {
+        SmtpServer server({"--mode", "silent"});
+        QVERIFY(server.port() > 0);
+        configure(server.port(), smtp::Security::StartTls);
+        receiptmail::MailSettings s = receiptmail::load(conn());
+        s.timeoutSeconds = 120;
+        receiptmail::store(conn(), s);
+        QVERIFY(mailpassword::write(kHost, kUser, kPassword));
+        msg::testing::Seam seam;
+        QString shownText;
+        whenShown<receiptmail::TFrmEnviando>([&](receiptmail::TFrmEnviando* w) {
+            shownText = w->LblTexto->text();
+            QTimer::singleShot(300, w->BdcCancelar, &QPushButton::click);
+        });
+        QVERIFY(!receiptmail::sendReceipt(nullptr, conn(), m_order, ReceiptKind::Opening, "%PDF"));
+        QCOMPARE(shownText, QString("Enviando o recibo da OS 00001 para %1...").arg(kAddress));
+        QCOMPARE(seam.last(), messageBox("ReceiptMail: cancelled"));
+        QVERIFY(!receiptmail::lastSent(conn(), m_order));
+    }
+
+    // "Testar" connects and logs in with what is typed; the page keeps the password in its
+    // own file only (never the database, the settings, a log), for the user alone.
+    void theSettingsPageTestsAndKeepsThePasswordApart()
+    {
+        SmtpServer server({"--tls", "starttls", "--cert", m_cert, "--key", m_key, "--user", kUser});
+        QVERIFY(server.port() > 0);
+        msg::testing::Seam seam;
+        EmailSettingsPage page(conn());
+        QCOMPARE(page.title(), QString("E-mail"));
+        page.TxtServidor->setText(kHost);
+        page.CbSeguranca->setCurrentIndex(0);
+        page.TxtPorta->setValue(server.port());
+        page.TxtUsuario->setText(kUser);
+        page.TxtRemetente->setText(kUser);
+        page.TxtSenha->setText("errada");
+        page.BdcTestar->click();
+        QCOMPARE(seam.last(), messageBox("EmailSettingsPage.BdcTestarClick: login refused"));
+        page.TxtSenha->setText(kPassword);
+        page.BdcTestar->click();
+        QCOMPARE(seam.last(),
+                 withText("EmailSettingsPage.BdcTestarClick: logged in",
+                          numbered("EmailSettingsPage.BdcTestarClick: logged in", kHost)));
+        const int down = closedPort();
+        page.TxtPorta->setValue(down);
+        page.BdcTestar->click();
+        QCOMPARE(seam.last(), withText("EmailSettingsPage.BdcTestarClick: no server",
+                                       messageBox("EmailSettingsPage.BdcTestarClick: no server")
+                                           .text.arg(kHost)
+                                           .arg(down)));
+        page.TxtPorta->setValue(server.port());
+
+        // No security is for this PC's own server only.
+        page.TxtServidor->setText("smtp.exemplo.com.br");
+        page.CbSeguranca->setCurrentIndex(2);
+        QString error;
+        QVERIFY(!page.save(&error));
+        QCOMPARE(error, messageBox("TFrmConfiguracoes.BdcOkClick: e-mail without security").text);
+        page.TxtServidor->setText(kHost);
+        page.CbSeguranca->setCurrentIndex(0);
+        QVERIFY2(page.save(&error), qPrintable(error));
+
+        const receiptmail::MailSettings s = receiptmail::load(conn());
+        QCOMPARE(s.host, kHost);
+        QCOMPARE(s.port, server.port());
+        QCOMPARE(s.user, kUser);
+        QCOMPARE(s.security, smtp::Security::StartTls);
+        QCOMPARE(mailpassword::read(kHost, kUser), std::optional<QString>(kPassword));
+
+        // The password in its own file and nowhere else: not in the test's home's other
+        // files (settings, state, cache, logs), nor in the database.
+        QCOMPARE(filesHolding(m_home.path(), kPassword.toUtf8()),
+                 QStringList{mailpassword::fileName()});
+        QCOMPARE(QFile::permissions(mailpassword::fileName()),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QVERIFY(filesHolding(QFileInfo(m_db->sqlitePath()).path(), kPassword.toUtf8()).isEmpty());
+        // and it was never shown
+        for (const msg::testing::Shown& shown : seam.shown())
+            QVERIFY(!shown.text.contains(kPassword));
+
+        // The page's Ok sends it through the settings dialog's next opening: a new page
+        // shows the stored settings, and the password only as kept.
+        EmailSettingsPage again(conn());
+        QCOMPARE(again.TxtServidor->text(), kHost);
+        QVERIFY(again.TxtSenha->text().isEmpty());
+        QVERIFY(!again.TxtSenha->placeholderText().isEmpty());
+    }
+
+private:
+    Connection& conn() { return m_db->connection(); }
+
+    static msg::testing::Shown withText(const QString& where, const QString& text)
+    {
+        msg::testing::Shown s = messageBox(where);
+        s.text = text;
+        return s;
+    }
+
+    void configure(int port, smtp::Security security, const QString& host = kHost)
+    {
+        receiptmail::MailSettings s = receiptmail::load(conn());
+        s.host = host;
+        s.port = port;
+        s.security = security;
+        s.user = kUser;
+        s.sender = kUser;
+        s.timeoutSeconds = 2;
+        receiptmail::store(conn(), s);
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_certDir;
+    QString m_cert;
+    QString m_key;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TQRAbertOS> m_receipt;
+    int m_order = 0;
+};
+
+QTEST_MAIN(TstReceiptMail)
+#include "tst_receipt_mail.moc"
