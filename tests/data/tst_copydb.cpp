@@ -132,8 +132,9 @@ private slots:
             stages = test::dumpAdded(c);
             next = nextNumbers(c);
         }
-        // the two of the stages, the receipts kept (none), the payments and the closings
-        QCOMPARE(stages.size(), 5);
+        // One per added table: the two of the stages, then the others (the receipts kept, the
+        // receipts sent by e-mail, ...), empty.
+        QCOMPARE(stages.size(), qsizetype(schema::addedTables().size()));
         QCOMPARE(stages[0].size(), 3);
         QCOMPARE(next, QList<qint64>({4, 2, 3, 4, 4})); // after the deleted client and order
         const QByteArray before = fileHash(a);
@@ -150,7 +151,8 @@ private slots:
         QCOMPARE(told, QStringList({"TbCliente 2", "TbCadUso 1", "TBL_Servicos_Tipos 2",
                                     "TBL_Ordem_Servico 2", "TBL_Itens_Ordem_Servico 3",
                                     "TBL_Etapa_Ordem 3", "TBL_Etapa_Atual 2", "TBL_Recibo_Ordem 0",
-                                    "TBL_Pagamento_Ordem 0", "TBL_Fechamento_Caixa 0"}));
+                                    "TBL_Pagamento_Ordem 0", "TBL_Fechamento_Caixa 0",
+                                    "TBL_Envio_Email 0"}));
         QCOMPARE(r.ordersChecked, 2);
         QCOMPARE(test::dumpAll(server.connection()), rows);
         QCOMPARE(test::dumpAdded(server.connection()), stages);
@@ -205,7 +207,7 @@ private slots:
         copyDatabase("sqlite:" + a, server.url());
         QCOMPARE(test::dumpAll(server.connection()), rows);
         const QList<QStringList> stages = test::dumpAdded(server.connection());
-        QCOMPARE(stages.size(), 5);
+        QCOMPARE(stages.size(), qsizetype(schema::addedTables().size()));
         QCOMPARE(stages[0].size(), 2);
         // The paid order's payment derived from its "Entregue": its means unknown.
         QCOMPARE(stages[3], QStringList({"1|<null>|2025-01-02T00:00:00.000|20250102|"}));

@@ -5,10 +5,13 @@
 // each failure with its message and nothing recorded; the "Testar" button; cancelling; and
 // the password in no file but its own.
 #include "MessageTable.h"
+#include "ShopRows.h"
 #include "TestDatabase.h"
 
 #include "controls/MessageBox.h"
 #include "data/Clock.h"
+#include "data/CopyDb.h"
+#include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
 #include "data/Settings.h"
 #include "data/ShopSettings.h"
@@ -483,6 +486,43 @@ private slots:
         QCOMPARE(again.TxtServidor->text(), kHost);
         QVERIFY(again.TxtSenha->text().isEmpty());
         QVERIFY(!again.TxtSenha->placeholderText().isEmpty());
+    }
+
+    // A database of the version before the record's table gets it, empty, when brought up
+    // to date; a copy onto a server carries the records, which read back the same there.
+    void upgradesAndCopiesCarryTheRecords()
+    {
+        QTemporaryDir dir;
+        const QString old = dir.filePath("anterior.db");
+        {
+            Connection c;
+            c.open("sqlite:" + old, Connection::OpenMode::Create);
+            makeVersion(c, schema::kMailVersion - 1);
+            QVERIFY(!c.tableNames().contains(schema::kMailTable, Qt::CaseInsensitive));
+            QCOMPARE(schema::upgrade(c).to, schema::currentVersion());
+            QVERIFY(!receiptmail::lastSent(c, 1));
+            receiptmail::Sent s;
+            s.order = 1;
+            s.kind = ReceiptKind::Payment;
+            s.address = kAddress;
+            s.when = QDateTime(QDate(2026, 12, 23), QTime(9, 15));
+            s.user = "JOSÉ";
+            receiptmail::recordSent(c, s);
+            s.kind = ReceiptKind::Opening;
+            s.when = QDateTime(QDate(2026, 12, 24), QTime(8, 5));
+            receiptmail::recordSent(c, s);
+        }
+        TestDatabase server(Engine::PostgreSQL, false);
+        copyDatabase("sqlite:" + old, server.url());
+        const std::optional<receiptmail::Sent> last = receiptmail::lastSent(server.connection(), 1);
+        QVERIFY(last);
+        QCOMPARE(last->kind, ReceiptKind::Opening);
+        QCOMPARE(last->address, kAddress);
+        QCOMPARE(last->user, QString("JOSÉ"));
+        QCOMPARE(last->when.toString("dd/MM/yyyy hh:mm"), QString("24/12/2026 08:05"));
+        QCOMPARE(count(server.connection(),
+                       QString("SELECT count(*) FROM \"%1\"").arg(schema::kMailTable)),
+                 2);
     }
 
 private:
