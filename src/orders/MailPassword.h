@@ -17,8 +17,9 @@ enum class Store
 
 // The password of `user` on `host`; nullopt when none is kept.
 std::optional<QString> read(const QString& host, const QString& user);
-// Keeps the password in place of any earlier one (of any user or host): in the keyring when
-// one answers, the file then removed; else in the file. False when neither could take it.
+// Keeps the password of `user` on `host` in place of the one it had: in the keyring when one
+// answers, the file then removed; else in the file, which holds one password only. False when
+// neither could take it.
 bool write(const QString& host, const QString& user, const QString& password,
            Store* where = nullptr);
 // Forgets the password, in the keyring and in the file.

@@ -443,6 +443,20 @@ private slots:
         QCOMPARE(seam.last(),
                  withText("EmailSettingsPage.BdcTestarClick: logged in",
                           numbered("EmailSettingsPage.BdcTestarClick: logged in", kHost)));
+        {
+            // TLS from the first byte, on a server that speaks nothing else.
+            SmtpServer implicit(
+                {"--tls", "implicit", "--cert", m_cert, "--key", m_key, "--user", kUser});
+            QVERIFY(implicit.port() > 0);
+            page.CbSeguranca->setCurrentIndex(1);
+            page.TxtPorta->setValue(implicit.port());
+            seam.clear();
+            page.BdcTestar->click();
+            QCOMPARE(seam.last(),
+                     withText("EmailSettingsPage.BdcTestarClick: logged in",
+                              numbered("EmailSettingsPage.BdcTestarClick: logged in", kHost)));
+            page.CbSeguranca->setCurrentIndex(0);
+        }
         const int down = closedPort();
         page.TxtPorta->setValue(down);
         page.BdcTestar->click();
