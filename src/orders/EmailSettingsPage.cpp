@@ -69,17 +69,21 @@ EmailSettingsPage::EmailSettingsPage(Connection& connection, QWidget* parent)
 
     auto* server = new QHBoxLayout;
     server->addWidget(TxtServidor, 1);
-    server->addWidget(new QLabel(QStringLiteral("Porta:"), this));
+    auto* port = new QLabel(QStringLiteral("&Porta:"), this);
+    port->setBuddy(TxtPorta);
+    server->addWidget(port);
     server->addWidget(TxtPorta);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Servidor SMTP:"), server);
-    form->addRow(QStringLiteral("Segurança:"), CbSeguranca);
-    form->addRow(QStringLiteral("Usuário:"), TxtUsuario);
-    form->addRow(QStringLiteral("Senha:"), TxtSenha);
-    form->addRow(QStringLiteral("Remetente:"), TxtRemetente);
-    form->addRow(QStringLiteral("Tempo limite:"), TxtTempoLimite);
-    form->addRow(QStringLiteral("Assunto:"), TxtAssunto);
-    form->addRow(QStringLiteral("Mensagem:"), TxtMensagem);
+    auto* serverLabel = new QLabel(QStringLiteral("&Servidor SMTP:"), this);
+    serverLabel->setBuddy(TxtServidor);
+    form->addRow(serverLabel, server);
+    form->addRow(QStringLiteral("Seg&urança:"), CbSeguranca);
+    form->addRow(QStringLiteral("Usuá&rio:"), TxtUsuario);
+    form->addRow(QStringLiteral("Se&nha:"), TxtSenha);
+    form->addRow(QStringLiteral("Re&metente:"), TxtRemetente);
+    form->addRow(QStringLiteral("Tempo &limite:"), TxtTempoLimite);
+    form->addRow(QStringLiteral("&Assunto:"), TxtAssunto);
+    form->addRow(QStringLiteral("Mensa&gem:"), TxtMensagem);
     auto* hint =
         new QLabel(QStringLiteral("No assunto e na mensagem: {cliente}, {os} e {empresa}."), this);
     hint->setObjectName("LblCampos");

@@ -12,6 +12,7 @@ import tempfile
 from desktop import run
 
 DESK = "...::: VARKO - Consultar Ordens :::..."
+SETTINGS = "Configurações"
 BOX = "Talvex Software"
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "..", "orders", "smtp_server.py")
@@ -52,19 +53,41 @@ def road(d):
     d.execute("INSERT INTO TBL_Ordem_Servico (Cod_Cliente, TOS, Desc_Equip, Desc_Prob, "
               "Data_Entrada, Valor_Nota_1, Confirma) VALUES (?, 'ORDEM DE SERVIÇO', "
               "'NOTEBOOK DELL', 'NÃO LIGA', '2026-12-20T00:00:00.000', 0, 0)", CLIENT)
-    for key, value in (("Email/Servidor", "127.0.0.1"), ("Email/Porta", str(port)),
-                       ("Email/Seguranca", "STARTTLS"), ("Email/Usuario", USER),
-                       ("Email/Remetente", USER), ("Email/TempoLimite", "10")):
-        d.execute("INSERT INTO TBL_Configuracao_Loja (Chave, Valor) VALUES (?, ?)", key, value)
-    # The password as the settings page keeps it where no keyring answers.
-    secret = os.path.join(d.env["XDG_DATA_HOME"], "varko", "senha-email")
-    os.makedirs(os.path.dirname(secret), mode=0o700, exist_ok=True)
-    fd = os.open(secret, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
-    os.write(fd, ("smtp/%s@127.0.0.1\n%s" % (USER, PASSWORD)).encode())
-    os.close(fd)
-
     d.start()
     d.login("ADMIN", "X")
+
+    # Arquivo > Configurações, page E-mail: the server typed, "Testar" logs in, Ok keeps it.
+    d.key("alt+a", "o")
+    d.wait_top(SETTINGS)
+    for keys, text in ((["alt+s"], "127.0.0.1"), (["alt+p", "ctrl+a"], str(port)),
+                       (["alt+r"], USER), (["alt+n"], PASSWORD), (["alt+m"], USER),
+                       (["alt+l", "ctrl+a"], "10")):
+        d.key(*keys)
+        d.type(text)
+    d.key("alt+t")
+    d.wait_top(BOX)
+    d.key("Return")
+    d.wait_top(SETTINGS)
+    d.key("alt+o")
+    d.wait_gone(SETTINGS)
+    d.expect(dict(d.sql("SELECT Chave, Valor FROM TBL_Configuracao_Loja WHERE Chave LIKE "
+                        "'Email/%'"))["Email/Porta"] == str(port), "the settings stored")
+    # No keyring answers here: the password is in its own file, for the user alone, and in
+    # no other file of the home, the settings or the database.
+    secret = os.path.join(d.env["XDG_DATA_HOME"], "varko", "senha-email")
+    d.expect(os.stat(secret).st_mode & 0o777 == 0o600, "the password's file for its owner")
+    holding = []
+    for top in (d.env["HOME"], d.env["XDG_CONFIG_HOME"], d.env["XDG_DATA_HOME"], d.work):
+        for base, _, files in os.walk(top):
+            for name in files:
+                path = os.path.join(base, name)
+                try:
+                    with open(path, "rb") as f:
+                        if PASSWORD.encode() in f.read():
+                            holding.append(path)
+                except OSError:
+                    pass
+    d.expect(sorted(set(holding)) == [secret], "the password in its own file only: %r" % holding)
     d.key("F9")
     d.wait_top(DESK)
     d.key("alt+m")
