@@ -454,7 +454,16 @@ void addSendAction(ReportPreview& preview, Connection& c, int order, ReceiptKind
                                         msg::error(e.message());
                                     }
                                 });
-    a->setToolTip(QStringLiteral("Envia este recibo em PDF ao e-mail do cliente"));
+    QString tip = QStringLiteral("Envia este recibo em PDF ao e-mail do cliente");
+    // When it went last, so that the attendant sees it before sending it again.
+    try {
+        if (const std::optional<Sent> before = lastSent(c, order))
+            tip += QStringLiteral("\nÚltimo envio: %1 para %2")
+                       .arg(before->when.toString(QStringLiteral("dd/MM/yyyy 'às' hh:mm")),
+                            before->address);
+    } catch (const DatabaseError&) {
+    }
+    a->setToolTip(tip);
 }
 
 } // namespace varko::receiptmail

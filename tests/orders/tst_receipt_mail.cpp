@@ -311,6 +311,17 @@ private slots:
                  withText("ReceiptMail: sent before",
                           numbered("ReceiptMail: sent before", "22/12/2026 às 15:30", kAddress)));
         QCOMPARE(server.messages().size(), 1);
+
+        // The receipt's preview says when it went last.
+        QString tip;
+        whenShown<ReportPreview>([&](ReportPreview* preview) {
+            tip = preview->findChild<QAction*>("actEnviarEmail")->toolTip();
+            preview->reject();
+        });
+        m_receipt->printAgain(m_order, ReceiptKind::Payment);
+        QCOMPARE(tip, QString("Envia este recibo em PDF ao e-mail do cliente\n"
+                              "Último envio: 22/12/2026 às 15:30 para %1")
+                          .arg(kAddress));
     }
 
     // Each failure tells what went wrong in Portuguese, and nothing is marked as sent.
