@@ -147,7 +147,8 @@ bool EmailSettingsPage::save(QString* error)
     s.timeoutSeconds = TxtTempoLimite->value();
     s.subject = TxtAssunto->text();
     s.body = TxtMensagem->toPlainText();
-    if (!TxtSenha->text().isEmpty() && !mailpassword::write(s.host, s.user, TxtSenha->text())) {
+    if (!s.host.isEmpty() && !TxtSenha->text().isEmpty() &&
+        !mailpassword::write(s.host, s.user, TxtSenha->text())) {
         *error = QStringLiteral("Não foi possível guardar a senha do e-mail neste computador.");
         return false;
     }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <cstdlib>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,11 @@ bool isValidAddress(const QString& address)
     static const QRegularExpression re(
         QStringLiteral("^[^\\s@<>(),;:\"\\\\\\[\\]]+@[^\\s@<>(),;:\"\\\\\\[\\]]+\\.[^\\s@<>(),;:"
                        "\"\\\\\\[\\]]+$"));
+    // Plain ASCII: an address with accents needs a server that takes them (SMTPUTF8), which
+    // is not asked for.
+    for (QChar c : address)
+        if (c.unicode() > 0x7e)
+            return false;
     return address.size() <= 254 && re.match(address).hasMatch();
 }
 

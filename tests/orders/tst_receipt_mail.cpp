@@ -406,6 +406,19 @@ private slots:
         QVERIFY(!receiptmail::sendReceipt(nullptr, conn(), m_order, ReceiptKind::Opening, "%PDF"));
         QCOMPARE(seam.last(), withText("ReceiptMail: client without e-mail",
                                        numbered("ReceiptMail: client without e-mail", kClient)));
+        // An address that is not one plain mailbox never reaches the server: with accents
+        // (which would need SMTPUTF8), without a domain, with a line break that would add a
+        // header of its own, in brackets.
+        for (const QString& bad : {QString("joão@exemplo.com.br"), QString("maria@exemplo"),
+                                   QString("maria@exemplo.com.br\r\nBcc: outro@exemplo.com"),
+                                   QString("<maria@exemplo.com.br>")}) {
+            conn().exec("UPDATE \"TbCliente\" SET \"E_Mail\" = ?", {bad});
+            QVERIFY(
+                !receiptmail::sendReceipt(nullptr, conn(), m_order, ReceiptKind::Opening, "%PDF"));
+            QCOMPARE(seam.last(),
+                     withText("ReceiptMail: client address not valid",
+                              numbered("ReceiptMail: client address not valid", kClient, bad)));
+        }
         QVERIFY(!receiptmail::lastSent(conn(), m_order));
     }
 

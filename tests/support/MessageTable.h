@@ -305,6 +305,8 @@ inline const MessageRow kMessageTable[] = {
      "Configure-o em Arquivo > Configurações, na página E-mail."},
     {"ReceiptMail: client without e-mail", msg::Kind::Warning, kUsualTitle,
      "O cliente %1 não tem e-mail no cadastro.\rO recibo não foi enviado."},
+    {"ReceiptMail: client address not valid", msg::Kind::Warning, kUsualTitle,
+     "O e-mail do cliente %1 não é um endereço válido: %2.\rCorrija-o no cadastro do cliente."},
     {"ReceiptMail: no password", msg::Kind::Warning, kUsualTitle,
      "A senha do e-mail não está guardada neste computador.\r"
      "Digite-a em Arquivo > Configurações, na página E-mail."},
