@@ -37,7 +37,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -160,6 +163,48 @@ QStringList filesHolding(const QString& folder, const QByteArray& needle)
     return out;
 }
 
+// The client with its address and one order of theirs; the order's number.
+int addClientAndOrder(Connection& c)
+{
+    addRow(c, "TbCliente", {{"Razao_Social", kClient}, {"Nome", kClient}, {"E_Mail", kAddress}});
+    return addRow(c, "TBL_Ordem_Servico",
+                  {{"Cod_Cliente", kClient},
+                   {"TOS", "ORDEM DE SERVIÇO"},
+                   {"Desc_Equip", "Notebook"},
+                   {"Desc_Prob", "Não liga"},
+                   {"Data_Entrada", "22/12/2026"},
+                   {"Valor_Nota_1", "R$150,00"}});
+}
+
+void configureShop(Connection& c, int port, smtp::Security security, const QString& host = kHost)
+{
+    receiptmail::MailSettings s = receiptmail::load(c);
+    s.host = host;
+    s.port = port;
+    s.security = security;
+    s.user = kUser;
+    s.sender = kUser;
+    s.timeoutSeconds = 2;
+    receiptmail::store(c, s);
+}
+
+// A copy of the program that sends the receipt of `order` once the file `go` exists,
+// answering Yes should it hear the receipt went already: 0 when it was sent.
+int sendAsACopy(const QString& url, const QString& go, int order)
+{
+    Connection c;
+    c.open(url);
+    msg::testing::Seam seam;
+    seam.queueAnswer(true);
+    while (!QFile::exists(go))
+        QThread::msleep(5);
+    const bool sent =
+        receiptmail::sendReceipt(nullptr, c, order, ReceiptKind::Opening, "%PDF-1.4 copia");
+    for (const msg::testing::Shown& shown : seam.shown())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(shown.text));
+    return sent ? 0 : 1;
+}
+
 } // namespace
 
 class TstReceiptMail : public QObject
@@ -200,15 +245,7 @@ private slots:
         Clock::fix(QDateTime(QDate(2026, 12, 22), QTime(15, 30), Qt::LocalTime));
         m_db = std::make_unique<TestDatabase>(Engine::SQLite);
         m_receipt = std::make_unique<TQRAbertOS>(m_db->connection(), BusinessInfo());
-        addRow(conn(), "TbCliente",
-               {{"Razao_Social", kClient}, {"Nome", kClient}, {"E_Mail", kAddress}});
-        m_order = addRow(conn(), "TBL_Ordem_Servico",
-                         {{"Cod_Cliente", kClient},
-                          {"TOS", "ORDEM DE SERVIÇO"},
-                          {"Desc_Equip", "Notebook"},
-                          {"Desc_Prob", "Não liga"},
-                          {"Data_Entrada", "22/12/2026"},
-                          {"Valor_Nota_1", "R$150,00"}});
+        m_order = addClientAndOrder(conn());
         receiptmail::setAttendant([] { return QStringLiteral("MARIA"); });
         qputenv(smtp::kTestCaEnv, m_cert.toUtf8());
     }
@@ -563,6 +600,78 @@ private slots:
                  2);
     }
 
+    // Two copies of the program send the same order's receipt at once, on each engine: the
+    // server takes both messages and both sendings are recorded.
+    void twoCopiesSendAtOnce_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::newRow("sqlite") << int(Engine::SQLite);
+        QTest::newRow("postgresql") << int(Engine::PostgreSQL);
+    }
+    void twoCopiesSendAtOnce()
+    {
+        QFETCH(int, engine);
+        SmtpServer server({"--tls", "starttls", "--cert", m_cert, "--key", m_key, "--user", kUser});
+        QVERIFY(server.port() > 0);
+        TestDatabase db{Engine(engine)};
+        const int order = addClientAndOrder(db.connection());
+        configureShop(db.connection(), server.port(), smtp::Security::StartTls);
+        QVERIFY(mailpassword::write(kHost, kUser, kPassword));
+        QTemporaryDir dir;
+        const QString go = dir.filePath("go");
+        QList<QProcess*> copies;
+        for (int k = 0; k < 2; ++k) {
+            auto* p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {"--send", db.url(), go, QString::number(order)});
+            QVERIFY(p->waitForStarted());
+            copies << p;
+        }
+        QThread::msleep(300);
+        QFile f(go);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        for (QProcess* p : copies) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+            delete p;
+        }
+        QCOMPARE(server.messages().size(), 2);
+        QCOMPARE(count(db.connection(), QString("SELECT count(*) FROM \"%1\" WHERE "
+                                                "\"Cod_Ordem\" = %2")
+                                            .arg(schema::kMailTable)
+                                            .arg(order)),
+                 2);
+        QCOMPARE(receiptmail::lastSent(db.connection(), order)->address, kAddress);
+    }
+
+    // A session bus without a keyring service (a bare desktop, a CI runner) is found out at
+    // once, and the password goes to its file.
+    void aBusWithoutKeyringFallsBackToTheFile()
+    {
+        QProcess bus;
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        QVERIFY(bus.waitForStarted());
+        QVERIFY(bus.waitForReadyRead(10000));
+        const QByteArray address = bus.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        QElapsedTimer t;
+        t.start();
+        const bool available = mailpassword::keyringAvailable();
+        mailpassword::Store where = mailpassword::Store::Keyring;
+        const bool written = mailpassword::write(kHost, kUser, kPassword, &where);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        bus.kill();
+        bus.waitForFinished();
+        QVERIFY(!available);
+        QVERIFY(written);
+        QCOMPARE(where, mailpassword::Store::File);
+        QCOMPARE(mailpassword::read(kHost, kUser), std::optional<QString>(kPassword));
+        qInfo("keyring looked for and given up in %lld ms", qint64(t.elapsed()));
+    }
+
 private:
     Connection& conn() { return m_db->connection(); }
 
@@ -575,14 +684,7 @@ private:
 
     void configure(int port, smtp::Security security, const QString& host = kHost)
     {
-        receiptmail::MailSettings s = receiptmail::load(conn());
-        s.host = host;
-        s.port = port;
-        s.security = security;
-        s.user = kUser;
-        s.sender = kUser;
-        s.timeoutSeconds = 2;
-        receiptmail::store(conn(), s);
+        configureShop(conn(), port, security, host);
     }
 
     QTemporaryDir m_home;
@@ -594,5 +696,13 @@ private:
     int m_order = 0;
 };
 
-QTEST_MAIN(TstReceiptMail)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "--send") == 0)
+        return sendAsACopy(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QByteArray(argv[4]).toInt());
+    TstReceiptMail tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_receipt_mail.moc"
