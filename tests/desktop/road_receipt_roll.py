@@ -60,7 +60,7 @@ def road(d):
     d.key("alt+a")
     d.key("o")
     d.wait_top(SETTINGS)
-    # The "Recibo" tab, the dialog's last.
+    # The tab "Recibo" is the last one (after the e-mail's): Ctrl+Shift+Tab from the first.
     d.key("ctrl+shift+Tab")
     d.key("alt+b")
     d.key("alt+o")
