@@ -80,7 +80,7 @@ EmailSettingsPage::EmailSettingsPage(Connection& connection, QWidget* parent)
     form->addRow(QStringLiteral("Seg&urança:"), CbSeguranca);
     form->addRow(QStringLiteral("Usuá&rio:"), TxtUsuario);
     form->addRow(QStringLiteral("Se&nha:"), TxtSenha);
-    form->addRow(QStringLiteral("Re&metente:"), TxtRemetente);
+    form->addRow(QStringLiteral("R&emetente:"), TxtRemetente);
     form->addRow(QStringLiteral("Tempo &limite:"), TxtTempoLimite);
     form->addRow(QStringLiteral("&Assunto:"), TxtAssunto);
     form->addRow(QStringLiteral("Mensa&gem:"), TxtMensagem);

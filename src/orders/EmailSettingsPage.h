@@ -21,7 +21,8 @@ class EmailSettingsPage : public SettingsPage
 public:
     EmailSettingsPage(Connection& connection, QWidget* parent = nullptr);
 
-    QString title() const override { return QStringLiteral("E-mail"); }
+    // Alt+M brings the page to the front, whichever tabs come before it.
+    QString title() const override { return QStringLiteral("E-&mail"); }
     bool save(QString* error) override;
 
     QLineEdit* TxtServidor;

@@ -59,8 +59,9 @@ def road(d):
     # Arquivo > Configurações, page E-mail: the server typed, "Testar" logs in, Ok keeps it.
     d.key("alt+a", "o")
     d.wait_top(SETTINGS)
+    d.key("alt+m")  # the tab "E-mail", wherever it stands among the others
     for keys, text in ((["alt+s"], "127.0.0.1"), (["alt+p", "ctrl+a"], str(port)),
-                       (["alt+r"], USER), (["alt+n"], PASSWORD), (["alt+m"], USER),
+                       (["alt+r"], USER), (["alt+n"], PASSWORD), (["alt+e"], USER),
                        (["alt+l", "ctrl+a"], "10")):
         d.key(*keys)
         d.type(text)

@@ -490,7 +490,7 @@ private slots:
         QVERIFY(server.port() > 0);
         msg::testing::Seam seam;
         EmailSettingsPage page(conn());
-        QCOMPARE(page.title(), QString("E-mail"));
+        QCOMPARE(page.title(), QString("E-&mail"));
         page.TxtServidor->setText(kHost);
         page.CbSeguranca->setCurrentIndex(0);
         page.TxtPorta->setValue(server.port());
