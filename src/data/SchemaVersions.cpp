@@ -235,6 +235,33 @@ Version mailsVersion()
     return v;
 }
 
+// The warranty returns. A return is an order of its own, linked to the order it returns to by
+// one row of TBL_Retorno_Garantia (its own number is the key: an order returns to one order
+// at most). Each item it carries under warranty, at no charge, has a row of TBL_Item_Garantia
+// naming the item it carries and the day that item's warranty ends, which a return of the
+// return keeps: the period never starts again.
+Version warrantyVersion()
+{
+    const QStringList indexes = {
+        "CREATE INDEX \"IX_Retorno_Origem\" ON \"TBL_Retorno_Garantia\" (\"Cod_Ordem_Origem\", "
+        "\"Cod_Ordem\")",
+        "CREATE INDEX \"IX_Item_Garantia_Origem\" ON \"TBL_Item_Garantia\" "
+        "(\"Cod_Iten_Origem\")"};
+    Version v{kWarrantyVersion, {}, {}, {}};
+    v.sqlite << "CREATE TABLE \"TBL_Retorno_Garantia\" (\"Cod_Ordem\" INTEGER PRIMARY KEY, "
+                "\"Cod_Ordem_Origem\" INTEGER NOT NULL)"
+             << "CREATE TABLE \"TBL_Item_Garantia\" (\"Cod_Iten_Ordem\" INTEGER PRIMARY KEY, "
+                "\"Cod_Iten_Origem\" INTEGER NOT NULL, \"Data_Fim\" TEXT NOT NULL)"
+             << indexes;
+    v.postgresql << "CREATE TABLE \"TBL_Retorno_Garantia\" (\"Cod_Ordem\" integer PRIMARY KEY, "
+                    "\"Cod_Ordem_Origem\" integer NOT NULL)"
+                 << "CREATE TABLE \"TBL_Item_Garantia\" (\"Cod_Iten_Ordem\" integer PRIMARY "
+                    "KEY, \"Cod_Iten_Origem\" integer NOT NULL, \"Data_Fim\" timestamp(3) NOT "
+                    "NULL)"
+                 << indexes;
+    return v;
+}
+
 std::vector<Version> makeVersions()
 {
     return {
@@ -266,6 +293,7 @@ std::vector<Version> makeVersions()
         {payments::kVersion, payments::versionStatements(Engine::SQLite),
          payments::versionStatements(Engine::PostgreSQL), payments::fillPayments},
         mailsVersion(),
+        warrantyVersion(),
     };
 }
 
@@ -322,6 +350,13 @@ const std::vector<AddedTable>& addedTables()
            {"Endereco", T::Text, 255},
            {"Data_Hora", T::DateTime},
            {"Usuario", T::Text, 50}}}},
+        {kWarrantyVersion,
+         {"TBL_Retorno_Garantia", {{"Cod_Ordem", T::Integer}, {"Cod_Ordem_Origem", T::Integer}}}},
+        {kWarrantyVersion,
+         {"TBL_Item_Garantia",
+          {{"Cod_Iten_Ordem", T::Integer},
+           {"Cod_Iten_Origem", T::Integer},
+           {"Data_Fim", T::DateTime}}}},
     };
     return all;
 }

@@ -50,6 +50,10 @@ const std::vector<AddedTable>& addedTables();
 // The added table of that name, or nullptr.
 const TableDef* addedTable(const QString& name);
 
+// The version that adds the warranty returns: each return's link to the order it returns to
+// (TBL_Retorno_Garantia) and the items it carries under warranty (TBL_Item_Garantia).
+inline constexpr int kWarrantyVersion = 11;
+
 // The table that holds the version, and its one column.
 inline const QString kVersionTable = QStringLiteral("TBL_Versao_Esquema");
 inline const QString kVersionColumn = QStringLiteral("Versao");

@@ -10,6 +10,7 @@
 #include "data/SchemaVersions.h"
 #include "data/Table.h"
 #include "orders/ReceiptPix.h"
+#include "orders/ReceiptWarranty.h"
 #include "print/StackedLines.h"
 #include "print/ReportEngine.h"
 #include "print/ReportFile.h"
@@ -152,6 +153,8 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     buildRollReceipt(*this, m_roll, business);
     addPixBands(*this, m, m.page.width - m.page.leftMargin - m.page.rightMargin);
     addPixBands(*this, m_roll, roll::kPrintableWidth);
+    addWarrantyBands(*this, m, m.page.width - m.page.leftMargin - m.page.rightMargin);
+    addWarrantyBands(*this, m_roll, roll::kPrintableWidth);
 }
 
 void TQRAbertOS::prepare(int orderNumber, ReceiptKind kind)
