@@ -17,6 +17,7 @@
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
+#include "controls/MessageBox.h"
 #include "data/Clock.h"
 #include "data/Formats.h"
 #include "data/ProcessConnection.h"
@@ -27,11 +28,16 @@
 #include "orders/UntOS.h"
 #include "orders/ReceiptMail.h"
 #include "orders/UntQrepAbertOS.h"
+#include "orders/UntRetornoGarantia.h"
 #include "orders/UntVisualizaOS.h"
+#include "orders/Warranty.h"
 
 namespace varko {
 
 QPointer<TFrmConsultaOS> FrmConsultaOS;
+
+const QString TFrmConsultaOS::kReturnOpened =
+    QStringLiteral("Aberta a OS %1, retorno em garantia da OS %2.");
 
 // --- DeskRows ---
 
@@ -324,6 +330,10 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     BdcReciboPagamento = button("BdcReciboPagamento", "2ª via &Pagamento",
                                 "Imprime de novo o recibo de pagamento da ordem escolhida (F7)",
                                 QStyle::SP_FileIcon);
+    BdcRetornoGarantia =
+        button("BdcRetornoGarantia", "Retorno em &garantia",
+               "Abre uma nova OS para os serviços ainda em garantia da ordem paga escolhida",
+               QStyle::SP_BrowserReload);
     BdcAvisarCliente = button("BdcAvisarCliente", "Avisar c&liente",
                               "Abre o WhatsApp com o aviso da ordem escolhida ao cliente",
                               QStyle::SP_MessageBoxInformation);
@@ -340,6 +350,17 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     StatusBar->addPanel(120);
     StatusBar->addPanel(400,
                         "Enter: abrir/visualizar   F3: visualizar   F4: etapa   F6/F7: 2ª via");
+
+    LblGarantia = new QLabel(this);
+    LblGarantia->setObjectName("LblGarantia");
+    LblGarantia->setWordWrap(true);
+    LblGarantia->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LblGarantia->hide();
+    // Read once the chosen row has settled, not on every row the arrows pass over.
+    m_warrantyTimer = new QTimer(this);
+    m_warrantyTimer->setSingleShot(true);
+    m_warrantyTimer->setInterval(150);
+    connect(m_warrantyTimer, &QTimer::timeout, this, [this] { showWarranty(); });
 
     auto* head = new QHBoxLayout;
     head->addWidget(Label1);
@@ -361,7 +382,7 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     filters->addWidget(TxtAte);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {BdcAbrir, BdcVisualizar, BdcEtapa, BdcReciboAbertura, BdcReciboPagamento,
-                           BdcAvisarCliente, BdcEnviarEmail})
+                           BdcRetornoGarantia, BdcAvisarCliente, BdcEnviarEmail})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(BdcFechar);
@@ -372,6 +393,7 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     v->addWidget(LblBusca);
     v->addLayout(filters);
     v->addWidget(GridOrdens, 1);
+    v->addWidget(LblGarantia);
     v->addLayout(buttons);
     v->addWidget(StatusBar);
     resize(1000, 600);
@@ -400,6 +422,8 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
                    &TFrmConsultaOS::BdcReciboAberturaClick);
     connectHandler(BdcReciboPagamento, &QPushButton::clicked, this,
                    &TFrmConsultaOS::BdcReciboPagamentoClick);
+    connectHandler(BdcRetornoGarantia, &QPushButton::clicked, this,
+                   &TFrmConsultaOS::BdcRetornoGarantiaClick);
     connectHandler(BdcAvisarCliente, &QPushButton::clicked, this,
                    &TFrmConsultaOS::BdcAvisarClienteClick);
     connectHandler(BdcEnviarEmail, &QPushButton::clicked, this,
@@ -541,6 +565,8 @@ void TFrmConsultaOS::showChosen()
     BdcEtapa->setEnabled(r);
     BdcReciboAbertura->setEnabled(r);
     BdcReciboPagamento->setEnabled(r && r->paidFlag);
+    BdcRetornoGarantia->setEnabled(r && r->paidFlag);
+    m_warrantyTimer->start();
     BdcAvisarCliente->setEnabled(r);
     BdcEnviarEmail->setEnabled(r);
     const int n = Ordens->rowCount();
@@ -646,6 +672,39 @@ void TFrmConsultaOS::BdcReciboPagamentoClick()
     const OrderRow* r = chosen();
     if (r && r->paidFlag && QRAbertOS)
         QRAbertOS->printAgain(r->number, ReceiptKind::Payment, this);
+}
+
+void TFrmConsultaOS::showWarranty()
+{
+    const OrderRow* r = chosen();
+    QStringList lines;
+    if (r) {
+        try {
+            lines = warrantyLines(Conect(), r->number, Clock::today());
+        } catch (const DatabaseError&) {
+            // Not read (the server cannot be reached): nothing is said rather than a box on
+            // every row the attendant moves to.
+            lines.clear();
+        }
+    }
+    LblGarantia->setText(lines.join(QLatin1Char('\n')));
+    LblGarantia->setVisible(!lines.isEmpty());
+}
+
+void TFrmConsultaOS::BdcRetornoGarantiaClick()
+{
+    const OrderRow* r = chosen();
+    if (!r || !r->paidFlag)
+        return;
+    const int from = r->number;
+    const int opened = TFrmRetornoGarantia::openReturnOf(this, Conect(), from, m_login);
+    if (opened == 0)
+        return;
+    readAgain();
+    const int row = Ordens->rowOf(opened);
+    if (row >= 0)
+        choose(row);
+    msg::information(kReturnOpened.arg(orderNumberText(opened), orderNumberText(from)));
 }
 
 void TFrmConsultaOS::BdcAvisarClienteClick()

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -105,10 +106,14 @@ public:
     QPushButton* BdcEtapa;
     QPushButton* BdcReciboAbertura;
     QPushButton* BdcReciboPagamento;
+    QPushButton* BdcRetornoGarantia;
     QPushButton* BdcAvisarCliente;
     QPushButton* BdcEnviarEmail;
     QPushButton* BdcFechar;
     StatusPanels* StatusBar;
+    // The chosen order's warranty returns and, for a paid order, its items still under
+    // warranty today with the day each ends; hidden when there is nothing to say.
+    QLabel* LblGarantia;
 
     void FormShow();
     void FormActivate();
@@ -122,6 +127,8 @@ public:
     void BdcEtapaClick();
     void BdcReciboAberturaClick();
     void BdcReciboPagamentoClick();
+    // A paid order: the dialog of its warranty return; the new order is then the chosen one.
+    void BdcRetornoGarantiaClick();
     void BdcAvisarClienteClick();
     // The chosen order's receipt (its payment one when paid) to the client's e-mail.
     void BdcEnviarEmailClick();
@@ -141,6 +148,7 @@ public:
     static const QString kNoOrder;
     static const QString kNotOpen;
     static const QString kNotPaid;
+    static const QString kReturnOpened; // "%1" the return, "%2" the order it returns to
 
 protected:
     bool event(QEvent* event) override;
@@ -151,6 +159,7 @@ protected:
 private:
     void showCounts();
     void showChosen();
+    void showWarranty();
     void choose(int row);
     // The rows of one screen of the grid and one beyond.
     int screenRows() const;
@@ -163,6 +172,7 @@ private:
     bool m_shown = false;
     bool m_justRead = false;
     bool m_readFailed = false;
+    QTimer* m_warrantyTimer = nullptr;
 };
 
 extern QPointer<TFrmConsultaOS> FrmConsultaOS;

@@ -36,6 +36,7 @@
 #include "orders/UntEtapaOS.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
+#include "orders/Warranty.h"
 
 namespace varko {
 
@@ -314,6 +315,10 @@ TFrmOS::TFrmOS(QWidget* parent)
     }
     h->setColumnStretch(3, 1);
     h->addWidget(Panel2, 0, 4, 2, 1, Qt::AlignRight);
+    LblGarantia = new QLabel(GroupBox1);
+    LblGarantia->setObjectName("LblGarantia");
+    LblGarantia->hide();
+    h->addWidget(LblGarantia, 2, 0, 1, 4);
 
     // Items
     GroupBox2 = new QGroupBox(this);
@@ -522,6 +527,10 @@ void TFrmOS::showStage()
         const std::optional<Stage> stage =
             m_number != 0 ? currentStage(Conect(), int(m_number)) : std::nullopt;
         LblEtapa->setText(stage ? QStringLiteral("Etapa: %1").arg(stageText(*stage)) : QString());
+        const QString links =
+            m_number != 0 ? warrantyLinkText(warrantyLinks(Conect(), int(m_number))) : QString();
+        LblGarantia->setText(links);
+        LblGarantia->setVisible(!links.isEmpty());
     } catch (const DatabaseError&) {
         // Not read (the server cannot be reached): the stage shown stays until the next one.
     }

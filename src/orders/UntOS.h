@@ -53,6 +53,9 @@ public:
     DbEdit* DBEdit5; // Valor_Nota_1
     // The order's current stage, and the button that opens the stage dialog.
     QLabel* LblEtapa;
+    // Under the header: the order's warranty links ("Retorno em garantia da OS 00012"),
+    // hidden when it has none.
+    QLabel* LblGarantia;
     QPushButton* BdcEtapa;
     // Opens WhatsApp with the notice of the order to its client.
     QPushButton* BdcAvisarCliente;

@@ -14,7 +14,9 @@
 #include "controls/HandlerGuard.h"
 #include "data/Formats.h"
 #include "data/ProcessConnection.h"
+#include "data/Clock.h"
 #include "orders/OrderStages.h"
+#include "orders/Warranty.h"
 
 namespace varko {
 
@@ -94,6 +96,11 @@ TFrmVisualizaOS::TFrmVisualizaOS(QWidget* parent)
     header->addWidget(TxtEquip, 4, 0, 1, 2);
     header->addWidget(TxtProb, 4, 2, 1, 2);
 
+    LblGarantia = new QLabel(this);
+    LblGarantia->setObjectName("LblGarantia");
+    LblGarantia->setWordWrap(true);
+    LblGarantia->hide();
+
     GroupBox2 = new QGroupBox("Serviços", this);
     GroupBox2->setObjectName("GroupBox2");
     GridItens = new DbGrid(GroupBox2);
@@ -150,6 +157,7 @@ TFrmVisualizaOS::TFrmVisualizaOS(QWidget* parent)
     buttons->addWidget(BdcFechar);
     auto* v = new QVBoxLayout(this);
     v->addWidget(GroupBox1);
+    v->addWidget(LblGarantia);
     v->addLayout(middle, 1);
     v->addWidget(GroupBox4, 1);
     v->addLayout(buttons);
@@ -168,6 +176,9 @@ void TFrmVisualizaOS::showNumber(int number)
     TbVisOS->open();
     setWindowTitle(
         QString("...::: VARKO - Ordem de Serviço %1 :::...").arg(number, 5, 10, QLatin1Char('0')));
+    const QStringList warranty = warrantyLines(Conect(), number, Clock::today());
+    LblGarantia->setText(warranty.join(QLatin1Char('\n')));
+    LblGarantia->setVisible(!warranty.isEmpty());
     const std::vector<StageChange> history = stageHistory(Conect(), number);
     GridEtapas->setRowCount(int(history.size()));
     for (size_t i = 0; i < history.size(); ++i) {

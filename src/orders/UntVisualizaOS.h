@@ -11,6 +11,7 @@
 #include "data/Table.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -41,6 +42,8 @@ public:
     DbEdit* TxtCliente;
     DbMemo* TxtEquip;
     DbMemo* TxtProb;
+    // Its warranty returns, and for a paid order the items still under warranty today.
+    QLabel* LblGarantia;
     QGroupBox* GroupBox2;
     DbGrid* GridItens;
     QGroupBox* GroupBox3;

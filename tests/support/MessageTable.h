@@ -249,6 +249,25 @@ inline const MessageRow kMessageTable[] = {
     {"TFrmReceitas.BdcCsvClick: failed", msg::Kind::Error, kUsualTitle,
      "Não foi possível gravar o arquivo pasta/receitas.csv:\r%1"},
 
+    // The warranty return of the order desk (TFrmRetornoGarantia), from order 00001 delivered
+    // on 10/01/2027.
+    {"TFrmRetornoGarantia.BdcOkClick: warranty ended", msg::Kind::Error, kUsualTitle,
+     "A garantia do serviço \"TROCA DE TELA\" terminou em 10/04/2027.\rEle não pode voltar em "
+     "garantia; nada foi gravado."},
+    {"TFrmRetornoGarantia.BdcOkClick: no warranty", msg::Kind::Error, kUsualTitle,
+     "O serviço \"FORMATAÇÃO\" não tem garantia com data (\"Sem garantia\").\rEle não pode "
+     "voltar em garantia; nada foi gravado."},
+    {"TFrmRetornoGarantia.BdcOkClick: no item", msg::Kind::Error, kUsualTitle,
+     "Escolha os serviços que voltam em garantia.\rNada foi gravado."},
+    {"TFrmRetornoGarantia.BdcOkClick: not paid", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 ainda não foi paga.\rO retorno em garantia é aberto de uma OS "
+     "fechada."},
+    {"TFrmRetornoGarantia.BdcOkClick: already in an open return", msg::Kind::Error, kUsualTitle,
+     "O serviço \"TROCA DE TELA\" já está no retorno em garantia da OS 00002, ainda aberta.\r"
+     "Nada foi gravado."},
+    {"TFrmConsultaOS.BdcRetornoGarantiaClick: opened", msg::Kind::Information, kUsualTitle,
+     "Aberta a OS 00002, retorno em garantia da OS 00001."},
+
     // The first run of a database (beside the system's own boxes).
     {"FirstAdminDialog.BdcCriarClick: restricted password set elsewhere", msg::Kind::Information,
      kUsualTitle,
