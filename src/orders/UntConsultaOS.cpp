@@ -701,7 +701,12 @@ void TFrmConsultaOS::BdcRetornoGarantiaClick()
     if (opened == 0)
         return;
     readAgain();
-    const int row = Ordens->rowOf(opened);
+    int row = Ordens->rowOf(opened);
+    if (row < 0) {
+        // The search in the box leaves it out: the box finds it by its number instead.
+        TxtBusca->setText(QString::number(opened));
+        row = Ordens->rowOf(opened);
+    }
     if (row >= 0)
         choose(row);
     msg::information(kReturnOpened.arg(orderNumberText(opened), orderNumberText(from)));

@@ -17,6 +17,7 @@
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntConsultaOS.h"
 #include "orders/UntOS.h"
+#include "orders/UntRetornoGarantia.h"
 #include "orders/UntVisualizaOS.h"
 #include "print/ReportEngine.h"
 #include "registers/UntCadCliente.h"
@@ -89,7 +90,7 @@ private slots:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->inherits("QDialog"))
                 w->close();
-        QTRY_VERIFY(!FrmConsultaOS && !FrmOS && !FrmVisualizaOS);
+        QTRY_VERIFY(!FrmConsultaOS && !FrmOS && !FrmVisualizaOS && !FrmRetornoGarantia);
         m_fx.reset();
     }
 
@@ -449,6 +450,91 @@ private slots:
         reg->BdcOrdensClienteClick();
         QCOMPARE(asked, QString("JOSÉ SANTOS"));
         QTRY_VERIFY(!FrmCadCliente);
+    }
+
+    // A paid order's warranty return from the desk: the items still under warranty shown with
+    // their days, those without or past it refused by name, the return opened, chosen and
+    // linked; an open order offers none.
+    void warrantyReturnFromTheDesk()
+    {
+        Connection& c = m_fx->db->connection();
+        for (const auto& [name, warranty] :
+             {std::pair<QString, QString>{"TROCA DE TELA", "3 meses"},
+              {"FORMATAÇÃO", "Sem garantia"},
+              {"LIMPEZA", "1 mês"}})
+            addRow(c, "TBL_Itens_Ordem_Servico",
+                   {{"Cod_Ordem", "1"},
+                    {"Nome", name},
+                    {"Val_Unit", "50"},
+                    {"Qtd", "1"},
+                    {"Sub_Total", "50"},
+                    {"Garantia", warranty}});
+        TFrmConsultaOS* desk = openDesk();
+        type(desk->TxtBusca, "2");
+        QVERIFY(!desk->BdcRetornoGarantia->isEnabled());
+        desk->TxtBusca->clear();
+        type(desk->TxtBusca, "1");
+        QVERIFY(desk->BdcRetornoGarantia->isEnabled());
+        QTRY_COMPARE(desk->LblGarantia->text(),
+                     QString("Em garantia hoje: TROCA DE TELA até 10/02/2027"));
+        QVERIFY(desk->LblGarantia->isVisible());
+
+        QStringList listed;
+        QList<msg::testing::Shown> refused;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(FrmRetornoGarantia && FrmRetornoGarantia->isVisible());
+            TFrmRetornoGarantia* f = FrmRetornoGarantia;
+            for (int i = 0; i < f->LstItens->count(); ++i)
+                listed << QString("%1 %2")
+                              .arg(f->LstItens->item(i)->checkState() == Qt::Checked)
+                              .arg(f->LstItens->item(i)->text());
+            // The cleaning's month is over: refused by its end, and the dialog stays.
+            m_fx->seam->clear();
+            f->LstItens->item(2)->setCheckState(Qt::Checked);
+            QTest::mouseClick(f->BdcOk, Qt::LeftButton);
+            f->LstItens->item(2)->setCheckState(Qt::Unchecked);
+            f->LstItens->item(1)->setCheckState(Qt::Checked);
+            QTest::mouseClick(f->BdcOk, Qt::LeftButton);
+            refused = m_fx->seam->shown();
+            QVERIFY(f->isVisible());
+            f->LstItens->item(1)->setCheckState(Qt::Unchecked);
+            f->TxtProb->setPlainText("TELA PISCANDO");
+            m_fx->seam->clear();
+            QTest::mouseClick(f->BdcOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(desk->BdcRetornoGarantia, Qt::LeftButton);
+        QTRY_VERIFY(!FrmRetornoGarantia);
+        QCOMPARE(listed, (QStringList{"1 TROCA DE TELA — garantia até 10/02/2027",
+                                      "0 FORMATAÇÃO — sem garantia com data (Sem garantia)",
+                                      "0 LIMPEZA — garantia encerrada em 10/12/2026"}));
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(refused[0].text, QString("A garantia do serviço \"LIMPEZA\" terminou em "
+                                          "10/12/2026.\rEle não pode voltar em garantia; nada "
+                                          "foi gravado."));
+        QCOMPARE(refused[0].kind, msg::Kind::Error);
+        QCOMPARE(refused[1], pinned("TFrmRetornoGarantia.BdcOkClick: no warranty"));
+        QTRY_COMPARE(m_fx->seam->count(), 1);
+        QCOMPARE(m_fx->seam->last(),
+                 pinned("TFrmConsultaOS.BdcRetornoGarantiaClick: opened", "00005"));
+
+        // The return is the chosen order, open, at R$0,00, and says where it comes from.
+        QCOMPARE(desk->chosen()->number, 5);
+        QCOMPARE(shownRow(desk, 0).mid(2, 4),
+                 (QStringList{"MARIA CONCEIÇÃO", "NOTEBOOK DELL", "Recebido", Money().toString()}));
+        QVERIFY(desk->BdcAbrir->isEnabled());
+        QTRY_COMPARE(desk->LblGarantia->text(), QString("Retorno em garantia da OS 00001"));
+        Rows q = c.select("SELECT \"Nome\", \"Val_Unit\", \"Desc_Prob\" FROM "
+                          "\"TBL_Itens_Ordem_Servico\" i JOIN \"TBL_Ordem_Servico\" o ON "
+                          "o.\"Cod_Ordem\" = i.\"Cod_Ordem\" WHERE i.\"Cod_Ordem\" = 5");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("TROCA DE TELA"));
+        QCOMPARE(q.value(1).toLongLong(), 0);
+        QCOMPARE(q.value(2).toString(), QString("TELA PISCANDO"));
+        QVERIFY(!q.next());
+        desk->TxtBusca->clear();
+        type(desk->TxtBusca, "1");
+        QTRY_COMPARE(desk->LblGarantia->text(),
+                     QString("Retornos: OS 00005\nEm garantia hoje: TROCA DE TELA até 10/02/2027"));
     }
 
 private:

@@ -266,7 +266,7 @@ inline const MessageRow kMessageTable[] = {
      "O serviço \"TROCA DE TELA\" já está no retorno em garantia da OS 00002, ainda aberta.\r"
      "Nada foi gravado."},
     {"TFrmConsultaOS.BdcRetornoGarantiaClick: opened", msg::Kind::Information, kUsualTitle,
-     "Aberta a OS 00002, retorno em garantia da OS 00001."},
+     "Aberta a OS %1, retorno em garantia da OS 00001."},
 
     // The first run of a database (beside the system's own boxes).
     {"FirstAdminDialog.BdcCriarClick: restricted password set elsewhere", msg::Kind::Information,
