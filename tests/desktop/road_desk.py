@@ -200,4 +200,5 @@ def road(d):
     d.expect(stages(d, 3) == [("Recebido", "")], "no stage recorded for BETO's refusal")
 
 
-run(road)
+if __name__ == "__main__":
+    run(road)
