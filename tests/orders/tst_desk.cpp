@@ -531,10 +531,39 @@ private slots:
         QCOMPARE(q.value(1).toLongLong(), 0);
         QCOMPARE(q.value(2).toString(), QString("TELA PISCANDO"));
         QVERIFY(!q.next());
+        // Found by the words of its texts, like any order.
+        desk->TxtBusca->clear();
+        type(desk->TxtBusca, "piscando");
+        QCOMPARE(shownNumbers(desk), QList<int>{5});
+        // Its view and its work form say which order it returns to.
+        QString viewed;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(FrmVisualizaOS && FrmVisualizaOS->isVisible());
+            viewed = FrmVisualizaOS->LblGarantia->isVisible() ? FrmVisualizaOS->LblGarantia->text()
+                                                              : QString();
+            FrmVisualizaOS->close();
+        });
+        desk->BdcVisualizarClick();
+        QCOMPARE(viewed, QString("Retorno em garantia da OS 00001"));
+        desk->BdcAbrirClick();
+        QTRY_VERIFY(FrmOS && FrmOS->isVisible());
+        QCOMPARE(FrmOS->LblGarantia->text(), QString("Retorno em garantia da OS 00001"));
+        QVERIFY(FrmOS->LblGarantia->isVisible());
+        FrmOS->close();
+        QTRY_VERIFY(!FrmOS);
+
         desk->TxtBusca->clear();
         type(desk->TxtBusca, "1");
         QTRY_COMPARE(desk->LblGarantia->text(),
                      QString("Retornos: OS 00005\nEm garantia hoje: TROCA DE TELA até 10/02/2027"));
+        // An order without returns or warranties says nothing in its view and work form.
+        desk->TxtBusca->clear();
+        type(desk->TxtBusca, "2");
+        QTRY_VERIFY(!desk->LblGarantia->isVisible());
+        desk->BdcAbrirClick();
+        QTRY_VERIFY(FrmOS && FrmOS->isVisible());
+        QVERIFY(!FrmOS->LblGarantia->isVisible());
+        FrmOS->close();
     }
 
 private:
