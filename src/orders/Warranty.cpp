@@ -164,10 +164,14 @@ std::vector<WarrantyItem> warrantyItems(Connection& c, int order)
            {c.bindValue(byOrder, order)}, [&](const EngineRow& r) {
                WarrantyItem w;
                w.item = cellValue(r, 0, col(def, "Cod_Iten_Ordem")).toLongLong();
-               w.product = cellValue(r, 1, col(def, "Cod_Produto")).toInt();
+               const QVariant product = cellValue(r, 1, col(def, "Cod_Produto"));
+               if (product.isValid())
+                   w.product = product.toInt();
                w.name = cellValue(r, 2, col(def, "Nome")).toString();
                w.text = cellValue(r, 3, col(def, "Garantia")).toString();
-               w.quantity = cellValue(r, 4, col(def, "Qtd")).toDouble();
+               const QVariant quantity = cellValue(r, 4, col(def, "Qtd"));
+               if (quantity.isValid())
+                   w.quantity = quantity.toDouble();
                const QVariant kept = cellValue(r, 5, end);
                if (kept.isValid()) {
                    w.carried = true;
@@ -358,11 +362,17 @@ int openWarrantyReturn(Connection& c, int from, const std::vector<qint64>& chose
     insertRow(c, links, {{"Cod_Ordem", number}, {"Cod_Ordem_Origem", from}});
 
     for (const WarrantyItem* w : carried) {
+        // The item as the first order holds it, its price and subtotal zero.
         std::vector<std::pair<const char*, QVariant>> item = {
-            {"Cod_Ordem", number}, {"Cod_Produto", w->product},
-            {"Nome", w->name},     {"Val_Unit", QVariant::fromValue(qint64(0))},
-            {"Qtd", w->quantity},  {"Sub_Total", QVariant::fromValue(qint64(0))},
+            {"Cod_Ordem", number},
+            {"Nome", w->name},
+            {"Val_Unit", QVariant::fromValue(qint64(0))},
+            {"Sub_Total", QVariant::fromValue(qint64(0))},
             {"Garantia", w->text}};
+        if (w->product)
+            item.emplace_back("Cod_Produto", *w->product);
+        if (w->quantity)
+            item.emplace_back("Qtd", *w->quantity);
         const qint64 key = insertRow(c, items(), item);
         insertRow(c, marks,
                   {{"Cod_Iten_Ordem", int(key)},

@@ -31,13 +31,13 @@ std::optional<QDate> deliveredOn(Connection& c, int order);
 
 struct WarrantyItem
 {
-    qint64 item = 0; // Cod_Iten_Ordem
-    int product = 0;
+    qint64 item = 0;            // Cod_Iten_Ordem
+    std::optional<int> product; // Cod_Produto; nullopt when empty
     QString name;
-    QString text; // Garantia, as stored
-    double quantity = 0;
-    std::optional<QDate> end; // nullopt: no warranty date (none, a text not read, not paid)
-    bool carried = false;     // carried into this order under warranty, at no charge
+    QString text;                   // Garantia, as stored
+    std::optional<double> quantity; // Qtd; nullopt when empty
+    std::optional<QDate> end;       // nullopt: no warranty date (none, a text not read, not paid)
+    bool carried = false;           // carried into this order under warranty, at no charge
 };
 
 // The items of the order in the order they were stored, with the day each warranty ends: the

@@ -382,14 +382,17 @@ private slots:
         QVERIFY(!q.value(5).toBool());
         QCOMPARE(currentStage(c, r), Stage::Recebido);
         QCOMPARE(stageHistory(c, r).front().user, QString("ANA"));
-        Rows it = c.select("SELECT \"Nome\", \"Val_Unit\", \"Sub_Total\", \"Garantia\" FROM "
-                           "\"TBL_Itens_Ordem_Servico\" WHERE \"Cod_Ordem\" = ?",
+        Rows it = c.select("SELECT \"Nome\", \"Val_Unit\", \"Sub_Total\", \"Garantia\", "
+                           "\"Cod_Produto\", \"Qtd\" FROM \"TBL_Itens_Ordem_Servico\" WHERE "
+                           "\"Cod_Ordem\" = ?",
                            {r});
         QVERIFY(it.next());
         QCOMPARE(it.value(0).toString(), QString("TROCA DE TELA"));
         QCOMPARE(it.value(1).toLongLong(), 0);
         QCOMPARE(it.value(2).toLongLong(), 0);
         QCOMPARE(it.value(3).toString(), QString("3 meses"));
+        QCOMPARE(it.value(4).toInt(), 7);
+        QCOMPARE(it.value(5).toDouble(), 1.0);
         QVERIFY(!it.next());
         const std::vector<WarrantyItem> carried = warrantyItems(c, r);
         QVERIFY(carried[0].carried);
@@ -450,6 +453,12 @@ private slots:
         QCOMPARE(back.size(), size_t(2));
         QCOMPARE(back[0].end, std::optional<QDate>(QDate(2027, 4, 10)));
         QCOMPARE(back[1].end, std::optional<QDate>(QDate(2027, 5, 5)));
+        // What the item left empty stays empty in the return.
+        QCOMPARE(test::count(c, QString("SELECT count(*) FROM \"TBL_Itens_Ordem_Servico\" WHERE "
+                                        "\"Cod_Ordem\" = %1 AND \"Cod_Produto\" IS NULL AND "
+                                        "\"Qtd\" IS NULL")
+                                    .arg(r2)),
+                 1);
         QCOMPARE(warrantyLinkText(warrantyLinks(c, r1)),
                  QString("Retorno em garantia da OS %1   Retornos: OS %2")
                      .arg(orderNumberText(o), orderNumberText(r2)));
