@@ -128,12 +128,15 @@ private slots:
             seedAwkwardShop(c);
             shopsettings::setValue(c, shopsettings::kRestrictedPasswordHash, "$argon2id$x");
             shopsettings::setValue(c, shopsettings::kAutomaticBackupDay, "2026-12-22");
+            // Order 2 a warranty return of order 1, carrying one item until a day.
+            c.exec("INSERT INTO \"TBL_Retorno_Garantia\" VALUES (2, 1)");
+            c.exec("INSERT INTO \"TBL_Item_Garantia\" VALUES (3, 1, '2027-04-10T00:00:00.000')");
             rows = test::dumpAll(c);
             stages = test::dumpAdded(c);
             next = nextNumbers(c);
         }
         // One per added table: the two of the stages, then the others (the receipts kept, the
-        // receipts sent by e-mail, ...), empty.
+        // receipts sent by e-mail, ...), empty but the warranty returns' two.
         QCOMPARE(stages.size(), qsizetype(schema::addedTables().size()));
         QCOMPARE(stages[0].size(), 3);
         QCOMPARE(next, QList<qint64>({4, 2, 3, 4, 4})); // after the deleted client and order
@@ -148,11 +151,12 @@ private slots:
                 if (done == total && !told.contains(line))
                     told << line;
             });
-        QCOMPARE(told, QStringList({"TbCliente 2", "TbCadUso 1", "TBL_Servicos_Tipos 2",
-                                    "TBL_Ordem_Servico 2", "TBL_Itens_Ordem_Servico 3",
-                                    "TBL_Etapa_Ordem 3", "TBL_Etapa_Atual 2", "TBL_Recibo_Ordem 0",
-                                    "TBL_Pagamento_Ordem 0", "TBL_Fechamento_Caixa 0",
-                                    "TBL_Envio_Email 0"}));
+        QCOMPARE(
+            told,
+            QStringList({"TbCliente 2", "TbCadUso 1", "TBL_Servicos_Tipos 2", "TBL_Ordem_Servico 2",
+                         "TBL_Itens_Ordem_Servico 3", "TBL_Etapa_Ordem 3", "TBL_Etapa_Atual 2",
+                         "TBL_Recibo_Ordem 0", "TBL_Pagamento_Ordem 0", "TBL_Fechamento_Caixa 0",
+                         "TBL_Envio_Email 0", "TBL_Retorno_Garantia 1", "TBL_Item_Garantia 1"}));
         QCOMPARE(r.ordersChecked, 2);
         QCOMPARE(test::dumpAll(server.connection()), rows);
         QCOMPARE(test::dumpAdded(server.connection()), stages);
