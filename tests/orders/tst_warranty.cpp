@@ -2,14 +2,15 @@
 // items under warranty on a fixed day, the payment receipt's "Garantia até" lines produced and
 // read back from a PDF, warranty returns at R$0,00 inside the period and refused after it, a
 // return of a return keeping the first dates, the tables of a database of the version before
-// them and of a copy; and copies of the program, each a process, making returns of the same
-// orders at once.
+// them, of a copy and of a backup put back; and copies of the program, each a process,
+// making returns of the same orders at once.
 #include "EngineTestMain.h"
 #include "PageTexts.h"
 #include "PdfWords.h"
 #include "ShopRows.h"
 #include "TestDatabase.h"
 
+#include "app/Backup.h"
 #include "data/Clock.h"
 #include "data/CopyDb.h"
 #include "data/DatabaseError.h"
@@ -499,6 +500,20 @@ private slots:
         QCOMPARE(warrantyLinkText(warrantyLinks(copy, r)),
                  QString("Retorno em garantia da OS %1").arg(orderNumberText(o)));
         QCOMPARE(warrantyItems(copy, r)[0].end, std::optional<QDate>(QDate(2027, 4, 10)));
+
+        // A backup of the embedded file, put back in place of another, holds them as well and
+        // nothing the program does not make.
+        if (m_engine != Engine::SQLite)
+            return;
+        const QString backup = dir.filePath("copia-de-seguranca.db");
+        backup::copySqlite(db.sqlitePath(), backup);
+        QCOMPARE(backup::foreignSchema(backup), QString());
+        const QString restored = dir.filePath("restaurada.db");
+        backup::restore(backup, restored, day(2027, 2, 1));
+        Connection back;
+        back.open("sqlite:" + restored);
+        QCOMPARE(test::dumpAdded(back), test::dumpAdded(c));
+        QCOMPARE(warrantyLinks(back, o).returns, std::vector<int>{r});
     }
 
     // Two copies make the returns of the same orders at once: each order gets one return, with
