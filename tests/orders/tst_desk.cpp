@@ -495,9 +495,12 @@ private slots:
             f->LstItens->item(2)->setCheckState(Qt::Unchecked);
             f->LstItens->item(1)->setCheckState(Qt::Checked);
             QTest::mouseClick(f->BdcOk, Qt::LeftButton);
-            refused = m_fx->seam->shown();
             QVERIFY(f->isVisible());
             f->LstItens->item(1)->setCheckState(Qt::Unchecked);
+            f->LstItens->item(0)->setCheckState(Qt::Unchecked);
+            QTest::mouseClick(f->BdcOk, Qt::LeftButton);
+            refused = m_fx->seam->shown();
+            f->LstItens->item(0)->setCheckState(Qt::Checked);
             f->TxtProb->setPlainText("TELA PISCANDO");
             m_fx->seam->clear();
             QTest::mouseClick(f->BdcOk, Qt::LeftButton);
@@ -507,12 +510,10 @@ private slots:
         QCOMPARE(listed, (QStringList{"1 TROCA DE TELA — garantia até 10/02/2027",
                                       "0 FORMATAÇÃO — sem garantia com data (Sem garantia)",
                                       "0 LIMPEZA — garantia encerrada em 10/12/2026"}));
-        QCOMPARE(refused.size(), 2);
-        QCOMPARE(refused[0].text, QString("A garantia do serviço \"LIMPEZA\" terminou em "
-                                          "10/12/2026.\rEle não pode voltar em garantia; nada "
-                                          "foi gravado."));
-        QCOMPARE(refused[0].kind, msg::Kind::Error);
+        QCOMPARE(refused.size(), 3);
+        QCOMPARE(refused[0], pinned("TFrmRetornoGarantia.BdcOkClick: warranty ended"));
         QCOMPARE(refused[1], pinned("TFrmRetornoGarantia.BdcOkClick: no warranty"));
+        QCOMPARE(refused[2], pinned("TFrmRetornoGarantia.BdcOkClick: no item"));
         QTRY_COMPARE(m_fx->seam->count(), 1);
         QCOMPARE(m_fx->seam->last(),
                  pinned("TFrmConsultaOS.BdcRetornoGarantiaClick: opened", "00005"));

@@ -250,9 +250,9 @@ inline const MessageRow kMessageTable[] = {
      "Não foi possível gravar o arquivo pasta/receitas.csv:\r%1"},
 
     // The warranty return of the order desk (TFrmRetornoGarantia), from order 00001 delivered
-    // on 10/01/2027.
+    // on 10/11/2026.
     {"TFrmRetornoGarantia.BdcOkClick: warranty ended", msg::Kind::Error, kUsualTitle,
-     "A garantia do serviço \"TROCA DE TELA\" terminou em 10/04/2027.\rEle não pode voltar em "
+     "A garantia do serviço \"LIMPEZA\" terminou em 10/12/2026.\rEle não pode voltar em "
      "garantia; nada foi gravado."},
     {"TFrmRetornoGarantia.BdcOkClick: no warranty", msg::Kind::Error, kUsualTitle,
      "O serviço \"FORMATAÇÃO\" não tem garantia com data (\"Sem garantia\").\rEle não pode "
