@@ -16,6 +16,7 @@
 #include "data/DatabaseError.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
+#include "data/Settings.h"
 #include "orders/OrderStages.h"
 #include "orders/ReceiptWarranty.h"
 #include "orders/UntOS.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -110,6 +112,29 @@ QString refusal(const std::function<void()>& call)
         return e.message();
     }
     return {};
+}
+
+// The dots of ink that the texts of `element` draw on the first page and that something else
+// draws too, and how many they draw in all.
+std::pair<int, int> overprinted(const ProducedReport& report, const QString& element)
+{
+    ProducedReport onlyThem = report, withoutThem = report;
+    std::erase_if(onlyThem.pages[0].texts, [&](const PageText& t) { return t.element != element; });
+    std::erase_if(withoutThem.pages[0].texts,
+                  [&](const PageText& t) { return t.element == element; });
+    onlyThem.pages[0].lines.clear();
+    onlyThem.pages[0].images.clear();
+    const QImage mine = renderPage(onlyThem, 0, 300);
+    const QImage theRest = renderPage(withoutThem, 0, 300);
+    int inked = 0, both = 0;
+    for (int y = 0; y < mine.height(); ++y)
+        for (int x = 0; x < mine.width(); ++x) {
+            const bool a = qGray(mine.pixel(x, y)) < 200;
+            const bool b = qGray(theRest.pixel(x, y)) < 200;
+            inked += a;
+            both += a && b;
+        }
+    return {both, inked};
 }
 
 BusinessInfo business()
@@ -285,23 +310,7 @@ private slots:
             QVERIFY(t.font.pointSize >= 5.5);
         }
         // No dot of ink that the warranty lines draw is drawn by anything else.
-        ProducedReport onlyThem = paid, withoutThem = paid;
-        std::erase_if(onlyThem.pages[0].texts,
-                      [](const PageText& t) { return t.element != "Garantia"; });
-        std::erase_if(withoutThem.pages[0].texts,
-                      [](const PageText& t) { return t.element == "Garantia"; });
-        onlyThem.pages[0].lines.clear();
-        onlyThem.pages[0].images.clear();
-        const QImage mine = renderPage(onlyThem, 0, 300);
-        const QImage theRest = renderPage(withoutThem, 0, 300);
-        int inked = 0, both = 0;
-        for (int y = 0; y < mine.height(); ++y)
-            for (int x = 0; x < mine.width(); ++x) {
-                const bool a = qGray(mine.pixel(x, y)) < 200;
-                const bool b = qGray(theRest.pixel(x, y)) < 200;
-                inked += a;
-                both += a && b;
-            }
+        const auto [both, inked] = overprinted(paid, "Garantia");
         QVERIFY(inked > 100);
         QCOMPARE(both, 0);
         // Everything else is the opening receipt's, at the same places.
@@ -334,6 +343,53 @@ private slots:
         QCOMPARE(lines, (QStringList{"TROCA DE TELA R$350,00", "Garantia até 10/04/2027",
                                      "FORMATAÇÃO R$80,00", "FONTE NOVA R$120,00",
                                      "Garantia até 10/01/2028"}));
+    }
+
+    // On the 80 mm roll the line comes under the item's quantity and subtotal, in the roll's
+    // own size, the item growing by that line; an item without a date keeps its height.
+    void rollReceiptPrintsTheWarrantyDates()
+    {
+        Clock::fix(day(2027, 1, 10));
+        Settings::instance().setOverride(Settings::ReceiptPaper, "80mm");
+        const auto sheet = qScopeGuard(
+            [] { Settings::instance().setOverride(Settings::ReceiptPaper, QString()); });
+        test::TestDatabase db(m_engine);
+        Connection& c = db.connection();
+        const int n = paidOrder(c,
+                                {{"TROCA DE TELA", "3 meses", "350"},
+                                 {"FORMATAÇÃO", "Sem garantia", "80"},
+                                 {"FONTE NOVA", "12 meses", "120"}},
+                                day(2027, 1, 10));
+        TQRAbertOS receipt(c, business());
+        receipt.prepare(n, ReceiptKind::Payment);
+        QCOMPARE(receipt.paper(), ReceiptPaper::Roll80);
+        const ProducedReport paid = *receipt.produce();
+        const ProducedPage& p = paid.pages[0];
+        QCOMPARE(textsOf(p, "Garantia"),
+                 (QStringList{"Garantia até 10/04/2027", "Garantia até 10/01/2028"}));
+        const auto [both, inked] = overprinted(paid, "Garantia");
+        QVERIFY(inked > 100);
+        QCOMPARE(both, 0);
+        std::vector<const PageText*> names, lines;
+        for (const PageText& t : p.texts) {
+            if (t.element == "TbItemServico.Nome")
+                names.push_back(&t);
+            if (t.element == "Garantia") {
+                lines.push_back(&t);
+                QCOMPARE(t.font.pointSize, 8.0);
+            }
+        }
+        QCOMPARE(names.size(), size_t(3));
+        // Under everything else of its item, above the next.
+        for (const PageText& t : p.texts)
+            if (t.box.top() >= names[0]->box.top() && t.box.top() < lines[0]->box.top() - 1e-6)
+                QVERIFY2(t.box.bottom() <= lines[0]->box.top() + 1e-6, qPrintable(t.text));
+        QVERIFY(names[1]->box.top() >= lines[0]->box.bottom() - 1e-6);
+        const double grown = names[1]->box.top() - names[0]->box.top();
+        QCOMPARE(names[2]->box.top() - names[1]->box.top(), 8.2);
+        QVERIFY(qAbs(grown - (8.2 + lines[0]->box.height() - 0.01)) < 1e-6);
+        receipt.prepare(n, ReceiptKind::Opening);
+        QCOMPARE(textsOf(receipt.produce()->pages[0], "Garantia"), QStringList{});
     }
 
     // Inside the period the chosen items come back at R$0,00, marked, in a new order for the
