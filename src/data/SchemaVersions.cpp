@@ -3,6 +3,7 @@
 #include "data/Clock.h"
 #include "data/Connection.h"
 #include "data/Payments.h"
+#include "data/Intake.h"
 #include "data/SearchWords.h"
 
 #include <utility>
@@ -262,6 +263,44 @@ Version warrantyVersion()
     return v;
 }
 
+// The equipment an order came in with and the technician's report (Intake.h): one row per
+// order, keyed by its number, and the equipment types the shop added to the list. Orders
+// stored before have no intake, so nothing is filled and their search words stay as they are.
+Version intakeVersion()
+{
+    const QString intake = '"' + intake::intakeTable().name + '"';
+    const QString types = '"' + intake::typesTable().name + '"';
+    Version v{intake::kVersion, {}, {}, {}};
+    v.sqlite << "CREATE TABLE " + intake +
+                    " (\n"
+                    "  \"Cod_Ordem\" INTEGER PRIMARY KEY,\n"
+                    "  \"Tipo\" TEXT CHECK (length(\"Tipo\") <= 30),\n"
+                    "  \"Marca\" TEXT CHECK (length(\"Marca\") <= 50),\n"
+                    "  \"Modelo\" TEXT CHECK (length(\"Modelo\") <= 50),\n"
+                    "  \"Serie\" TEXT CHECK (length(\"Serie\") <= 50),\n"
+                    "  \"Acessorios\" TEXT CHECK (length(\"Acessorios\") <= 100),\n"
+                    "  \"Outros_Acessorios\" TEXT CHECK (length(\"Outros_Acessorios\") <= 255),\n"
+                    "  \"Estado\" TEXT,\n"
+                    "  \"Laudo\" TEXT\n"
+                    ")"
+             << "CREATE TABLE " + types +
+                    " (\"Tipo\" TEXT NOT NULL PRIMARY KEY CHECK (length(\"Tipo\") <= 30))";
+    v.postgresql << "CREATE TABLE " + intake +
+                        " (\n"
+                        "  \"Cod_Ordem\" integer PRIMARY KEY,\n"
+                        "  \"Tipo\" varchar(30),\n"
+                        "  \"Marca\" varchar(50),\n"
+                        "  \"Modelo\" varchar(50),\n"
+                        "  \"Serie\" varchar(50),\n"
+                        "  \"Acessorios\" varchar(100),\n"
+                        "  \"Outros_Acessorios\" varchar(255),\n"
+                        "  \"Estado\" text,\n"
+                        "  \"Laudo\" text\n"
+                        ")"
+                 << "CREATE TABLE " + types + " (\"Tipo\" varchar(30) NOT NULL PRIMARY KEY)";
+    return v;
+}
+
 std::vector<Version> makeVersions()
 {
     return {
@@ -294,6 +333,7 @@ std::vector<Version> makeVersions()
          payments::versionStatements(Engine::PostgreSQL), payments::fillPayments},
         mailsVersion(),
         warrantyVersion(),
+        intakeVersion(),
     };
 }
 
@@ -357,6 +397,8 @@ const std::vector<AddedTable>& addedTables()
           {{"Cod_Iten_Ordem", T::Integer},
            {"Cod_Iten_Origem", T::Integer},
            {"Data_Fim", T::DateTime}}}},
+        {intake::kVersion, intake::intakeTable()},
+        {intake::kVersion, intake::typesTable()},
     };
     return all;
 }

@@ -1,10 +1,12 @@
 #include "data/SearchWords.h"
 
+#include <QHash>
 #include <QSet>
 #include <QVariant>
 
 #include "data/Collation.h"
 #include "data/Connection.h"
+#include "data/Intake.h"
 #include "data/StoredCell.h"
 
 namespace varko::searchwords {
@@ -80,6 +82,41 @@ bool touches(const TableDef& table, const std::vector<int>& columns, const QStri
     return false;
 }
 
+const Source& orderSource();
+
+// An order's words with those of its intake, each once.
+void addIntakeWords(QStringList& words, const QStringList& more)
+{
+    if (more.isEmpty())
+        return;
+    QSet<QString> seen(words.begin(), words.end());
+    for (const QString& w : more)
+        addOnce(words, seen, w);
+}
+
+// The intake words of the orders of a lot (keys above `after`, up to `last`), by order.
+void addIntakeWordsOfLot(Connection& c, std::vector<std::pair<qint64, QStringList>>& lot,
+                         qint64 after)
+{
+    const TableDef& def = intake::intakeTable();
+    if (lot.empty() || !c.tableNames().contains(def.name, Qt::CaseInsensitive))
+        return;
+    const ColumnDef& key = def.key();
+    QHash<qint64, QStringList> found;
+    c.read(QString("SELECT \"Cod_Ordem\", \"Marca\", \"Modelo\", \"Serie\" FROM \"%1\" WHERE "
+                   "\"Cod_Ordem\" > %2 AND \"Cod_Ordem\" <= %2")
+               .arg(def.name, c.placeholder(key)),
+           {c.bindValue(key, after), c.bindValue(key, lot.back().first)}, [&](const EngineRow& r) {
+               found[r.value(0).toLongLong()] =
+                   intake::intakeWords(text(r, 1, ColumnType::Text), text(r, 2, ColumnType::Text),
+                                       text(r, 3, ColumnType::Text));
+               return true;
+           });
+    for (auto& [order, words] : lot)
+        if (const auto it = found.constFind(order); it != found.cend())
+            addIntakeWords(words, *it);
+}
+
 void rewrite(Connection& c, const Source& s, const QVariant& key)
 {
     // A database of a version before the words has none to keep: the upgrade that adds them
@@ -98,6 +135,8 @@ void rewrite(Connection& c, const Source& s, const QVariant& key)
                words = s.wordsOf(r);
                return false;
            });
+    if (&s == &orderSource())
+        addIntakeWords(words, intake::intakeWordsOf(c, key.toInt()));
     const ColumnDef& word = s.words.columns[0];
     const QString insert =
         QString("INSERT INTO \"%1\" (\"%2\", \"%3\") VALUES (%4, %5)")
@@ -123,6 +162,8 @@ void fill(Connection& c, const Source& s)
         });
         if (lot.empty())
             return;
+        if (&s == &orderSource())
+            addIntakeWordsOfLot(c, lot, after);
         after = lot.back().first;
         c.insertAll(s.words, [&](const RowSink& put) {
             std::vector<QVariant> row(2);
@@ -227,6 +268,8 @@ void rowWritten(Connection& c, const TableDef& table, const QVariant& key,
     if (table.name == kOrders) {
         if (touches(table, columns, {"Cod_Cliente", "Desc_Equip", "Desc_Prob"}))
             rewrite(c, orderSource(), key);
+    } else if (table.name == intake::intakeTable().name) {
+        rewrite(c, orderSource(), key);
     } else if (table.name == kClients) {
         if (touches(table, columns, {"CPF", "CGC", "Fone"}))
             rewrite(c, clientSource(), key);

@@ -18,7 +18,8 @@ class Connection;
 
 namespace searchwords {
 
-// (Palavra, Cod_Ordem): a word of an order's Cod_Cliente, Desc_Equip or Desc_Prob.
+// (Palavra, Cod_Ordem): a word of an order's Cod_Cliente, Desc_Equip or Desc_Prob, or of
+// its intake's brand, model or serial (Intake.h).
 const TableDef& orderWordsTable();
 // (Palavra, Codigo_Cliente): the digits of a client's CPF, CGC or Fone.
 const TableDef& clientWordsTable();
@@ -45,9 +46,10 @@ QString cut(const QString& word);
 QString prefixEnd(const QString& prefix);
 
 // After a write of a row of `table` (inside the write's transaction): when the table is the
-// orders' or the clients' and `columns` (indexes of schema columns; all when empty) touch
-// the texts the words come from, the row's words are written again from what is stored now
-// (none when the row is gone). Nothing is written in a database of a version before the words.
+// orders', the intake's (keyed by the order) or the clients' and `columns` (indexes of schema
+// columns; all when empty) touch the texts the words come from, the row's words are written again
+// from what is stored now (none when the row is gone). Nothing is written in a database of a
+// version before the words.
 void rowWritten(Connection& c, const TableDef& table, const QVariant& key,
                 const std::vector<int>& columns = {});
 

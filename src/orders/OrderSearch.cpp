@@ -243,13 +243,16 @@ std::vector<Condition> conditionsOf(Builder& b, const OrderQuery& q)
     for (const QString& piece : pieces) {
         if (allDigits(piece) && piece.size() <= 9) {
             std::vector<Condition> any{b.orderNumber(piece.toLongLong())};
-            if (letters)
-                any.push_back(b.word(piece));
             if (piece.size() >= 7)
                 any.push_back(b.clientDigits(piece));
+            // A serial number of digits only is a word of the order's intake.
+            if (letters || piece.size() >= 7)
+                any.push_back(b.word(piece));
             out.push_back(any.size() == 1 ? any.front() : Builder::either(any));
         } else if (digitsAndPunctuation(piece) || allDigits(piece)) {
-            out.push_back(b.clientDigits(searchwords::digitsOf(piece)));
+            // An IMEI, or a serial typed with its dashes, as well as a client's number.
+            const QString digits = searchwords::digitsOf(piece);
+            out.push_back(Builder::either({b.clientDigits(digits), b.word(digits)}));
         } else {
             for (const QString& w : primaryWords(piece))
                 out.push_back(b.word(w));

@@ -38,11 +38,14 @@ struct OrderQuery
     // Free text; its pieces (split at blanks) must all match (AND):
     // - digits only, up to nine of them: the order of that number; with seven or more, also
     //   the orders of a client whose CPF, CNPJ or telephone begins with them; beside words
-    //   with letters, also a word of the order that begins with them ("iphone 11");
+    //   with letters, or with seven digits or more, also a word of the order that begins with
+    //   them ("iphone 11", a serial number of digits);
     // - digits with punctuation (". - / ( )"), or more than nine digits: the orders of a client
-    //   whose CPF, CNPJ or telephone begins with those digits ("123.456.789-01", "3333-4444");
+    //   whose CPF, CNPJ or telephone begins with those digits ("123.456.789-01", "3333-4444"),
+    //   and those with a word that begins with them (an IMEI, a serial typed with dashes);
     // - anything else: each of its words begins a word of the order's client name, equipment
-    //   text or problem text, case and accents ignored ("conc" finds "Conceição").
+    //   text or problem text, or of its intake's brand, model or serial (Intake.h), case and
+    //   accents ignored ("conc" finds "Conceição").
     // The client's CPF, CNPJ and telephone are those of the client register's rows whose name
     // (Razao_Social) is the order's Cod_Cliente.
     QString text;

@@ -104,6 +104,12 @@ void seedAwkwardShop(Connection& c)
         "DELETE FROM \"TBL_Etapa_Ordem\" WHERE \"Observacao\" = 'apagada'",
         "INSERT INTO \"TBL_Etapa_Atual\" (\"Cod_Ordem\", \"Etapa\", \"Cod_Etapa\") VALUES (1, "
         "'Entregue', 3), (2, 'Recebido', 4)",
+
+        // The equipment of an order, and a type the shop added.
+        "INSERT INTO \"TBL_Equipamento_Ordem\" (\"Cod_Ordem\", \"Tipo\", \"Marca\", \"Serie\", "
+        "\"Acessorios\", \"Estado\") VALUES (2, 'Console', 'ÀPPLE', '5CG-1234', 'carregador, "
+        "cabo', 'risco' || char(10) || 'na tela')",
+        "INSERT INTO \"TBL_Tipo_Equipamento\" (\"Tipo\") VALUES ('Console')",
     };
     for (const QString& sql : rows)
         c.exec(sql);
@@ -136,7 +142,8 @@ private slots:
             next = nextNumbers(c);
         }
         // One per added table: the two of the stages, then the others (the receipts kept, the
-        // receipts sent by e-mail, ...), empty but the warranty returns' two.
+        // receipts sent by e-mail, ...), empty but the warranty returns' two and the equipment
+        // and its types of one order.
         QCOMPARE(stages.size(), qsizetype(schema::addedTables().size()));
         QCOMPARE(stages[0].size(), 3);
         QCOMPARE(next, QList<qint64>({4, 2, 3, 4, 4})); // after the deleted client and order
@@ -156,7 +163,8 @@ private slots:
             QStringList({"TbCliente 2", "TbCadUso 1", "TBL_Servicos_Tipos 2", "TBL_Ordem_Servico 2",
                          "TBL_Itens_Ordem_Servico 3", "TBL_Etapa_Ordem 3", "TBL_Etapa_Atual 2",
                          "TBL_Recibo_Ordem 0", "TBL_Pagamento_Ordem 0", "TBL_Fechamento_Caixa 0",
-                         "TBL_Envio_Email 0", "TBL_Retorno_Garantia 1", "TBL_Item_Garantia 1"}));
+                         "TBL_Envio_Email 0", "TBL_Retorno_Garantia 1", "TBL_Item_Garantia 1",
+                         "TBL_Equipamento_Ordem 1", "TBL_Tipo_Equipamento 1"}));
         QCOMPARE(r.ordersChecked, 2);
         QCOMPARE(test::dumpAll(server.connection()), rows);
         QCOMPARE(test::dumpAdded(server.connection()), stages);
@@ -164,6 +172,9 @@ private slots:
         // The copy is searched as the source is: its words made from the rows copied.
         QCOMPARE(ordersWithWord(server.connection(), "fonte"), QList<qint64>({1}));
         QCOMPARE(ordersWithWord(server.connection(), "ze"), QList<qint64>({1, 2}));
+        // ... and from the equipment copied: its brand and serial, as typed and without dashes.
+        for (const char* word : {"apple", "5cg", "1234", "5cg1234"})
+            QCOMPARE(ordersWithWord(server.connection(), word), QList<qint64>({2}));
 
         const QString c = dir.filePath("de-volta/loja.db");
         copyDatabase(server.url(), "sqlite:" + c);
