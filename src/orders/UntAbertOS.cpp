@@ -17,6 +17,7 @@
 #include "controls/StatusPanels.h"
 #include "data/Clock.h"
 #include "data/Connection.h"
+#include "data/Intake.h"
 #include "data/ProcessConnection.h"
 #include "orders/OrderStages.h"
 #include "orders/UntListCliente.h"
@@ -48,6 +49,8 @@ TFrmAbrtOS::TFrmAbrtOS(QWidget* parent)
     connectHandler(BdcImprimir, &QPushButton::clicked, this, &TFrmAbrtOS::BdcImprimirClick);
     connectHandler(SBCliente, &QToolButton::clicked, this, &TFrmAbrtOS::SBClienteClick);
     TxtCliente->installEventFilter(this);
+    connect(TxtCliente, &QLineEdit::textChanged, this,
+            [this] { guarded([this] { TxtClienteChange(); }); });
 
     setButtons(true, false, false);
     TxtCodOS->setFocus();
@@ -163,10 +166,20 @@ void TFrmAbrtOS::buildControls()
     g->addWidget(SBCliente, 7, 3, Qt::AlignLeft);
     g->setColumnStretch(2, 1);
 
+    // The intake at the right of the order panel, which keeps its size and its controls.
+    GrpEquipamento = new IntakePanel(this, true);
+    GrpEquipamento->setEnabled(false);
+    constexpr int kIntakeWidth = 394;
+    constexpr int kGap = 6;
+    GrpEquipamento->setFixedWidth(kIntakeWidth);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(kGap);
+    body->addWidget(PnOrdem, 1);
+    body->addWidget(GrpEquipamento);
     auto* v = new QVBoxLayout(this);
     v->addWidget(PnBotoes);
-    v->addWidget(PnOrdem, 1);
-    resize(560, 460);
+    v->addLayout(body, 1);
+    resize(560 + kGap + kIntakeWidth, 460);
 
     setTabOrder(TxtCodOS, TxtDtEntrada);
     setTabOrder(TxtDtEntrada, TxtLocTOS);
@@ -176,6 +189,13 @@ void TFrmAbrtOS::buildControls()
     setTabOrder(TxtCliente, BdcSalvar);
     setTabOrder(BdcSalvar, BdcNovo);
     setTabOrder(BdcNovo, BdcImprimir);
+    // The intake's boxes come after the button bar: Tab from the Part's boxes goes on as
+    // before.
+    QWidget* last = BdcImprimir;
+    for (QWidget* w : GrpEquipamento->tabOrder()) {
+        setTabOrder(last, w);
+        last = w;
+    }
 }
 
 void TFrmAbrtOS::setButtons(bool novo, bool salvar, bool imprimir)
@@ -191,6 +211,10 @@ void TFrmAbrtOS::BdcNovoClick()
         TbAbrtOS->open();
     TbAbrtOS->append();
     TbAbrtOS->fieldByName("Data_Entrada").setValue(Clock::today()); // no time of day
+    GrpEquipamento->setTypes(intake::equipmentTypes(Conect()));
+    GrpEquipamento->clear();
+    GrpEquipamento->setEnabled(true);
+    TxtClienteChange();
     TxtLocTOS->setFocus();
     TxtLocTOS->showPopup();
     setButtons(false, true, false);
@@ -219,11 +243,22 @@ void TFrmAbrtOS::BdcSalvarClick()
         TxtDescEquip->setFocus();
         return;
     }
+    if (!GrpEquipamento->checkSerial())
+        return;
     const qint64 saved = postWithStage();
+    GrpEquipamento->setEnabled(false);
     TbAbrtOS->close();
     TbAbrtOS->open();
     TbAbrtOS->locate("Cod_Ordem", saved);
     setButtons(true, false, true);
+}
+
+void TFrmAbrtOS::TxtClienteChange()
+{
+    // Only a new order takes an earlier machine.
+    if (!GrpEquipamento->isEnabled())
+        return;
+    GrpEquipamento->setEarlier(intake::earlierMachines(Conect(), TxtCliente->text()));
 }
 
 void TFrmAbrtOS::BdcImprimirClick()
@@ -246,6 +281,9 @@ qint64 TFrmAbrtOS::postWithStage()
         // saved an order since, so the last open order need not be this one.
         const qint64 saved = TbAbrtOS->fieldByName("Cod_Ordem").asInteger();
         recordStage(TbAbrtOS->connection(), int(saved), Stage::Recebido, loggedLogin());
+        const intake::Intake taken = GrpEquipamento->intake();
+        if (taken.hasIntake())
+            intake::writeIntake(TbAbrtOS->connection(), int(saved), {}, taken);
         tx.commit();
         return saved;
     } catch (const DatabaseError&) {

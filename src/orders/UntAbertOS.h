@@ -9,6 +9,7 @@
 #include "controls/Form.h"
 #include "data/DataSource.h"
 #include "data/Table.h"
+#include "orders/IntakePanel.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -46,6 +47,9 @@ public:
     QLabel* LblCliente;
     DbEdit* TxtCliente;
     QToolButton* SBCliente;
+    // Beside the order panel: the equipment taken in with the order, and the machines of
+    // the client's earlier orders to fill it from. Editable while a new order is pending.
+    IntakePanel* GrpEquipamento;
 
     void BdcNovoClick();
     void TxtClienteEnter();
@@ -53,6 +57,8 @@ public:
     void BdcSalvarClick();
     void BdcImprimirClick();
     void FormClose();
+    // The client box shows another client: the machines of that client's orders are offered.
+    void TxtClienteChange();
 
     static const QString kInsufficientData;
     // Asked when the order pending at closing could not be stored.
