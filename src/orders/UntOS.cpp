@@ -36,6 +36,7 @@
 #include "orders/UntEtapaOS.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
+#include "orders/UntLaudo.h"
 #include "orders/Warranty.h"
 
 namespace varko {
@@ -363,6 +364,11 @@ TFrmOS::TFrmOS(QWidget* parent)
     BdcEtapa->setFocusPolicy(Qt::NoFocus);
     BdcEtapa->setAutoDefault(false);
     BdcEtapa->setToolTip(QStringLiteral("Mudar a etapa da OS"));
+    BdcLaudo = new QPushButton(QStringLiteral("&Laudo..."), GroupBox3);
+    BdcLaudo->setObjectName("BdcLaudo");
+    BdcLaudo->setFocusPolicy(Qt::NoFocus);
+    BdcLaudo->setAutoDefault(false);
+    BdcLaudo->setToolTip(QStringLiteral("Equipamento e defeito constatado / laudo técnico"));
     BdcAvisarCliente = new QPushButton(QStringLiteral("A&visar cliente"), GroupBox3);
     BdcAvisarCliente->setObjectName("BdcAvisarCliente");
     BdcAvisarCliente->setFocusPolicy(Qt::NoFocus);
@@ -374,6 +380,7 @@ TFrmOS::TFrmOS(QWidget* parent)
     LblOutraCopia->hide();
     auto* t = new QHBoxLayout(GroupBox3);
     t->addWidget(BdcEtapa);
+    t->addWidget(BdcLaudo);
     t->addWidget(BdcAvisarCliente);
     t->addWidget(LblEtapa);
     t->addWidget(LblOutraCopia, 1);
@@ -450,6 +457,7 @@ TFrmOS::TFrmOS(QWidget* parent)
     connectHandler(ExcluirServio1, &QAction::triggered, this, &TFrmOS::ExcluirServio1Click);
     connectHandler(ExcluirServio, &QAction::triggered, this, &TFrmOS::ExcluirServioClick);
     connectHandler(BdcEtapa, &QPushButton::clicked, this, &TFrmOS::BdcEtapaClick);
+    connectHandler(BdcLaudo, &QPushButton::clicked, this, &TFrmOS::BdcLaudoClick);
     connectHandler(BdcAvisarCliente, &QPushButton::clicked, this, &TFrmOS::BdcAvisarClienteClick);
 
     for (QWidget* w : std::initializer_list<QWidget*>{this, GroupBox1, GroupBox3, DBGItemOS}) {
@@ -542,6 +550,20 @@ void TFrmOS::BdcEtapaClick()
         return;
     if (TFrmEtapaOS::changeStageOf(this, Conect(), int(m_number), loggedLogin(), loggedLevel()))
         showStage();
+}
+
+void TFrmOS::BdcLaudoClick()
+{
+    if (m_number == 0)
+        return;
+    // A cancelled order takes no report, as it takes no item.
+    refuseCancelled(TFrmLaudo::kCancelledOrder);
+    TFrmLaudo::editOf(this, Conect(), int(m_number), [this](const std::function<void()>& steps) {
+        writeToOrder([&](const StoredOrderState&) {
+            refuseIfCancelled(Conect(), int(m_number), TFrmLaudo::kCancelledOrder);
+            steps();
+        });
+    });
 }
 
 void TFrmOS::BdcAvisarClienteClick()
@@ -638,6 +660,7 @@ void TFrmOS::lockWrites()
     for (QAction* a : {Inserir, Salvar, Cancelar, OpodePagamento, ExcluirServio1, ExcluirServio})
         a->setEnabled(false);
     ExcluirServio->setVisible(false);
+    BdcLaudo->setEnabled(false);
 }
 
 void TFrmOS::OrderChangedElsewhere(Table* table)

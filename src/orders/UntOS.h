@@ -57,6 +57,9 @@ public:
     // hidden when it has none.
     QLabel* LblGarantia;
     QPushButton* BdcEtapa;
+    // The equipment as taken in and the technician's report ("Defeito constatado / laudo
+    // técnico"), in a dialog.
+    QPushButton* BdcLaudo;
     // Opens WhatsApp with the notice of the order to its client.
     QPushButton* BdcAvisarCliente;
     // What another copy of the program did to this order, once it did something; hidden
@@ -98,6 +101,7 @@ public:
     void FecharClick();
     void FormClose();
     void BdcEtapaClick();
+    void BdcLaudoClick();
     void BdcAvisarClienteClick();
     // Shows the order's current stage as stored.
     void showStage();
