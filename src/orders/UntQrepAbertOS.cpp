@@ -9,6 +9,7 @@
 #include "data/DatabaseError.h"
 #include "data/SchemaVersions.h"
 #include "data/Table.h"
+#include "orders/ReceiptIntake.h"
 #include "orders/ReceiptPix.h"
 #include "orders/ReceiptWarranty.h"
 #include "print/StackedLines.h"
@@ -151,7 +152,11 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     // The same receipt on an 80 mm roll; a band given to both layouts is added to m_roll as
     // well, with the roll's width (roll::kPrintableWidth).
     buildRollReceipt(*this, m_roll, business);
-    addPixBands(*this, m, m.page.width - m.page.leftMargin - m.page.rightMargin);
+
+    const double printable = m.page.width - m.page.leftMargin - m.page.rightMargin;
+    addIntakeBands(*this, m, printable);
+    addIntakeBands(*this, m_roll, roll::kPrintableWidth);
+    addPixBands(*this, m, printable);
     addPixBands(*this, m_roll, roll::kPrintableWidth);
     addWarrantyBands(*this, m, m.page.width - m.page.leftMargin - m.page.rightMargin);
     addWarrantyBands(*this, m_roll, roll::kPrintableWidth);
