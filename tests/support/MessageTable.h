@@ -342,6 +342,20 @@ inline const MessageRow kMessageTable[] = {
     {"TFrmConfiguracoes.BdcOkClick: e-mail without security", msg::Kind::Warning, kUsualTitle,
      "Sem segurança a senha passaria pela rede sem proteção: só é aceito para um servidor "
      "neste computador.\rEscolha STARTTLS ou TLS."},
+
+    // The equipment taken in and the technician's report.
+    {"IntakePanel.checkSerial: bad IMEI 352099001761482", msg::Kind::Warning, kUsualTitle,
+     "O número de série \"352099001761482\" tem 15 dígitos, como um IMEI, mas o último dígito "
+     "não confere.\rConfira o IMEI na etiqueta do aparelho ou discando *#06#."},
+    {"TFrmOS.BdcLaudoClick: cancelled", msg::Kind::Error, kUsualTitle,
+     "A Ordem de Serviço 00001 está cancelada.\rNão é possível alterar o equipamento nem o laudo "
+     "de uma OS cancelada."},
+    {"TFrmLaudo.BdcOkClick: changed elsewhere", msg::Kind::Error, kUsualTitle,
+     "Este registro foi alterado ou excluído por outro usuário depois de ser lido. As alterações "
+     "não foram gravadas; feche e abra novamente para ver os dados atuais."},
+    {"TFrmLaudo.BdcOkClick: taken in elsewhere", msg::Kind::Error, kUsualTitle,
+     "O equipamento desta Ordem de Serviço foi gravado por outro usuário depois de ser lido. As "
+     "alterações não foram gravadas; feche e abra novamente para ver os dados atuais."},
 };
 
 // The box of the row shown at `where`, to compare with what the seam recorded.
