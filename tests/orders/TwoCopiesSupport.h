@@ -25,6 +25,7 @@
 #include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntFormaPgto.h"
+#include "orders/UntLaudo.h"
 #include "orders/UntListCliente.h"
 #include "registers/UntCadCliente.h"
 
@@ -206,6 +207,17 @@ private:
             FrmCadCliente->TxtCidadeCadCliente->setFocus();
             FrmCadCliente->TxtCidadeCadCliente->selectAll();
             QTest::keyClicks(FrmCadCliente->TxtCidadeCadCliente, w.value(1));
+        } else if (cmd == "laudo" && os && !dlg && !pay) { // "&Laudo..."
+            QTest::mouseClick(os->BdcLaudo, Qt::LeftButton);
+        } else if (cmd == "laudook" && FrmLaudo) { // the report and the serial typed, "&Ok"
+            TFrmLaudo* d = FrmLaudo;
+            QApplication::setActiveWindow(d);
+            d->TxtLaudo->setPlainText(w.value(1));
+            if (w.size() > 2)
+                d->GrpEquipamento->TxtSerie->setText(w.value(2));
+            QTest::mouseClick(d->BdcOk, Qt::LeftButton);
+        } else if (cmd == "laudoesc" && FrmLaudo) {
+            press(FrmLaudo->TxtLaudo, Qt::Key_Escape);
         } else if (cmd == "quit") {
             QCoreApplication::exit(0);
         }
@@ -271,6 +283,11 @@ private:
             o["registerNote"] = f->LblOutraCopia->isHidden() ? QString() : f->LblOutraCopia->text();
         }
         o["opening"] = FrmAbrtOS && FrmAbrtOS->isVisible();
+        o["laudo"] = FrmLaudo && FrmLaudo->isVisible();
+        if (TFrmLaudo* d = FrmLaudo; d && d->isVisible()) {
+            o["laudoText"] = d->TxtLaudo->toPlainText();
+            o["laudoSerial"] = d->GrpEquipamento->TxtSerie->text();
+        }
         o["main"] = FrmPrincipal && FrmPrincipal->isVisible();
         o["login"] = FrmLogin && FrmLogin->isVisible();
         std::fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).constData(), stdout);
