@@ -30,7 +30,7 @@ IntakePanel::IntakePanel(QWidget* parent, bool earlier)
         CbEquipCliente = new QComboBox(this);
         CbEquipCliente->setObjectName("CbEquipCliente");
         LblEquipCliente =
-            label("LblEquipCliente", QStringLiteral("Equipamentos deste cliente"), CbEquipCliente);
+            label("LblEquipCliente", QStringLiteral("Equipamentos deste c&liente"), CbEquipCliente);
         g->addWidget(LblEquipCliente, row++, 0, 1, 4);
         g->addWidget(CbEquipCliente, row++, 0, 1, 4);
         connect(CbEquipCliente, &QComboBox::activated, this,
@@ -45,12 +45,13 @@ IntakePanel::IntakePanel(QWidget* parent, bool earlier)
     TxtMarca = line("TxtMarca", 50);
     TxtModelo = line("TxtModelo", 50);
     TxtSerie = line("TxtSerie", 50);
-    g->addWidget(label("LblTipo", QStringLiteral("Tipo"), CbTipo), row, 0);
-    g->addWidget(label("LblMarca", QStringLiteral("Marca"), TxtMarca), row++, 1, 1, 3);
+    g->addWidget(label("LblTipo", QStringLiteral("&Tipo"), CbTipo), row, 0);
+    g->addWidget(label("LblMarca", QStringLiteral("&Marca"), TxtMarca), row++, 1, 1, 3);
     g->addWidget(CbTipo, row, 0);
     g->addWidget(TxtMarca, row++, 1, 1, 3);
-    g->addWidget(label("LblModelo", QStringLiteral("Modelo"), TxtModelo), row, 0);
-    g->addWidget(label("LblSerie", QStringLiteral("Nº de série / IMEI"), TxtSerie), row++, 1, 1, 3);
+    g->addWidget(label("LblModelo", QStringLiteral("Mo&delo"), TxtModelo), row, 0);
+    g->addWidget(label("LblSerie", QStringLiteral("Nº de sé&rie / IMEI"), TxtSerie), row++, 1, 1,
+                 3);
     g->addWidget(TxtModelo, row, 0);
     g->addWidget(TxtSerie, row++, 1, 1, 3);
 
@@ -70,7 +71,7 @@ IntakePanel::IntakePanel(QWidget* parent, bool earlier)
     TxtEstado = new QPlainTextEdit(this);
     TxtEstado->setObjectName("TxtEstado");
     TxtEstado->setTabChangesFocus(true);
-    g->addWidget(label("LblEstado", QStringLiteral("Estado na entrada"), TxtEstado), row++, 0, 1,
+    g->addWidget(label("LblEstado", QStringLiteral("&Estado na entrada"), TxtEstado), row++, 0, 1,
                  4);
     g->addWidget(TxtEstado, row++, 0, 1, 4);
     g->setRowStretch(row - 1, 1);

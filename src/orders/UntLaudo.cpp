@@ -29,7 +29,7 @@ TFrmLaudo::TFrmLaudo(QWidget* parent, Connection& connection, int order, OrderWr
     TxtLaudo = new QPlainTextEdit(this);
     TxtLaudo->setObjectName("TxtLaudo");
     TxtLaudo->setTabChangesFocus(true);
-    LblLaudo = new QLabel(QStringLiteral("Defeito constatado / laudo técnico"), this);
+    LblLaudo = new QLabel(QStringLiteral("Defeito constatado / &laudo técnico"), this);
     LblLaudo->setObjectName("LblLaudo");
     LblLaudo->setBuddy(TxtLaudo);
     BdcOk = new QPushButton(QStringLiteral("&Ok"), this);
