@@ -359,6 +359,22 @@ private slots:
         f->close();
     }
 
+    // Esc with a started order stores it as typed (the Part's rule), its intake with it.
+    void escStoresTheIntakeTypedWithTheOrder()
+    {
+        Connection& c = fx->db->connection();
+        auto* f = createForm(FrmAbrtOS);
+        showModeless(f);
+        QTest::mouseClick(f->BdcNovo, Qt::LeftButton);
+        f->TxtLocTOS->hidePopup();
+        f->TxtDescEquip->setPlainText("CELULAR");
+        f->GrpEquipamento->setIntake(notebook());
+        f->close();
+        QTRY_VERIFY(!FrmAbrtOS);
+        QCOMPARE(storedOrders(c).size(), 1);
+        QCOMPARE(intake::readIntake(c, storedOrders(c)[0].number).intake, notebook());
+    }
+
     // "&Laudo..." of the work form: the report and a corrected serial stored through the
     // order's write; refused on a cancelled order.
     void workFormReport()
