@@ -26,6 +26,8 @@ TFrmLaudo::TFrmLaudo(QWidget* parent, Connection& connection, int order, OrderWr
     setKeyPreview(true); // Esc closes without storing
 
     GrpEquipamento = new IntakePanel(this, false);
+    // The report is what is written here: it takes the height, the condition a few lines.
+    GrpEquipamento->TxtEstado->setMaximumHeight(72);
     TxtLaudo = new QPlainTextEdit(this);
     TxtLaudo->setObjectName("TxtLaudo");
     TxtLaudo->setTabChangesFocus(true);

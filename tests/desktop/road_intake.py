@@ -5,6 +5,7 @@ block and the order block's texts where the receipt puts them (read back with pd
 the same client's second order offered the notebook, which fills its intake."""
 import os
 import re
+import shutil
 import subprocess
 
 from desktop import MAIN, run
@@ -167,6 +168,8 @@ def road(d):
     d.click(opening, *buttons[2])
     path = export_pdf(d, "Recibo da OS 00001")
     words = words_with_boxes(path)
+    if os.environ.get("VARKO_ROAD_SHOTS"):
+        shutil.copy(path, os.environ["VARKO_ROAD_SHOTS"])
     # The order block where the receipt puts it: 10 mm margin, 19.8 mm title band, then the
     # block's own offsets; the intake after the block (99.5 mm).
     block = 10 + 19.8
@@ -199,7 +202,9 @@ def road(d):
     d.key("Return")
     d.wait_top(WORK)
     d.key("alt+l")
-    d.wait_top(LAUDO)
+    laudo = d.wait_top(LAUDO)
+    if os.environ.get("VARKO_ROAD_SHOTS"):
+        Shot.take(d, laudo).save_png(os.path.join(os.environ["VARKO_ROAD_SHOTS"], "laudo.png"))
     d.type("conector DC solto")
     d.key("alt+o")
     d.wait_gone(LAUDO)
