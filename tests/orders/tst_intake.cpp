@@ -21,6 +21,8 @@
 #include "data/Intake.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
+#include "data/Settings.h"
+#include "orders/ReceiptRoll.h"
 #include "orders/OrderSearch.h"
 #include "orders/OrderStages.h"
 #include "orders/UntAbertOS.h"
@@ -474,6 +476,20 @@ private slots:
         QVERIFY(title->box.top() > findText(paid2, "Assis. Responsavel")->box.top());
         QVERIFY(!findText(produced(*QRAbertOS, taken, ReceiptKind::Opening).pages.at(0),
                           "Conector DC solto"));
+
+        // On an 80 mm roll the same bands, within the roll's width.
+        Settings::instance().setOverride(Settings::ReceiptPaper, "80mm");
+        const ProducedPage roll = produced(*QRAbertOS, taken, ReceiptKind::Opening).pages.at(0);
+        const ProducedPage rollPaid = produced(*QRAbertOS, taken, ReceiptKind::Payment).pages.at(0);
+        const ProducedPage rollPlain =
+            produced(*QRAbertOS, plain, ReceiptKind::Opening).pages.at(0);
+        Settings::instance().setOverride(Settings::ReceiptPaper, QString());
+        QVERIFY(findText(roll, "Equipamento recebido") && findText(roll, "5CG-1234XYZ"));
+        QVERIFY(findText(rollPaid, "Conector DC solto"));
+        QVERIFY(!findText(rollPlain, "Equipamento recebido"));
+        for (const PageText& t : roll.texts)
+            QVERIFY2(t.visibleRight() <= roll::kSideMargin + roll::kPrintableWidth + 0.01,
+                     qPrintable(t.text));
     }
 
 private:
