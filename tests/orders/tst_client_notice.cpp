@@ -93,7 +93,9 @@ private slots:
         QCOMPARE(f->BdcAvisarCliente->focusPolicy(), Qt::NoFocus);
         auto* row = qobject_cast<QHBoxLayout*>(f->GroupBox3->layout());
         QVERIFY(row);
-        QCOMPARE(row->indexOf(f->BdcAvisarCliente), row->indexOf(f->BdcEtapa) + 1);
+        // After the stage's and the technician's report's buttons.
+        QCOMPARE(row->indexOf(f->BdcLaudo), row->indexOf(f->BdcEtapa) + 1);
+        QCOMPARE(row->indexOf(f->BdcAvisarCliente), row->indexOf(f->BdcLaudo) + 1);
 
         QTest::mouseClick(f->BdcAvisarCliente, Qt::LeftButton);
         QCOMPARE(m_opened.urls.size(), 1);
