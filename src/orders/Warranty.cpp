@@ -8,6 +8,7 @@
 #include "data/Clock.h"
 #include "data/Connection.h"
 #include "data/Formats.h"
+#include "data/Intake.h"
 #include "data/SchemaVersions.h"
 #include "data/SearchWords.h"
 #include "data/StoredCell.h"
@@ -355,7 +356,8 @@ int openWarrantyReturn(Connection& c, int from, const std::vector<qint64>& chose
         order.emplace_back("Desc_Prob", problem);
     const int number = int(insertRow(c, def, order));
     searchwords::rowWritten(c, def, number);
-    // intake copied here
+    // The machine as taken in at the first visit (its technician's report stays there).
+    intake::copyIntake(c, from, number);
     recordStage(c, number, Stage::Recebido, user);
 
     const TableDef& links = *schema::addedTable(kLinks);

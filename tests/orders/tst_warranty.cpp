@@ -14,9 +14,11 @@
 #include "data/Clock.h"
 #include "data/CopyDb.h"
 #include "data/DatabaseError.h"
+#include "data/Intake.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SchemaVersions.h"
 #include "data/Settings.h"
+#include "orders/OrderSearch.h"
 #include "orders/OrderStages.h"
 #include "orders/ReceiptWarranty.h"
 #include "orders/UntOS.h"
@@ -395,6 +397,34 @@ private slots:
     // Inside the period the chosen items come back at R$0,00, marked, in a new order for the
     // same client and equipment at "Recebido", linked both ways; after it, or without a date,
     // or from an order not paid, nothing is written.
+    // The return takes the first visit's equipment as it was taken in, not its report, and
+    // the desk finds both by the serial.
+    void returnCarriesTheIntake()
+    {
+        test::TestDatabase db(m_engine);
+        Connection& c = db.connection();
+        const int o = paidOrder(c, {{"TROCA DE TELA", "3 meses", "350"}}, day(2027, 1, 10));
+        intake::Intake taken;
+        taken.type = "Celular";
+        taken.brand = "Motorola";
+        taken.serial = "352099001761481";
+        taken.accessories = QStringList{"carregador"};
+        taken.report = "Tela trocada";
+        intake::writeIntake(c, o, {}, taken);
+        Clock::fix(day(2027, 2, 1));
+        const int r = openWarrantyReturn(c, o, itemsOf(c, o), "VOLTOU", "ANA");
+        intake::Intake carried = taken;
+        carried.report.clear();
+        QCOMPARE(intake::readIntake(c, r).intake, carried);
+        OrderQuery q;
+        q.text = "352099001761481";
+        std::vector<int> found;
+        for (const OrderRow& row : OrderSearch(c).page(q, 0, 10))
+            found.push_back(row.number);
+        QCOMPARE(found, (std::vector<int>{r, o}));
+        Clock::fix(std::nullopt);
+    }
+
     void returnInsideThePeriodAndRefusedAfterIt()
     {
         test::TestDatabase db(m_engine);
