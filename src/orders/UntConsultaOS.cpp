@@ -380,12 +380,21 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     filters->addWidget(TxtDe);
     filters->addWidget(new QLabel("a", this));
     filters->addWidget(TxtAte);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {BdcAbrir, BdcVisualizar, BdcEtapa, BdcReciboAbertura, BdcReciboPagamento,
-                           BdcRetornoGarantia, BdcAvisarCliente, BdcEnviarEmail})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(BdcFechar);
+    // Two rows, so that the desk fits a screen 1024 wide: the order's own steps with Fechar,
+    // then what reaches the client or comes back under warranty.
+    auto* buttons = new QVBoxLayout;
+    auto* steps = new QHBoxLayout;
+    for (QPushButton* b :
+         {BdcAbrir, BdcVisualizar, BdcEtapa, BdcReciboAbertura, BdcReciboPagamento})
+        steps->addWidget(b);
+    steps->addStretch();
+    steps->addWidget(BdcFechar);
+    auto* client = new QHBoxLayout;
+    for (QPushButton* b : {BdcRetornoGarantia, BdcAvisarCliente, BdcEnviarEmail})
+        client->addWidget(b);
+    client->addStretch();
+    buttons->addLayout(steps);
+    buttons->addLayout(client);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(6, 6, 6, 0);
     v->addLayout(head);
