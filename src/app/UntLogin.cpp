@@ -268,6 +268,8 @@ void TFrmLogin::BdcEntrarClick()
         EdSenha->clear();
         return;
     }
+    // The other copies are told who writes from here on.
+    Conect().setUser(TxtLocUsoLogin->text());
     TbUsu->edit();
     TbUsu->fieldByName("Status").setText("ONLINE");
     if (!password::isHash(stored)) {

@@ -255,6 +255,7 @@ void TFrmPrincipal::LogoffExecute()
     // The login form comes back even when the user cannot be marked "OFFLINE"; the error
     // box is shown first.
     guarded([this] { markOffline(); });
+    guarded([] { Conect().setUser(QString()); });
     if (TbUsu->active())
         TbUsu->close();
     showModeless(login);

@@ -65,6 +65,11 @@ void ChangeWatcher::update()
         m_timer.stop();
 }
 
+QString ChangeWatcher::author(const QString& table, qint64 key) const
+{
+    return m_authors.value(table.toLower()).value(key);
+}
+
 void ChangeWatcher::check()
 {
     if (m_checking || !watching() || !m_conn.isOpen() || m_conn.inTransaction())
@@ -86,7 +91,13 @@ void ChangeWatcher::check()
         // Each table once, in the order first written; each key once.
         QList<QString> order;
         QHash<QString, QList<qint64>> byTable;
+        // A long day's changes are not all kept: the screens ask right after being told.
+        if (m_authors.size() > 16 ||
+            std::any_of(m_authors.cbegin(), m_authors.cend(),
+                        [](const QHash<qint64, QString>& h) { return h.size() > 2000; }))
+            m_authors.clear();
         for (const RowChange& c : changes) {
+            m_authors[c.table.toLower()][c.key] = c.user;
             auto it = byTable.find(c.table);
             if (it == byTable.end()) {
                 order << c.table;

@@ -4,6 +4,7 @@
 // statement on a server when nobody wrote.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,11 @@ public:
     // statement or a transaction of this copy is under way: the next look tells.
     void check();
 
+    // The login of the copy that last changed that row, as far as this copy has heard (the
+    // rows told recently); empty when it is not known (a writer that names nobody, or a
+    // database older than the change log's logins).
+    QString author(const QString& table, qint64 key) const;
+
 signals:
     // Rows of one table that other copies added, changed or deleted, each key once.
     void rowsChanged(const QString& table, const QList<qint64>& keys);
@@ -50,6 +56,7 @@ private:
     QTimer m_timer;
     std::vector<QObject*> m_subscribers;
     bool m_checking = false;
+    QHash<QString, QHash<qint64, QString>> m_authors; // table (folded) -> key -> login
 };
 
 } // namespace varko

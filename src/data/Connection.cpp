@@ -31,6 +31,13 @@ void Connection::listen(bool on)
         m_session->listen(on);
 }
 
+void Connection::setUser(const QString& login)
+{
+    m_user = login;
+    if (m_session)
+        m_session->setUser(login);
+}
+
 bool Connection::takeChanges(std::vector<RowChange>& out)
 {
     if (!m_session || m_depth > 0)
@@ -97,6 +104,8 @@ void Connection::open(const QString& url, OpenMode mode)
         m_file = path;
         if (m_listening)
             m_session->listen(true);
+        if (!m_user.isEmpty())
+            m_session->setUser(m_user);
         return;
     }
     if (url.startsWith("postgresql://", Qt::CaseInsensitive) ||
@@ -108,6 +117,8 @@ void Connection::open(const QString& url, OpenMode mode)
             std::make_unique<PgSession>(url, m_display, mode == OpenMode::ReadOnly, m_deadlineMs);
         if (m_listening)
             m_session->listen(true);
+        if (!m_user.isEmpty())
+            m_session->setUser(m_user);
         return;
     }
     throw DatabaseError(

@@ -119,6 +119,10 @@ public:
     void listen(bool on);
     bool takeChanges(std::vector<RowChange>& out);
     ChangeWatcher& changes();
+    // The login of the person working (empty after a logoff): the other copies are told that
+    // the rows this connection writes were written by that login. Kept across openings.
+    void setUser(const QString& login);
+    const QString& user() const { return m_user; }
 
 private:
     EngineSession& session();
@@ -131,6 +135,7 @@ private:
     bool m_rollbackOnly = false;
     int m_deadlineMs = 0;
     bool m_listening = false;
+    QString m_user;
     std::unique_ptr<ChangeWatcher> m_watcher;
 };
 

@@ -92,6 +92,7 @@ struct RowChange
 {
     QString table;
     qint64 key = 0;
+    QString user; // the login of the copy that wrote it; empty when unknown
 };
 
 class EngineSession
@@ -147,6 +148,8 @@ public:
     // waits and reports nothing while a statement or a transaction is under way.
     virtual void listen(bool) {}
     virtual bool takeChanges(std::vector<RowChange>&) { return true; }
+    // The login this connection's writes are told under to the other copies (empty: none).
+    virtual void setUser(const QString&) {}
 
     // The names of the database's own tables and views (not the engine's catalogue).
     virtual QStringList tableNames() = 0;

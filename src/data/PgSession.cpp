@@ -661,6 +661,8 @@ void PgSession::connect()
     command("SET client_min_messages = warning", "preparar a conexão");
     if (m_readOnly)
         command("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "preparar a conexão");
+    if (!m_user.isEmpty())
+        tellUser();
     if (m_listening) {
         command(listenCommand(true).constData(), "preparar a conexão");
         // What was committed while the connection was down was told to nobody.
@@ -686,6 +688,29 @@ void PgSession::listen(bool on)
     command(listenCommand(on).constData(), "acompanhar as alterações");
 }
 
+void PgSession::setUser(const QString& login)
+{
+    m_user = login;
+    if (m_pg && !m_lost && !m_reading && !m_waiting && !m_inTransaction)
+        tellUser();
+}
+
+void PgSession::tellUser()
+{
+    // The change log's trigger reads it into each notification of this connection's writes.
+    const QByteArray sql =
+        "SELECT set_config('" + schema::kChangeUserSetting.toUtf8() + "', $1, false)";
+    const QByteArray login = m_user.toUtf8();
+    const char* values[] = {login.constData()};
+    PGresult* r = m_pg && PQsendQueryParams(m_pg, sql.constData(), 1, nullptr, values, nullptr,
+                                            nullptr, 0) == 1
+                      ? collect()
+                      : nullptr;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        fail(r, "preparar a conexão");
+    PQclear(r);
+}
+
 bool PgSession::takeChanges(std::vector<RowChange>& out)
 {
     if (!m_listening || !m_pg || m_reading || m_waiting)
@@ -697,12 +722,19 @@ bool PgSession::takeChanges(std::vector<RowChange>& out)
     const int self = PQbackendPID(m_pg);
     while (PGnotify* n = PQnotifies(m_pg)) {
         if (n->be_pid != self) {
+            // "table key" and, from the version that names who wrote, " login".
             const QByteArray payload(n->extra);
-            const qsizetype blank = payload.lastIndexOf(' ');
+            const qsizetype blank = payload.indexOf(' ');
+            const qsizetype second = blank > 0 ? payload.indexOf(' ', blank + 1) : -1;
             bool ok = false;
-            const qint64 key = blank > 0 ? payload.mid(blank + 1).toLongLong(&ok) : 0;
+            const qint64 key =
+                blank > 0
+                    ? payload.mid(blank + 1, second < 0 ? -1 : second - blank - 1).toLongLong(&ok)
+                    : 0;
             if (ok)
-                out.push_back({QString::fromUtf8(payload.left(blank)), key});
+                out.push_back(
+                    {QString::fromUtf8(payload.left(blank)), key,
+                     second < 0 ? QString() : QString::fromUtf8(payload.mid(second + 1))});
         }
         PQfreemem(n);
     }

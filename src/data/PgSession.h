@@ -53,6 +53,7 @@ public:
     // SchemaVersions.h), read without a statement; this connection's own are left out.
     void listen(bool on) override;
     bool takeChanges(std::vector<RowChange>& out) override;
+    void setUser(const QString& login) override;
 
     // The server's address with any password masked, for messages.
     const QString& displayName() const { return m_display; }
@@ -97,6 +98,8 @@ private:
     int m_deadlineMs = 0;    // 0: wait as long as the server takes
     bool m_listening = false;
     bool m_missedChanges = false; // notifications may have been lost (a new connection)
+    QString m_user;
+    void tellUser();
 };
 
 } // namespace varko

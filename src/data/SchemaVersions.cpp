@@ -53,6 +53,45 @@ Version changeLog(int number)
     return v;
 }
 
+// Who made each change, and the stages in the change log (version `number`): a change-log row
+// names the login of the copy that wrote it, the copy filling it in just before its commit on
+// SQLite, the notification carrying it (a setting of the connection) on PostgreSQL; a writer
+// that names no login (another program) leaves it empty. The current stage of an order is
+// told as its order's key, so that the desk and the work form follow a stage changed
+// elsewhere.
+Version changeAuthors(int number)
+{
+    Version v{number, {}, {}, {}};
+    v.sqlite << QString("ALTER TABLE \"%1\" ADD COLUMN \"%2\" text").arg(kChangeTable, kChangeUser);
+    v.postgresql << QString("CREATE OR REPLACE FUNCTION varko_mudanca() RETURNS trigger LANGUAGE "
+                            "plpgsql AS $$\n"
+                            "BEGIN\n"
+                            "  IF coalesce(current_setting('varko.carga', true), '') = 'on' THEN\n"
+                            "    RETURN NULL;\n"
+                            "  END IF;\n"
+                            "  PERFORM pg_notify('%1', TG_TABLE_NAME || ' ' ||\n"
+                            "    (CASE WHEN TG_OP = 'DELETE' THEN to_jsonb(OLD) ELSE to_jsonb(NEW) "
+                            "END ->> TG_ARGV[0]) || ' ' ||\n"
+                            "    coalesce(current_setting('%2', true), ''));\n"
+                            "  RETURN NULL;\n"
+                            "END $$")
+                        .arg(kChangeChannel, kChangeUserSetting);
+    const QString stages = QStringLiteral("TBL_Etapa_Atual");
+    const QString key = QStringLiteral("Cod_Ordem");
+    for (const auto& [op, row] :
+         {std::pair<QString, QString>{"INSERT", "NEW"}, {"UPDATE", "NEW"}, {"DELETE", "OLD"}})
+        v.sqlite << QString("CREATE TRIGGER \"TR_Mudanca_%1_%2\" AFTER %2 ON \"%1\" BEGIN "
+                            "INSERT INTO \"%3\" (\"Tabela\", \"Chave\") VALUES ('%1', %4.\"%5\"); "
+                            "DELETE FROM \"%3\" WHERE \"Cod_Mudanca\" <= last_insert_rowid() - %6; "
+                            "END")
+                        .arg(stages, op, kChangeTable, row, key)
+                        .arg(kChangesKept);
+    v.postgresql << QString("CREATE TRIGGER \"TR_Mudanca_%1\" AFTER INSERT OR UPDATE OR DELETE "
+                            "ON \"%1\" FOR EACH ROW EXECUTE FUNCTION varko_mudanca('%2')")
+                        .arg(stages, key);
+    return v;
+}
+
 // Statements written the same on both engines.
 Version same(int number, const QStringList& statements)
 {
@@ -334,6 +373,7 @@ std::vector<Version> makeVersions()
         mailsVersion(),
         warrantyVersion(),
         intakeVersion(),
+        changeAuthors(kChangeAuthorsVersion),
     };
 }
 

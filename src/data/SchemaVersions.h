@@ -64,6 +64,12 @@ inline const QString kVersionColumn = QStringLiteral("Versao");
 inline const QString kChangeTable = QStringLiteral("TBL_Mudanca");
 inline constexpr int kChangesKept = 5000;
 inline const QString kChangeChannel = QStringLiteral("varko_mudanca");
+// The version from which a change names who made it: the change log's column of the login,
+// and the connection's setting that a server's notification reads it from. From the same
+// version the current stage of an order is told too (TBL_Etapa_Atual, by its order).
+inline constexpr int kChangeAuthorsVersion = 13;
+inline const QString kChangeUser = QStringLiteral("Usuario");
+inline const QString kChangeUserSetting = QStringLiteral("varko.usuario");
 
 // The receipts sent by e-mail (orders/ReceiptMail.h) and the version that adds their table.
 inline constexpr int kMailVersion = 10;

@@ -499,8 +499,9 @@ void SqliteSession::begin()
         try {
             control("BEGIN IMMEDIATE", "iniciar a transação");
             m_inTransaction = true;
-            // The write lock is ours: what the change log gains until the commit is our own.
-            m_ownFrom = m_listening && m_lastChange >= 0 ? lastChange() : -1;
+            // The write lock is ours: what the change log gains until the commit is our own,
+            // and is named after this copy's login.
+            m_ownFrom = (m_listening && m_lastChange >= 0) || !m_user.isEmpty() ? lastChange() : -1;
             return;
         } catch (const DatabaseError&) {
             if (attempt + 1 >= kBusyAttempts || sqlite3_get_autocommit(m_db) == 0)
@@ -520,7 +521,11 @@ void SqliteSession::commit()
 {
     if (m_ownFrom >= 0) {
         const qint64 to = lastChange();
-        if (to > m_ownFrom)
+        if (to > m_ownFrom && !m_user.isEmpty() && hasUserColumn())
+            run(QString("UPDATE \"%1\" SET \"%2\" = ? WHERE \"Cod_Mudanca\" > ?")
+                    .arg(schema::kChangeTable, schema::kChangeUser),
+                {m_user, m_ownFrom});
+        if (to > m_ownFrom && m_listening && m_lastChange >= 0)
             m_own.push_back({m_ownFrom + 1, to});
         m_ownFrom = -1;
     }
@@ -549,6 +554,7 @@ void SqliteSession::listen(bool on)
     m_dataVersion = -1;
     m_lastChange = -1;
     m_hasLog = false;
+    m_hasUserColumn = -1;
     m_own.clear();
     if (!on)
         return;
@@ -568,6 +574,25 @@ qint64 SqliteSession::lastChange()
     return q.next() && q.value(0).isValid() ? q.value(0).toLongLong() : 0;
 }
 
+void SqliteSession::setUser(const QString& login)
+{
+    m_user = login;
+}
+
+bool SqliteSession::hasUserColumn()
+{
+    if (m_hasUserColumn < 0) {
+        bool has = false;
+        step(QString("SELECT name FROM pragma_table_info('%1')").arg(schema::kChangeTable), {},
+             "ler os dados", [&](sqlite3_stmt* st) {
+                 has = has || stored(st, 0).compare(schema::kChangeUser, Qt::CaseInsensitive) == 0;
+                 return true;
+             });
+        m_hasUserColumn = has ? 1 : 0;
+    }
+    return m_hasUserColumn == 1;
+}
+
 bool SqliteSession::takeChanges(std::vector<RowChange>& out)
 {
     if (!m_listening || m_inTransaction || m_waiting)
@@ -585,9 +610,11 @@ bool SqliteSession::takeChanges(std::vector<RowChange>& out)
     }
     bool complete = true;
     bool first = true;
-    step(QString("SELECT \"Cod_Mudanca\", \"Tabela\", \"Chave\" FROM \"%1\" WHERE "
+    const bool named = hasUserColumn();
+    step(QString("SELECT \"Cod_Mudanca\", \"Tabela\", \"Chave\"%2 FROM \"%1\" WHERE "
                  "\"Cod_Mudanca\" > ? ORDER BY \"Cod_Mudanca\"")
-             .arg(schema::kChangeTable),
+             .arg(schema::kChangeTable,
+                  named ? QString(", \"%1\"").arg(schema::kChangeUser) : QString()),
          {m_lastChange}, "ler os dados", [&](sqlite3_stmt* st) {
              const qint64 id = sqlite3_column_int64(st, 0);
              // The log keeps its last rows only: a gap means some were dropped unread.
@@ -599,7 +626,8 @@ bool SqliteSession::takeChanges(std::vector<RowChange>& out)
              while (!m_own.empty() && m_own.front().second < id)
                  m_own.erase(m_own.begin());
              if (m_own.empty() || id < m_own.front().first)
-                 out.push_back({stored(st, 1), sqlite3_column_int64(st, 2)});
+                 out.push_back({stored(st, 1), sqlite3_column_int64(st, 2),
+                                named ? stored(st, 3) : QString()});
              return true;
          });
     // Own writes that came after the last row read wait for their turn.

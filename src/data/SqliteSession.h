@@ -57,6 +57,8 @@ public:
     // whether any came; the change log (see SchemaVersions.h) says which rows they wrote.
     void listen(bool on) override;
     bool takeChanges(std::vector<RowChange>& out) override;
+    void setUser(const QString& login) override;
+    bool hasUserColumn();
 
 private:
     class Statement;
@@ -91,6 +93,8 @@ private:
     qint64 m_dataVersion = -1;
     qint64 m_lastChange = -1; // the change log's last row read
     bool m_hasLog = false;
+    int m_hasUserColumn = -1; // whether the change log names who wrote (-1: not looked yet)
+    QString m_user;
     qint64 m_ownFrom = -1; // the change log's last row when this copy's write began
     std::vector<std::pair<qint64, qint64>> m_own; // change-log rows this copy wrote, unread
 };

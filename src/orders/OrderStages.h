@@ -52,6 +52,10 @@ std::optional<Stage> currentStage(Connection& c, int order);
 // returns it to; nullopt when the order is not cancelled.
 std::optional<Stage> stageBeforeCancellation(Connection& c, int order);
 
+// The table of each order's current stage, whose rows other copies' changes are told by
+// (the order's number as key).
+inline const QString kCurrentStageTable = QStringLiteral("TBL_Etapa_Atual");
+
 // The access level that may cancel an order or take its cancellation back.
 inline const QString kAdvancedLevel = QStringLiteral("AVANÇADO");
 

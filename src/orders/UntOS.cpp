@@ -22,6 +22,7 @@
 #include "controls/Skin.h"
 #include "controls/StatusPanels.h"
 #include "data/Clock.h"
+#include "data/ChangeWatcher.h"
 #include "data/Connection.h"
 #include "data/LiveTables.h"
 #include "data/Password.h"
@@ -72,6 +73,17 @@ const QString TFrmOS::kPaidElsewhere =
     QStringLiteral("A Ordem de Serviço %1 foi concluída em outro computador.");
 const QString TFrmOS::kDeletedElsewhere =
     QStringLiteral("A Ordem de Serviço %1 foi excluída em outro computador.");
+const QString TFrmOS::kCancelledElsewhere =
+    QStringLiteral("A Ordem de Serviço %1 foi cancelada em outro computador.");
+const QString TFrmOS::kChangedElsewhereBy =
+    QStringLiteral("A Ordem de Serviço %1 foi alterada em outro computador por %2: serviços e "
+                   "total atualizados.");
+const QString TFrmOS::kPaidElsewhereBy =
+    QStringLiteral("A Ordem de Serviço %1 foi concluída em outro computador por %2.");
+const QString TFrmOS::kDeletedElsewhereBy =
+    QStringLiteral("A Ordem de Serviço %1 foi excluída em outro computador por %2.");
+const QString TFrmOS::kCancelledElsewhereBy =
+    QStringLiteral("A Ordem de Serviço %1 foi cancelada em outro computador por %2.");
 
 QString orderNumberText(qint64 number)
 {
@@ -479,6 +491,12 @@ TFrmOS::TFrmOS(QWidget* parent)
     live->add(TbItemOS);
     connect(live, &LiveTables::reloaded, this,
             [this](Table* table) { guarded([this, table] { OrderChangedElsewhere(table); }); });
+    connect(&Conect().changes(), &ChangeWatcher::rowsChanged, this,
+            [this](const QString& table, const QList<qint64>& keys) {
+                if (m_number != 0 && keys.contains(m_number) &&
+                    table.compare(kCurrentStageTable, Qt::CaseInsensitive) == 0)
+                    guarded([this] { StageChangedElsewhere(); });
+            });
 
     resize(900, 520);
 
@@ -668,16 +686,47 @@ void TFrmOS::OrderChangedElsewhere(Table* table)
     if (m_number == 0 || (table != TbOS && table != TbItemOS))
         return;
     const QString number = orderNumberText(m_number);
-    QString note = kChangedElsewhere.arg(number);
+    // Every write of its items writes the order's total too, in the same transaction.
+    QString who = Conect().changes().author(TbOS->tableName(), m_number);
+    const auto line = [&](const QString& plain, const QString& by) {
+        return who.isEmpty() ? plain.arg(number) : by.arg(number, who);
+    };
+    QString note = line(kChangedElsewhere, kChangedElsewhereBy);
     if (!orderOpen()) {
         // Paid, it has left the open orders the prompt's filter holds: shown as stored.
         const bool gone = !readOrder(Conect(), m_number).found;
         if (!gone && (!TbOS->active() || TbOS->isEmpty()))
             showAsStored();
-        note = (gone ? kDeletedElsewhere : kPaidElsewhere).arg(number);
+        if (!gone && who.isEmpty())
+            who = lastStageUser();
+        note = gone ? line(kDeletedElsewhere, kDeletedElsewhereBy)
+                    : line(kPaidElsewhere, kPaidElsewhereBy);
         lockWrites();
     }
+    showStage();
     LblOutraCopia->setText(note);
+    LblOutraCopia->show();
+}
+
+QString TFrmOS::lastStageUser() const
+{
+    // The payment and the cancellation record their login in the stage's history too.
+    const std::vector<StageChange> h = stageHistory(Conect(), int(m_number));
+    return h.empty() ? QString() : h.back().user;
+}
+
+void TFrmOS::StageChangedElsewhere()
+{
+    showStage();
+    if (currentStage(Conect(), int(m_number)) != Stage::Cancelado)
+        return;
+    QString who = Conect().changes().author(kCurrentStageTable, m_number);
+    if (who.isEmpty())
+        who = lastStageUser();
+    const QString number = orderNumberText(m_number);
+    lockWrites();
+    LblOutraCopia->setText(who.isEmpty() ? kCancelledElsewhere.arg(number)
+                                         : kCancelledElsewhereBy.arg(number, who));
     LblOutraCopia->show();
 }
 

@@ -109,6 +109,10 @@ public:
     // shown as stored (by the table layer) and the form says what happened; an order paid
     // or deleted elsewhere takes no more writes.
     void OrderChangedElsewhere(Table* table);
+    // Another copy changed the order's stage: shown, and a cancelled order takes no more
+    // writes.
+    void StageChangedElsewhere();
+    QString lastStageUser() const;
 
     // The filter text that hands this order to another table object: "Cod_Ordem='00012'".
     QString orderFilter() const;
@@ -155,6 +159,12 @@ public:
     static const QString kChangedElsewhere;
     static const QString kPaidElsewhere;
     static const QString kDeletedElsewhere;
+    static const QString kCancelledElsewhere;
+    // The same lines naming who made the change (" por %2").
+    static const QString kChangedElsewhereBy;
+    static const QString kPaidElsewhereBy;
+    static const QString kDeletedElsewhereBy;
+    static const QString kCancelledElsewhereBy;
     // The 18 lines of the shortcut help, joined by "\r".
     static QString helpText();
 

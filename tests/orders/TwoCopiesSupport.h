@@ -262,6 +262,7 @@ private:
             o["f3"] = os->Salvar->isEnabled();
             o["f6"] = os->OpodePagamento->isEnabled();
             o["note"] = os->LblOutraCopia->isHidden() ? QString() : os->LblOutraCopia->text();
+            o["stage"] = os->LblEtapa->text();
         }
         o["dialog"] = FrmIncluirItenComp && FrmIncluirItenComp->isVisible();
         o["payment"] = FrmFormaPgto && FrmFormaPgto->isVisible();

@@ -7,6 +7,8 @@
 #include "TwoCopiesSupport.h"
 
 #include "data/ChangeWatcher.h"
+#include "data/Password.h"
+#include "orders/OrderStages.h"
 
 #include <QElapsedTimer>
 #include <cstdlib>
@@ -153,6 +155,49 @@ private slots:
                      .arg(orderNumberText(n)));
         QCOMPARE(r["total"].toString(), QString("R$25,50"));
         QVERIFY(!r["f2"].toBool() && !r["f3"].toBool() && !r["f6"].toBool());
+    }
+
+    // B works logged in as JOAO: A's line names him for an item added and for the payment.
+    void workFormNamesWhoChangedTheOrder()
+    {
+        db->connection().exec("INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Senha\", "
+                              "\"ConfSenha\", \"Acesso\") VALUES (?, ?, ?, ?, ?)",
+                              {"JOAO", "JOAO", password::hash("SENHA"), "", "BÁSICO"});
+        QVERIFY((*b)({"loginform"})["login"].toBool());
+        QVERIFY((*b)({"login", "JOAO", "SENHA"})["main"].toBool());
+        const QString order = orderNumberText(n);
+        QVERIFY((*a)({"open", QString::number(n)})["workForm"].toBool());
+
+        (*b)({"open", QString::number(n)});
+        (*b)({"f2"});
+        QVERIFY(errorsOf((*b)({"add", "LIMPEZA", "1"})).isEmpty());
+        (*b)({"esc"});
+        QVERIFY(showsWithinASecond([](const QJsonObject& s) { return s["items"].toInt() == 1; }));
+        QCOMPARE(a->last["note"].toString(),
+                 QString("A Ordem de Serviço %1 foi alterada em outro computador por JOAO: "
+                         "serviços e total atualizados.")
+                     .arg(order));
+        QVERIFY((*b)({"f3"})["payment"].toBool());
+        QVERIFY(errorsOf((*b)({"pay", "30"})).isEmpty());
+        QVERIFY(showsWithinASecond([](const QJsonObject& s) { return !s["orderOpen"].toBool(); }));
+        QCOMPARE(a->last["note"].toString(),
+                 QString("A Ordem de Serviço %1 foi concluída em outro computador por JOAO.")
+                     .arg(order));
+    }
+
+    // Another copy cancels the order A has open: A shows the stage, says who cancelled it
+    // (from the stage's history: that copy named no login) and takes no more writes.
+    void workFormShowsAnOrderCancelledElsewhere()
+    {
+        QVERIFY((*a)({"open", QString::number(n)})["f2"].toBool());
+        changeStage(db->connection(), n, Stage::Cancelado, "ANA", kAdvancedLevel);
+        QVERIFY(showsWithinASecond([](const QJsonObject& s) { return !s["f2"].toBool(); }));
+        const QJsonObject r = a->last;
+        QCOMPARE(r["note"].toString(),
+                 QString("A Ordem de Serviço %1 foi cancelada em outro computador por ANA.")
+                     .arg(orderNumberText(n)));
+        QCOMPARE(r["stage"].toString(), QString("Etapa: Cancelado"));
+        QVERIFY(!r["f3"].toBool() && !r["f6"].toBool());
     }
 
     // The picker lists a client added and a client renamed elsewhere; the row chosen, the
