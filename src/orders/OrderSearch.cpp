@@ -360,6 +360,27 @@ public:
         return std::move(m_rows);
     }
 
+    // The orders of these numbers that every condition takes, newest first.
+    std::vector<OrderRow> among(const std::vector<int>& numbers)
+    {
+        constexpr size_t kPerStatement = 500;
+        for (size_t from = 0; from < numbers.size(); from += kPerStatement) {
+            Sql sql = select();
+            QStringList marks;
+            for (size_t i = from; i < numbers.size() && i < from + kPerStatement; ++i) {
+                marks << m_b.integer();
+                sql.values << m_b.number(numbers[i]);
+            }
+            sql.text += QString("o.\"Cod_Ordem\" IN (%1)").arg(marks.join(QStringLiteral(", ")));
+            sql += conditions();
+            sql.text += QStringLiteral(" ORDER BY o.\"Cod_Ordem\" DESC");
+            readRows(sql);
+        }
+        std::sort(m_rows.begin(), m_rows.end(),
+                  [](const OrderRow& a, const OrderRow& b) { return a.number > b.number; });
+        return std::move(m_rows);
+    }
+
 private:
     bool done() const { return int(m_rows.size()) >= m_limit || m_top <= 1; }
 
@@ -508,6 +529,13 @@ OrderSearch::OrderSearch(Connection& connection) : m_conn(connection) {}
 std::vector<OrderRow> OrderSearch::page(const OrderQuery& query, int belowNumber, int limit)
 {
     return Search(m_conn, query, limit).run(belowNumber);
+}
+
+std::vector<OrderRow> OrderSearch::rows(const OrderQuery& query, const std::vector<int>& numbers)
+{
+    if (numbers.empty())
+        return {};
+    return Search(m_conn, query, int(numbers.size())).among(numbers);
 }
 
 std::vector<std::pair<Stage, int>> OrderSearch::stageCounts()

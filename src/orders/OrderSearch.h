@@ -79,6 +79,10 @@ public:
     // Throws DatabaseError.
     std::vector<OrderRow> page(const OrderQuery& query, int belowNumber, int limit);
 
+    // The orders of these numbers that the query takes, newest first: the desk reads again
+    // by number the orders another copy changed. Throws DatabaseError.
+    std::vector<OrderRow> rows(const OrderQuery& query, const std::vector<int>& numbers);
+
     // How many orders stand at each stage, every stage but "Entregue" and "Cancelado", in
     // the order of allStages(), stages with none included. Reads only the orders at those
     // stages.

@@ -18,6 +18,7 @@
 #include "controls/HandlerGuard.h"
 #include "controls/Keys.h"
 #include "controls/MessageBox.h"
+#include "data/ChangeWatcher.h"
 #include "data/Clock.h"
 #include "data/Formats.h"
 #include "data/ProcessConnection.h"
@@ -38,6 +39,15 @@ QPointer<TFrmConsultaOS> FrmConsultaOS;
 
 const QString TFrmConsultaOS::kReturnOpened =
     QStringLiteral("Aberta a OS %1, retorno em garantia da OS %2.");
+const QString TFrmConsultaOS::kLeftList =
+    QStringLiteral("A Ordem de Serviço %1 foi alterada em outro computador e saiu da lista.");
+const QString TFrmConsultaOS::kLeftListBy =
+    QStringLiteral("A Ordem de Serviço %1 foi alterada em outro computador por %2 e saiu da "
+                   "lista.");
+const QString TFrmConsultaOS::kDeletedElsewhere =
+    QStringLiteral("A Ordem de Serviço %1 foi excluída em outro computador.");
+const QString TFrmConsultaOS::kDeletedElsewhereBy =
+    QStringLiteral("A Ordem de Serviço %1 foi excluída em outro computador por %2.");
 
 // --- DeskRows ---
 
@@ -92,6 +102,38 @@ void DeskRows::readNextPage()
     m_rows.insert(m_rows.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
     endInsertRows();
+}
+
+std::vector<int> DeskRows::apply(const std::vector<int>& numbers,
+                                 const std::vector<OrderRow>& fresh)
+{
+    std::vector<int> left;
+    for (const int number : numbers) {
+        const auto it = std::find_if(fresh.begin(), fresh.end(),
+                                     [number](const OrderRow& r) { return r.number == number; });
+        const int at = rowOf(number);
+        if (at >= 0 && it == fresh.end()) {
+            beginRemoveRows({}, at, at);
+            m_rows.erase(m_rows.begin() + at);
+            endRemoveRows();
+            left.push_back(number);
+        } else if (at >= 0) {
+            m_rows[size_t(at)] = *it;
+            emit dataChanged(index(at, 0), index(at, columnCount() - 1));
+        } else if (it != fresh.end()) {
+            // Newest first: its place is before the first row of a lower number.
+            const auto place =
+                std::find_if(m_rows.begin(), m_rows.end(),
+                             [number](const OrderRow& r) { return r.number < number; });
+            if (place == m_rows.end() && !m_exhausted)
+                continue; // below the rows read: its page brings it
+            const int row = int(place - m_rows.begin());
+            beginInsertRows({}, row, row);
+            m_rows.insert(place, *it);
+            endInsertRows();
+        }
+    }
+    return left;
 }
 
 const OrderRow* DeskRows::rowAt(int row) const
@@ -350,6 +392,7 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     StatusBar->addPanel(120);
     StatusBar->addPanel(400,
                         "Enter: abrir/visualizar   F3: visualizar   F4: etapa   F6/F7: 2ª via");
+    StatusBar->addPanel(400); // what another copy's change took out of the list
 
     LblGarantia = new QLabel(this);
     LblGarantia->setObjectName("LblGarantia");
@@ -458,6 +501,67 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     TxtBusca->installEventFilter(this);
     GridOrdens->installEventFilter(this);
     TxtBusca->setFocus();
+
+    // What other copies commit to the orders shown, their stages and their clients shows by
+    // itself, the search typed, the chosen order, the scroll and the focus kept.
+    ChangeWatcher& changes = Conect().changes();
+    connect(&changes, &ChangeWatcher::rowsChanged, this,
+            [this](const QString& table, const QList<qint64>& keys) {
+                guarded([&] { OrdersChangedElsewhere(table, keys); });
+            });
+    connect(&changes, &ChangeWatcher::everythingChanged, this, [this] {
+        if (m_shown)
+            guarded([this] { readAgain(); });
+    });
+    changes.subscribe(this);
+}
+
+void TFrmConsultaOS::OrdersChangedElsewhere(const QString& table, const QList<qint64>& keys)
+{
+    if (!m_shown)
+        return;
+    const auto is = [&table](const QString& name) {
+        return table.compare(name, Qt::CaseInsensitive) == 0;
+    };
+    if (is(QStringLiteral("TbCliente"))) {
+        // A client's CPF or telephone may bring orders into a search by digits, or take them
+        // out: read again as stored, where the rows and the chosen one are kept.
+        const OrderQuery q = query();
+        if (std::any_of(q.text.begin(), q.text.end(), [](QChar c) { return c.isDigit(); }))
+            readAgain();
+        return;
+    }
+    const bool orders = is(QStringLiteral("TBL_Ordem_Servico"));
+    if (!orders && !is(kCurrentStageTable))
+        return;
+    std::vector<int> numbers;
+    for (qint64 k : keys)
+        numbers.push_back(int(k));
+    const OrderRow* was = chosen();
+    const int number = was ? was->number : 0;
+    const int row = GridOrdens->currentIndex().row();
+    const int scroll = GridOrdens->verticalScrollBar()->value();
+    const std::vector<int> left = Ordens->apply(numbers, m_search->rows(m_query, numbers));
+    // The chosen order stays chosen; when it left, the row that took its place.
+    const int again = number ? Ordens->rowOf(number) : -1;
+    if (again >= 0 || !left.empty())
+        choose(again >= 0 ? again : std::min(std::max(row, 0), Ordens->rowCount() - 1));
+    GridOrdens->verticalScrollBar()->setValue(scroll);
+    showChosen();
+    if (!left.empty()) {
+        const int gone = left.front();
+        QString who = Conect().changes().author(table, gone);
+        bool deleted = false;
+        if (orders) {
+            deleted = m_search->rows(OrderQuery{}, {gone}).empty();
+        }
+        const QString text = orderNumberText(gone);
+        StatusBar->setPanelText(
+            3, deleted ? (who.isEmpty() ? kDeletedElsewhere.arg(text)
+                                        : kDeletedElsewhereBy.arg(text, who))
+                       : (who.isEmpty() ? kLeftList.arg(text) : kLeftListBy.arg(text, who)));
+    }
+    showCounts();
 }
 
 void TFrmConsultaOS::FormShow()

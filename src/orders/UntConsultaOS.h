@@ -46,6 +46,11 @@ public:
     const OrderRow* rowAt(int row) const;
     // The row showing the order `number`, or -1.
     int rowOf(int number) const;
+    // The orders of these numbers as read again (`fresh`: those the search still takes): a
+    // row shown takes its new values, or leaves when it is not among them; an order that
+    // now belongs comes in at its place among the rows read so far (below the last one it
+    // waits for its page). Answers the numbers of the rows that left.
+    std::vector<int> apply(const std::vector<int>& numbers, const std::vector<OrderRow>& fresh);
     // How many pages were read since the last reading from the top (the tests look).
     int pagesRead() const { return m_pages; }
 
@@ -149,6 +154,11 @@ public:
     static const QString kNotOpen;
     static const QString kNotPaid;
     static const QString kReturnOpened; // "%1" the return, "%2" the order it returns to
+    // The status bar's note on a row that left the list for a change made elsewhere.
+    static const QString kLeftList;
+    static const QString kLeftListBy;
+    static const QString kDeletedElsewhere;
+    static const QString kDeletedElsewhereBy;
 
 protected:
     bool event(QEvent* event) override;
@@ -160,6 +170,8 @@ private:
     void showCounts();
     void showChosen();
     void showWarranty();
+    // Another copy committed orders or stages (by the orders' numbers), or clients.
+    void OrdersChangedElsewhere(const QString& table, const QList<qint64>& keys);
     void choose(int row);
     // The rows of one screen of the grid and one beyond.
     int screenRows() const;

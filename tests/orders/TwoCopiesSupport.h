@@ -24,6 +24,7 @@
 #include "data/ProcessConnection.h"
 #include "orders/UntAbertOS.h"
 #include "orders/UntConclusaoOS.h"
+#include "orders/UntConsultaOS.h"
 #include "orders/UntFormaPgto.h"
 #include "orders/UntLaudo.h"
 #include "orders/UntListCliente.h"
@@ -218,6 +219,16 @@ private:
             QTest::mouseClick(d->BdcOk, Qt::LeftButton);
         } else if (cmd == "laudoesc" && FrmLaudo) {
             press(FrmLaudo->TxtLaudo, Qt::Key_Escape);
+        } else if (cmd == "desk") { // the order desk, "Situação" chosen, a search typed
+            TFrmConsultaOS* f = createForm(FrmConsultaOS);
+            showModeless(f);
+            QApplication::setActiveWindow(f);
+            f->CbSituacao->setCurrentIndex(w.value(1).toInt());
+            f->TxtBusca->setFocus();
+            QTest::keyClicks(f->TxtBusca, w.value(2));
+        } else if (cmd == "deskrow" && FrmConsultaOS) { // Down pressed in the search box
+            for (int i = 0; i < w.value(1).toInt(); ++i)
+                QTest::keyClick(FrmConsultaOS->TxtBusca, Qt::Key_Down);
         } else if (cmd == "quit") {
             QCoreApplication::exit(0);
         }
@@ -282,6 +293,22 @@ private:
             o["registerName"] = f->TxtRSCadCliente->text();
             o["registerCity"] = f->TxtCidadeCadCliente->text();
             o["registerNote"] = f->LblOutraCopia->isHidden() ? QString() : f->LblOutraCopia->text();
+        }
+        if (TFrmConsultaOS* f = FrmConsultaOS; f && f->isVisible()) {
+            QJsonArray rows;
+            for (const OrderRow& r : f->Ordens->rows())
+                rows.append(QJsonArray{r.number, r.stage, r.total.toString()});
+            o["deskRows"] = rows;
+            const OrderRow* c = f->chosen();
+            o["deskCurrent"] = c ? c->number : 0;
+            o["deskTyped"] = f->TxtBusca->text();
+            o["deskFocus"] = f->TxtBusca->hasFocus();
+            o["deskScroll"] = f->GridOrdens->verticalScrollBar()->value();
+            o["deskNote"] = f->StatusBar->panelText(3);
+            QStringList counts;
+            for (const QLabel* l : f->LblEtapas)
+                counts << l->text();
+            o["deskCounts"] = counts.join(" / ");
         }
         o["opening"] = FrmAbrtOS && FrmAbrtOS->isVisible();
         o["laudo"] = FrmLaudo && FrmLaudo->isVisible();

@@ -200,6 +200,70 @@ private slots:
         QVERIFY(!r["f3"].toBool() && !r["f6"].toBool());
     }
 
+    // The desk, on the open orders of a client searched by name, follows what the other
+    // copies commit: a stage changed, an order added, a total changed; an order paid leaves
+    // the list with a note naming who; the search typed, the chosen order and the focus stay.
+    void deskFollowsOrdersChangedElsewhere()
+    {
+        db->connection().exec("INSERT INTO \"TbCadUso\" (\"Nome\", \"Login\", \"Senha\", "
+                              "\"ConfSenha\", \"Acesso\") VALUES (?, ?, ?, ?, ?)",
+                              {"JOAO", "JOAO", password::hash("SENHA"), "", "BÁSICO"});
+        QList<int> orders{n};
+        for (int i = 0; i < 4; ++i)
+            orders << addOrder(db->connection(), "MARIA DA SILVA");
+        addOrder(db->connection(), "JOSE SOUZA");
+        const auto numbers = [](const QJsonObject& s) {
+            QList<int> out;
+            for (const QJsonValue& r : s["deskRows"].toArray())
+                out << r.toArray()[0].toInt();
+            return out;
+        };
+        const auto cell = [](const QJsonObject& s, int number, int column) {
+            for (const QJsonValue& r : s["deskRows"].toArray())
+                if (r.toArray()[0].toInt() == number)
+                    return r.toArray()[column].toString();
+            return QString("(not shown)");
+        };
+        QJsonObject r = (*a)({"desk", "1", "maria"});
+        QCOMPARE(numbers(r), (QList<int>{orders[4], orders[3], orders[2], orders[1], n}));
+        r = (*a)({"deskrow", "2"});
+        QCOMPARE(r["deskCurrent"].toInt(), orders[2]);
+        const QString counts = r["deskCounts"].toString();
+
+        changeStage(db->connection(), orders[2], Stage::EmAnalise, "ANA", "BÁSICO");
+        QVERIFY(showsWithinASecond([&](const QJsonObject& s) {
+            return cell(s, orders[2], 1) == stageText(Stage::EmAnalise);
+        }));
+        QVERIFY(a->last["deskCounts"].toString() != counts);
+        const int added = addOrder(db->connection(), "MARIA DA SILVA");
+        QVERIFY(
+            showsWithinASecond([&](const QJsonObject& s) { return numbers(s).value(0) == added; }));
+        r = a->last;
+        QCOMPARE(r["deskCurrent"].toInt(), orders[2]);
+        QCOMPARE(r["deskTyped"].toString(), QString("maria"));
+        QVERIFY(r["deskFocus"].toBool());
+        QCOMPARE(r["deskNote"].toString(), QString());
+
+        QVERIFY((*b)({"loginform"})["login"].toBool());
+        QVERIFY((*b)({"login", "JOAO", "SENHA"})["main"].toBool());
+        (*b)({"open", QString::number(n)});
+        (*b)({"f2"});
+        QVERIFY(errorsOf((*b)({"add", "LIMPEZA", "1"})).isEmpty());
+        (*b)({"esc"});
+        QVERIFY(
+            showsWithinASecond([&](const QJsonObject& s) { return cell(s, n, 2) == "R$25,50"; }));
+        QVERIFY((*b)({"f3"})["payment"].toBool());
+        QVERIFY(errorsOf((*b)({"pay", "30"})).isEmpty());
+        QVERIFY(showsWithinASecond([&](const QJsonObject& s) { return !numbers(s).contains(n); }));
+        r = a->last;
+        QCOMPARE(r["deskNote"].toString(),
+                 QString("A Ordem de Serviço %1 foi alterada em outro computador por JOAO e "
+                         "saiu da lista.")
+                     .arg(orderNumberText(n)));
+        QCOMPARE(r["deskCurrent"].toInt(), orders[2]);
+        QCOMPARE(r["deskTyped"].toString(), QString("maria"));
+    }
+
     // The picker lists a client added and a client renamed elsewhere; the row chosen, the
     // letters typed and the focus stay as they were.
     void pickerFollowsClientsAddedAndChangedElsewhere()

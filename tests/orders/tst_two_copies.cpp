@@ -16,7 +16,7 @@ using namespace varko::test;
 
 namespace {
 
-struct OrderRow
+struct StoredOrderRow
 {
     QString client;
     bool paid;
@@ -423,7 +423,7 @@ private:
     QString checkStored()
     {
         Connection& c = db->connection();
-        QMap<qint64, OrderRow> os;
+        QMap<qint64, StoredOrderRow> os;
         Table t(c, "TBL_Ordem_Servico");
         t.addAllFields();
         t.open();
