@@ -29,6 +29,8 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
     connect(&m_model, &QAbstractItemModel::modelReset, this, &DbGrid::fitColumns);
     connect(&m_model, &QAbstractItemModel::layoutChanged, this, &DbGrid::fitColumns);
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, &DbGrid::fitColumns);
+    // Rows that came in or left may have taken the selection from the current row.
+    connect(&m_model, &TableModel::stepsFollowed, this, &DbGrid::showCurrentRow);
     connect(&m_model, &QAbstractItemModel::dataChanged, this, &DbGrid::fitChangedCells);
 }
 

@@ -231,10 +231,11 @@ int DbLookupComboBox::rowOfKey(const QVariant& key) const
             return -1;
         }
     }
-    // A text key is found as Locate finds it, reading only the rows that may hold it; a
-    // table editing its row also holds the pending values, which only a scan sees.
-    if ((k->type() == ColumnType::Text || k->type() == ColumnType::Memo) && !t.isEditing() &&
-        !wanted.toString().isEmpty())
+    // A key is found as Locate finds it, reading only the rows that may hold it (the table's
+    // own key by its index); a table editing its row also holds the pending values, which
+    // only a scan sees.
+    const bool text = k->type() == ColumnType::Text || k->type() == ColumnType::Memo;
+    if (!t.isEditing() && (!text || !wanted.toString().isEmpty()))
         return t.find(k->name(), wanted);
     for (int r = 0; r < t.rowCount(); ++r)
         if (sameKey(k->type(), t.rowValue(r, k->column()), wanted))

@@ -18,6 +18,7 @@ void TableModel::setDataSource(DataSource* ds)
     m_ds = ds;
     if (m_ds) {
         connect(m_ds, &DataSource::dataSetChanged, this, &TableModel::reset);
+        connect(m_ds, &DataSource::rowsReloaded, this, &TableModel::followSteps);
         connect(m_ds, &DataSource::currentRowChanged, this, &TableModel::rowMoved);
         connect(m_ds, &DataSource::fieldChanged, this, &TableModel::fieldChanged);
         connect(m_ds, &QObject::destroyed, this, &TableModel::reset);
@@ -72,7 +73,9 @@ void TableModel::setTitleFont(const QFont& f)
 int TableModel::rowCount(const QModelIndex& parent) const
 {
     const Table* t = table();
-    return parent.isValid() || !t || !t->active() ? 0 : t->rowCount();
+    if (parent.isValid() || !t || !t->active())
+        return 0;
+    return m_stepRows ? *m_stepRows : t->rowCount();
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const
@@ -85,7 +88,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     const Field* f = fieldAt(index.column());
-    if (!f)
+    if (!f || index.row() >= f->table().rowCount())
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -127,9 +130,44 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 
 void TableModel::reset()
 {
+    // A reload told row by row has been followed already.
+    if (const Table* t = table(); t && t->tellsSteps())
+        return;
     beginResetModel();
     m_lastCurrent = table() ? table()->currentRow() : -1;
     endResetModel();
+}
+
+void TableModel::followSteps(const std::vector<RowStep>& steps)
+{
+    const Table* t = table();
+    if (!t)
+        return;
+    // The table holds the rows as they are after every step; the views are taken through
+    // them one by one from the count they held before.
+    int rows = t->rowCount();
+    for (const RowStep& s : steps)
+        rows += s.kind == RowStep::Removed ? 1 : s.kind == RowStep::Inserted ? -1 : 0;
+    m_stepRows = rows;
+    for (const RowStep& s : steps) {
+        if (s.kind == RowStep::Removed) {
+            beginRemoveRows(QModelIndex(), s.row, s.row);
+            m_stepRows = --rows;
+            endRemoveRows();
+        } else if (s.kind == RowStep::Inserted) {
+            beginInsertRows(QModelIndex(), s.row, s.row);
+            m_stepRows = ++rows;
+            endInsertRows();
+        }
+    }
+    m_stepRows.reset();
+    const int last = columnCount() - 1;
+    if (last >= 0)
+        for (const RowStep& s : steps)
+            if (s.kind == RowStep::Changed && s.row < rowCount())
+                emit dataChanged(index(s.row, 0), index(s.row, last));
+    m_lastCurrent = t->currentRow();
+    emit stepsFollowed();
 }
 
 void TableModel::rowMoved()

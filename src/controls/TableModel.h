@@ -52,8 +52,15 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // The steps of a reload were followed (the current row may stand elsewhere now).
+    void stepsFollowed();
+
 private:
     void reset();
+    // Rows read again by key: removed, inserted and changed row by row, as the table took
+    // them, instead of a reset that makes a view lay out every row anew.
+    void followSteps(const std::vector<RowStep>& steps);
     void rowMoved();
     void fieldChanged(int column);
 
@@ -62,6 +69,8 @@ private:
     std::optional<QColor> m_titleColor;
     std::optional<QFont> m_titleFont;
     int m_lastCurrent = -1;
+    // While the steps of a reload are told: the rows the views hold at that step.
+    std::optional<int> m_stepRows;
 };
 
 // Makes a shown row current (Table::moveTo). Settling the pending row on the way may drop

@@ -21,6 +21,21 @@ public:
     virtual void updateRecord() = 0;
 };
 
+// One step of a change of the shown rows made row by row (Table::reloadKeys), in the order
+// taken: a row removed at its place then, a row inserted at its place then, or a row read
+// again over itself (its place unchanged).
+struct RowStep
+{
+    enum Kind
+    {
+        Removed,
+        Inserted,
+        Changed
+    };
+    Kind kind;
+    int row;
+};
+
 class DataSource : public QObject
 {
     Q_OBJECT
@@ -46,6 +61,9 @@ public:
 signals:
     void stateChanged();
     void dataSetChanged();
+    // Sent just before a dataSetChanged that these steps tell whole (a view may follow them
+    // instead of reading every row again; Table::tellsSteps() holds during that signal).
+    void rowsReloaded(const std::vector<varko::RowStep>& steps);
     void currentRowChanged();
     void fieldChanged(int column);
 

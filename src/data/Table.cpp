@@ -652,7 +652,7 @@ void Table::refresh()
     notifyMoved();
 }
 
-void Table::indexKeys()
+void Table::indexKeys() const
 {
     if (m_keySlotsMade)
         return;
@@ -662,6 +662,53 @@ void Table::indexKeys()
         m_keySlots.emplace(cell(slot, 0).toInt(), slot);
     m_keySlotsMade = true;
 }
+
+namespace {
+
+// The steps that take the shown rows from before to after a reloadKeys, given where the
+// rows it touched were (`was`: held rows, by their old places) and are (`now`: rows read, by
+// their new places), both sorted; every other row kept its order. A row read over itself
+// that stands between the same untouched rows as before, in the same order among such rows,
+// is only changed; the others leave from the last up, then come in from the first down.
+std::vector<RowStep> rowSteps(const std::vector<std::pair<int, int>>& was,
+                              const std::vector<std::pair<int, int>>& now)
+{
+    // slot -> (untouched rows before it, its row), before
+    std::unordered_map<int, std::pair<int, int>> oldGap;
+    for (size_t i = 0; i < was.size(); ++i)
+        oldGap.emplace(was[i].second, std::pair(was[i].first - int(i), was[i].first));
+    std::vector<char> staysNow(now.size(), 0);
+    std::unordered_map<int, char> stays; // slot -> 1
+    int lastOld = -1;
+    bool ordered = true;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const auto it = oldGap.find(now[i].second);
+        if (it == oldGap.end() || it->second.first != now[i].first - int(i))
+            continue;
+        staysNow[i] = 1;
+        const int oldRow = it->second.second;
+        ordered = ordered && oldRow > lastOld;
+        lastOld = oldRow;
+        stays.emplace(now[i].second, 1);
+    }
+    if (!ordered) { // some swapped places: every one of them leaves and comes back
+        stays.clear();
+        std::fill(staysNow.begin(), staysNow.end(), 0);
+    }
+    std::vector<RowStep> steps;
+    for (auto it = was.rbegin(); it != was.rend(); ++it)
+        if (!stays.count(it->second))
+            steps.push_back({RowStep::Removed, it->first});
+    for (size_t i = 0; i < now.size(); ++i)
+        if (!staysNow[i])
+            steps.push_back({RowStep::Inserted, now[i].first});
+    for (size_t i = 0; i < now.size(); ++i)
+        if (staysNow[i])
+            steps.push_back({RowStep::Changed, now[i].first});
+    return steps;
+}
+
+} // namespace
 
 Table::Reloaded Table::reloadKeys(const QList<qint64>& keys)
 {
@@ -674,17 +721,23 @@ Table::Reloaded Table::reloadKeys(const QList<qint64>& keys)
     }
     indexKeys();
     const int currentSlot = m_cur >= 0 ? slotOf(m_cur) : -1;
-    // The rows held leave their places first: what is read again may sort elsewhere.
+    // The rows held leave their places first: what is read again may sort elsewhere. Their
+    // places are taken before any leaves, and they leave from the last one up.
     std::vector<int> held;
+    std::vector<std::pair<int, int>> wasAt; // (row, slot) of the held rows shown
     for (qint64 key : keys) {
         const auto it = m_keySlots.find(int(key));
         if (it == m_keySlots.end())
             continue;
         const int row = m_order.rowOf(it->second);
         if (row >= 0)
-            m_order.erase(row);
+            wasAt.emplace_back(row, it->second);
         held.push_back(it->second);
     }
+    std::sort(wasAt.begin(), wasAt.end());
+    wasAt.erase(std::unique(wasAt.begin(), wasAt.end()), wasAt.end());
+    for (auto it = wasAt.rbegin(); it != wasAt.rend(); ++it)
+        m_order.erase(it->first);
     const auto where = readConditions();
     std::vector<int> read;
     if (where) {
@@ -724,7 +777,22 @@ Table::Reloaded Table::reloadKeys(const QList<qint64>& keys)
     const int was = m_cur;
     const int at = currentSlot < 0 || r.currentRemoved ? m_cur : m_order.rowOf(currentSlot);
     setCurrent(at < 0 ? 0 : at, false);
-    notifyDataSet();
+    std::vector<std::pair<int, int>> nowAt; // (row, slot) of the rows read
+    nowAt.reserve(read.size());
+    for (int slot : read)
+        nowAt.emplace_back(m_order.rowOf(slot), slot);
+    std::sort(nowAt.begin(), nowAt.end());
+    const std::vector<RowStep> steps = rowSteps(wasAt, nowAt);
+    for (DataSource* ds : m_sources)
+        emit ds->rowsReloaded(steps);
+    m_tellingSteps = true;
+    try {
+        notifyDataSet();
+    } catch (...) {
+        m_tellingSteps = false;
+        throw;
+    }
+    m_tellingSteps = false;
     if (m_cur != was || r.currentRemoved || (currentSlot >= 0 && seen[size_t(currentSlot)]))
         notifyMoved();
     return r;
@@ -845,6 +913,19 @@ int Table::search(const QString& column, const QVariant& value, LocateOptions op
             wanted = Money::fromDouble(value.toDouble()).units();
     } catch (const DatabaseError&) {
         return -1;
+    }
+    // The key is found by the index of keys, not by reading every row.
+    if (idx == 0 && m_state == TableState::Browse &&
+        (type == ColumnType::Counter || type == ColumnType::Integer)) {
+        if (!wanted.isValid() || wanted.isNull())
+            return -1;
+        bool ok = false;
+        const qint64 key = wanted.toLongLong(&ok);
+        if (!ok || key != qint64(int(key)))
+            return -1;
+        indexKeys();
+        const auto it = m_keySlots.find(int(key));
+        return it == m_keySlots.end() ? -1 : m_order.rowOf(it->second);
     }
     return m_order.findValue(idx, type, wanted);
 }

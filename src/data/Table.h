@@ -105,6 +105,8 @@ public:
     // nothing is read until the table is back in browse state (`deferred`). A table that
     // holds a window of keys only reads again the rows it holds.
     Reloaded reloadKeys(const QList<qint64>& keys);
+    // While the data links hear of a reloadKeys whose steps they were told (rowsReloaded).
+    bool tellsSteps() const { return m_tellingSteps; }
     bool locate(const QString& column, const QVariant& value, LocateOptions options = {});
     // The row Locate would make current, without moving: -1 when none, or when the table
     // is closed or editing (its pending row is not searched).
@@ -171,7 +173,7 @@ private:
     void updatePending();
     void postInsert();
     // m_keySlots made for the rows shown, when not yet.
-    void indexKeys();
+    void indexKeys() const;
     void postEdit();
     void setState(TableState s);
     std::vector<QVariant> pendingRow() const; // the pending values of the read columns
@@ -216,8 +218,9 @@ private:
     bool m_bof = true;
     std::vector<DataSource*> m_sources;
     // The slot of each shown row's key, made at the first reloadKeys of a snapshot.
-    std::unordered_map<int, int> m_keySlots;
-    bool m_keySlotsMade = false;
+    mutable std::unordered_map<int, int> m_keySlots;
+    mutable bool m_keySlotsMade = false;
+    bool m_tellingSteps = false;
 };
 
 } // namespace varko

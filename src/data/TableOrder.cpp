@@ -149,8 +149,8 @@ int TableOrder::sortedPosition(int slot) const
 int TableOrder::insert(int slot)
 {
     const int at = sortedPosition(slot);
-    m_typed.clear(); // made again at the next search as typed
     m_rows.insert(m_rows.begin() + at, slot);
+    typedInserted(at);
     if (sortsByText())
         m_keys.insert(m_keys.begin() + at, primaryKey(m_store.apartText(slot)));
     // The search indexes take the row in: made again, they would cost a sort of every row.
@@ -183,7 +183,7 @@ int TableOrder::rowOf(int slot) const
 
 void TableOrder::erase(int at)
 {
-    m_typed.clear(); // made again at the next search as typed
+    typedErasing(at);
     const int slot = m_rows[size_t(at)];
     for (auto l = m_lookups.begin(); l != m_lookups.end();) {
         // The row's values are still those the index holds.
@@ -267,6 +267,55 @@ std::pair<quint64, quint64> foldedKey(QStringView t)
 }
 
 } // namespace
+
+void TableOrder::typedMinima()
+{
+    const size_t n = m_typed.size() / 2;
+    for (size_t i = n - 1; i > 0; --i)
+        m_typed[i] = std::min(m_typed[2 * i], m_typed[2 * i + 1]);
+}
+
+void TableOrder::typedInserted(int at)
+{
+    if (m_typed.empty() || !sortsByText())
+        return;
+    const size_t n = m_typed.size() / 2;
+    for (size_t i = n; i < 2 * n; ++i)
+        if (m_typed[i] >= at)
+            ++m_typed[i];
+    const QStringView text = m_store.apartText(m_rows[size_t(at)]);
+    // After the leaves whose texts do not sort after it: the order of equal texts does not
+    // matter, the smallest place among them is what a search takes.
+    const auto leaf = std::upper_bound(
+        m_typed.begin() + qsizetype(n), m_typed.end(), text, [this](QStringView t, int place) {
+            return compareFolded(t, m_store.apartText(m_rows[size_t(place)])) < 0;
+        });
+    m_typed.insert(leaf, at);
+    m_typed.insert(m_typed.begin(), 0); // one node more above: leaves at [n + 1, 2n + 2)
+    typedMinima();
+}
+
+void TableOrder::typedErasing(int at)
+{
+    if (m_typed.empty() || !sortsByText())
+        return;
+    const size_t n = m_typed.size() / 2;
+    if (n <= 1) {
+        m_typed.clear();
+        return;
+    }
+    const auto leaf = std::find(m_typed.begin() + qsizetype(n), m_typed.end(), at);
+    if (leaf == m_typed.end()) {
+        m_typed.clear(); // made again at the next search as typed
+        return;
+    }
+    m_typed.erase(leaf);
+    for (size_t i = n; i < m_typed.size(); ++i)
+        if (m_typed[i] > at)
+            --m_typed[i];
+    m_typed.erase(m_typed.begin()); // one node fewer above: leaves at [n - 1, 2n - 2)
+    typedMinima();
+}
 
 int TableOrder::firstBeginningAsTyped(int index, const QString& prefix) const
 {

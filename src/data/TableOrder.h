@@ -77,6 +77,12 @@ private:
         m_typed.clear();
     }
     bool lessSlots(int a, int b) const;
+    // The index of beginnings as typed takes in the row just shown at `at`, or lets go of
+    // the row about to leave `at`: its leaves move, the minima above them are made again, no
+    // text is sorted. Nothing while the index is not made.
+    void typedInserted(int at);
+    void typedErasing(int at);
+    void typedMinima();
     int sortedPosition(int slot) const;
     QVariant cell(int slot, int index) const;
     // A text column other than the order one, searched by Locate: each row's packed first

@@ -845,6 +845,26 @@ private slots:
         QVERIFY(t->locate("Nome", "ÁLVARO", {}));
         t->deleteRow();
         check("after a delete");
+        // Rows another copy added, renamed and deleted, read again by key: the index
+        // follows them without being made anew.
+        const auto keyOf = [&](const QString& name) {
+            Rows q =
+                c.select("SELECT \"Codigo_Cliente\" FROM \"TbCliente\" WHERE \"Nome\" = ?", {name});
+            return q.next() ? q.value(0).toLongLong() : qint64(-1);
+        };
+        addClient(c, "ÂNIA");
+        addClient(c, "ábaco");
+        const QList<qint64> changed{keyOf("ÂNIA"), keyOf("ábaco"), keyOf("ALBERTO"), keyOf("ÉLIO"),
+                                    keyOf("ANA PAULA")};
+        c.exec("UPDATE \"TbCliente\" SET \"Nome\" = 'ÚRSULA' WHERE \"Nome\" = 'ALBERTO'");
+        c.exec("UPDATE \"TbCliente\" SET \"Nome\" = 'elio b' WHERE \"Nome\" = 'ÉLIO'");
+        c.exec("DELETE FROM \"TbCliente\" WHERE \"Nome\" = 'ANA PAULA'");
+        const Table::Reloaded r = t->reloadKeys(changed);
+        QCOMPARE(r.changed, 4);
+        QCOMPARE(r.removed, 1);
+        check("after rows read again by key");
+        QCOMPARE(t->firstRowBeginningAsTyped("Nome", "ÂN"), names(*t).indexOf("ÂNDREA"));
+        QCOMPARE(t->firstRowBeginningAsTyped("Nome", "ú"), names(*t).indexOf("ÚRSULA"));
         QCOMPARE(t->firstRowBeginningAsTyped("Cidade", "O"), -2);
     }
 
