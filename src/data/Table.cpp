@@ -736,8 +736,11 @@ Table::Reloaded Table::reloadKeys(const QList<qint64>& keys)
     }
     std::sort(wasAt.begin(), wasAt.end());
     wasAt.erase(std::unique(wasAt.begin(), wasAt.end()), wasAt.end());
-    for (auto it = wasAt.rbegin(); it != wasAt.rend(); ++it)
-        m_order.erase(it->first);
+    std::vector<int> leaving;
+    leaving.reserve(wasAt.size());
+    for (const auto& w : wasAt)
+        leaving.push_back(w.first);
+    m_order.eraseMany(std::move(leaving));
     const auto where = readConditions();
     std::vector<int> read;
     if (where) {
@@ -761,10 +764,9 @@ Table::Reloaded Table::reloadKeys(const QList<qint64>& keys)
     }
     // Every row read again has left the order: the search indexes hold none of them.
     std::vector<char> seen(size_t(m_store.slotCount()), 0);
-    for (int slot : read) {
+    for (int slot : read)
         seen[size_t(slot)] = 1;
-        m_order.insert(slot);
-    }
+    m_order.insertMany(read);
     r.changed = int(read.size());
     for (int slot : held)
         if (!seen[size_t(slot)]) {

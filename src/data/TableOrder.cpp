@@ -9,6 +9,43 @@
 
 namespace varko {
 
+namespace {
+
+char16_t folded(QChar c)
+{
+    return c.toCaseFolded().unicode();
+}
+
+// Texts compared unit by unit with letter case aside (accents counting): the order of the
+// index of beginnings as typed.
+int compareFolded(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = folded(a[i]), y = folded(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// 0 when `text` begins with `prefix` (case aside), else as compareFolded.
+int compareFoldedPrefix(QStringView text, QStringView prefix)
+{
+    return compareFolded(text.left(prefix.size()), prefix);
+}
+
+// The first eight folded units, packed so that integers order as compareFolded does.
+std::pair<quint64, quint64> foldedKey(QStringView t)
+{
+    quint64 k[2] = {0, 0};
+    for (int i = 0; i < 8; ++i)
+        k[i / 4] = (k[i / 4] << 16) | (i < t.size() ? folded(t[i]) : 0);
+    return {k[0], k[1]};
+}
+
+} // namespace
+
 void TableOrder::setColumn(int index, ColumnType type)
 {
     m_index = index;
@@ -205,6 +242,112 @@ void TableOrder::erase(int at)
         m_keys.erase(m_keys.begin() + at);
 }
 
+void TableOrder::eraseMany(std::vector<int> rows)
+{
+    if (rows.size() <= 1) {
+        for (int at : rows)
+            erase(at);
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<char> gone(size_t(m_store.slotCount()), 0);
+    for (int at : rows)
+        gone[size_t(m_rows[size_t(at)])] = 1;
+    // The index of beginnings as typed keeps its leaves' order; their places close up.
+    if (!m_typed.empty() && sortsByText()) {
+        const size_t n = m_typed.size() / 2;
+        std::vector<int> leaves;
+        leaves.reserve(n);
+        for (size_t i = n; i < 2 * n; ++i) {
+            const int place = m_typed[i];
+            if (gone[size_t(m_rows[size_t(place)])])
+                continue;
+            const int below = int(std::lower_bound(rows.begin(), rows.end(), place) - rows.begin());
+            leaves.push_back(place - below);
+        }
+        m_typed.assign(2 * leaves.size(), 0);
+        std::copy(leaves.begin(), leaves.end(), m_typed.begin() + qsizetype(leaves.size()));
+        if (!leaves.empty())
+            typedMinima();
+    }
+    for (Lookup& l : m_lookups)
+        l.keyed.erase(std::remove_if(l.keyed.begin(), l.keyed.end(),
+                                     [&](const std::pair<quint64, int>& e) {
+                                         return size_t(e.second) < gone.size() &&
+                                                gone[size_t(e.second)];
+                                     }),
+                      l.keyed.end());
+    size_t to = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (gone[size_t(m_rows[i])])
+            continue;
+        m_rows[to] = m_rows[i];
+        if (!m_keys.empty())
+            m_keys[to] = m_keys[i];
+        ++to;
+    }
+    m_rows.resize(to);
+    if (!m_keys.empty())
+        m_keys.resize(to);
+    for (Lookup& l : m_lookups) {
+        std::fill(l.rowOfSlot.begin(), l.rowOfSlot.end(), -1);
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (size_t(m_rows[i]) < l.rowOfSlot.size())
+                l.rowOfSlot[size_t(m_rows[i])] = int(i);
+    }
+}
+
+void TableOrder::insertMany(const std::vector<int>& shown)
+{
+    if (shown.size() <= 1) {
+        for (int s : shown)
+            insert(s);
+        return;
+    }
+    // The index of beginnings as typed: its leaves as slots while the places move.
+    std::vector<int> leafSlots;
+    const bool typed = !m_typed.empty() && sortsByText();
+    if (typed) {
+        const size_t n = m_typed.size() / 2;
+        leafSlots.reserve(n + shown.size());
+        for (size_t i = n; i < 2 * n; ++i)
+            leafSlots.push_back(m_rows[size_t(m_typed[i])]);
+    }
+    for (int slot : shown) {
+        const int at = sortedPosition(slot);
+        m_rows.insert(m_rows.begin() + at, slot);
+        if (sortsByText())
+            m_keys.insert(m_keys.begin() + at, primaryKey(m_store.apartText(slot)));
+        if (typed) {
+            const QStringView text = m_store.apartText(slot);
+            leafSlots.insert(std::upper_bound(leafSlots.begin(), leafSlots.end(), text,
+                                              [this](QStringView t, int s) {
+                                                  return compareFolded(t, m_store.apartText(s)) < 0;
+                                              }),
+                             slot);
+        }
+    }
+    std::vector<int> rowOf(size_t(m_store.slotCount()), -1);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        rowOf[size_t(m_rows[i])] = int(i);
+    if (typed) {
+        m_typed.assign(2 * leafSlots.size(), 0);
+        for (size_t i = 0; i < leafSlots.size(); ++i)
+            m_typed[leafSlots.size() + i] = rowOf[size_t(leafSlots[i])];
+        typedMinima();
+    }
+    for (Lookup& l : m_lookups) {
+        std::vector<std::pair<quint64, int>> added;
+        for (int slot : shown)
+            added.emplace_back(primaryKey(cell(slot, l.index).toString()), slot);
+        std::sort(added.begin(), added.end());
+        const size_t mid = l.keyed.size();
+        l.keyed.insert(l.keyed.end(), added.begin(), added.end());
+        std::inplace_merge(l.keyed.begin(), l.keyed.begin() + qsizetype(mid), l.keyed.end());
+        l.rowOfSlot.assign(rowOf.begin(), rowOf.end());
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Searches
 
@@ -230,43 +373,6 @@ int TableOrder::firstBeginning(int index, const QString& prefix,
             return int(it - m_rows.begin());
     return -1;
 }
-
-namespace {
-
-char16_t folded(QChar c)
-{
-    return c.toCaseFolded().unicode();
-}
-
-// Texts compared unit by unit with letter case aside (accents counting): the order of the
-// index of beginnings as typed.
-int compareFolded(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = folded(a[i]), y = folded(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// 0 when `text` begins with `prefix` (case aside), else as compareFolded.
-int compareFoldedPrefix(QStringView text, QStringView prefix)
-{
-    return compareFolded(text.left(prefix.size()), prefix);
-}
-
-// The first eight folded units, packed so that integers order as compareFolded does.
-std::pair<quint64, quint64> foldedKey(QStringView t)
-{
-    quint64 k[2] = {0, 0};
-    for (int i = 0; i < 8; ++i)
-        k[i / 4] = (k[i / 4] << 16) | (i < t.size() ? folded(t[i]) : 0);
-    return {k[0], k[1]};
-}
-
-} // namespace
 
 void TableOrder::typedMinima()
 {

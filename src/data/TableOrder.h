@@ -48,6 +48,10 @@ public:
     // Shows a slot at its sorted place (the end when unordered); answers the place.
     int insert(int slot);
     void erase(int at);
+    // The same for many rows at once (a reload by key): the search indexes are put right in
+    // one pass over the rows, not one pass per row. `rows`: places before the erase, each once.
+    void eraseMany(std::vector<int> rows);
+    void insertMany(const std::vector<int>& shown);
     // The row that shows a slot, or -1.
     int rowOf(int slot) const;
     // The stored values of shown rows changed in place: the search indexes are made again
