@@ -134,6 +134,47 @@ private slots:
         QCOMPARE(s.table->currentRow(), 1);
     }
 
+    // Rows read again by key (as another copy's commit has them) reach the grid row by row,
+    // never as a reset: a row changed in place, one renamed to another place, one added and
+    // one deleted; every cell then shows the table's rows, and the current row stays
+    // selected.
+    void rowsReadAgainByKeyFollowRowByRow()
+    {
+        Connection& c = m_db->connection();
+        addService(c, "Montagem", 100000);
+        ServiceTypes s(m_db->connection());
+        s.table->open();
+        s.grid.show();
+        QVERIFY(s.table->locate("Descricao", "Limpeza"));
+        QAbstractItemModel* m = s.grid.model();
+        QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(m, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(m, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+        // Backup 2, Formatação 1, Limpeza 3, Montagem 4: Limpeza's price, Formatação renamed
+        // past Montagem, Backup deleted, Instalação added.
+        c.exec("UPDATE \"TBL_Servicos_Tipos\" SET \"Valor\" = 700000 WHERE \"Cod_Servico\" = 3");
+        c.exec("UPDATE \"TBL_Servicos_Tipos\" SET \"Descricao\" = 'Reparo' WHERE "
+               "\"Cod_Servico\" = 1");
+        c.exec("DELETE FROM \"TBL_Servicos_Tipos\" WHERE \"Cod_Servico\" = 2");
+        addService(c, "Instalação", 200000);
+        const Table::Reloaded r = s.table->reloadKeys({1, 2, 3, 5});
+        QCOMPARE(r.changed, 3);
+        QCOMPARE(r.removed, 1);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(removed.size(), 2);  // Backup, and Formatação from its old place
+        QCOMPARE(inserted.size(), 2); // Instalação, and Reparo at its new place
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(m->rowCount(), 4);
+        const QStringList want{"Instalação", "Limpeza", "Montagem", "Reparo"};
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(s.cell(row, 1), want[row]);
+        QCOMPARE(s.cell(1, 3), "R$70,00");
+        QCOMPARE(s.table->fieldByName("Descricao").asString(), "Limpeza");
+        QCOMPARE(s.grid.currentIndex().row(), 1);
+        QVERIFY(s.grid.selectionModel()->isRowSelected(1, QModelIndex()));
+    }
+
     // A value written into the current row shows in its cell at once; Cancel shows the old.
     void cellsFollowFieldChanges()
     {

@@ -856,7 +856,9 @@ private slots:
         addClient(c, "ábaco");
         const QList<qint64> changed{keyOf("ÂNIA"), keyOf("ábaco"), keyOf("ALBERTO"), keyOf("ÉLIO"),
                                     keyOf("ANA PAULA")};
-        c.exec("UPDATE \"TbCliente\" SET \"Nome\" = 'ÚRSULA' WHERE \"Nome\" = 'ALBERTO'");
+        QVERIFY(t->locate("Cidade", "Olinda")); // the search index of another column is made
+        c.exec("UPDATE \"TbCliente\" SET \"Nome\" = 'ÚRSULA', \"Cidade\" = 'Paulista' WHERE "
+               "\"Nome\" = 'ALBERTO'");
         c.exec("UPDATE \"TbCliente\" SET \"Nome\" = 'elio b' WHERE \"Nome\" = 'ÉLIO'");
         c.exec("DELETE FROM \"TbCliente\" WHERE \"Nome\" = 'ANA PAULA'");
         const Table::Reloaded r = t->reloadKeys(changed);
@@ -865,6 +867,16 @@ private slots:
         check("after rows read again by key");
         QCOMPARE(t->firstRowBeginningAsTyped("Nome", "ÂN"), names(*t).indexOf("ÂNDREA"));
         QCOMPARE(t->firstRowBeginningAsTyped("Nome", "ú"), names(*t).indexOf("ÚRSULA"));
+        QVERIFY(t->locate("Cidade", "Paulista"));
+        QCOMPARE(t->fieldByName("Nome").asString(), QString("ÚRSULA"));
+        QVERIFY(t->locate("Cidade", "Olinda"));
+        QCOMPARE(t->fieldByName("Nome").asString(), QString());
+        int recife = -1;
+        for (int row = 0; row < t->rowCount() && recife < 0; ++row)
+            if (t->rowValue(row, t->fieldByName("Cidade").column()).toString() == "Recife")
+                recife = row;
+        QVERIFY(t->locate("Cidade", "Recife"));
+        QCOMPARE(t->currentRow(), recife);
         QCOMPARE(t->firstRowBeginningAsTyped("Cidade", "O"), -2);
     }
 
