@@ -1,5 +1,6 @@
 #include "data/Table.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "data/Connection.h"
@@ -188,6 +189,15 @@ void Table::masterMoved()
 {
     if (!active())
         return;
+    // The master read its rows again by key and stays on a row of the value these rows were
+    // read for: they are as read (another copy's writes of them come by their own keys).
+    const Table* mt = m_master ? m_master->table() : nullptr;
+    if (mt && mt->m_keysReread && m_state == TableState::Browse && linkRestricted()) {
+        bool has = false;
+        const QVariant now = masterValue(&has);
+        if (has && m_readFor.isValid() && values::equal(now, m_readFor))
+            return;
+    }
     settle();
     readSnapshot();
 }
@@ -242,7 +252,12 @@ void Table::readSnapshot()
     m_pending.clear();
     m_modified = false;
     m_state = TableState::Browse;
+    m_readFor = QVariant();
     if (const auto where = readConditions()) {
+        if (linkRestricted()) {
+            bool has = false;
+            m_readFor = masterValue(&has);
+        }
         const TableSql s = sql();
         m_order.assign(
             readRows(m_conn, s, s.selectInKeyOrder(*where, m_windowAfter, m_windowLimit), m_store));
@@ -719,30 +734,62 @@ Table::Reloaded Table::reloadKeys(const QList<qint64>& keys)
         r.deferred = true;
         return r;
     }
-    indexKeys();
     const int currentSlot = m_cur >= 0 ? slotOf(m_cur) : -1;
+    const KeysRead k = readKeysAgain(keys, currentSlot, r);
+    if (r.changed == 0 && r.removed == 0)
+        return r;
+    const int was = m_cur;
+    const int at = currentSlot < 0 || r.currentRemoved ? m_cur : m_order.rowOf(currentSlot);
+    setCurrent(at < 0 ? 0 : at, false);
+    std::vector<std::pair<int, int>> nowAt; // (row, slot) of the rows read
+    nowAt.reserve(k.read.size());
+    for (int slot : k.read)
+        nowAt.emplace_back(m_order.rowOf(slot), slot);
+    std::sort(nowAt.begin(), nowAt.end());
+    const std::vector<RowStep> steps = rowSteps(k.wasAt, nowAt);
+    for (DataSource* ds : m_sources)
+        emit ds->rowsReloaded(steps);
+    // A detail table on the same master row keeps its rows: they are read again by their own
+    // keys.
+    m_keysReread = true;
+    const auto done = qScopeGuard([this] { m_keysReread = false; });
+    m_tellingSteps = true;
+    try {
+        notifyDataSet();
+    } catch (...) {
+        m_tellingSteps = false;
+        throw;
+    }
+    m_tellingSteps = false;
+    if (m_cur != was || r.currentRemoved || k.currentRead)
+        notifyMoved();
+    return r;
+}
+
+Table::KeysRead Table::readKeysAgain(const QList<qint64>& keys, int currentSlot, Reloaded& r)
+{
+    KeysRead k;
+    indexKeys();
     // The rows held leave their places first: what is read again may sort elsewhere. Their
     // places are taken before any leaves, and they leave from the last one up.
     std::vector<int> held;
-    std::vector<std::pair<int, int>> wasAt; // (row, slot) of the held rows shown
     for (qint64 key : keys) {
         const auto it = m_keySlots.find(int(key));
         if (it == m_keySlots.end())
             continue;
         const int row = m_order.rowOf(it->second);
         if (row >= 0)
-            wasAt.emplace_back(row, it->second);
+            k.wasAt.emplace_back(row, it->second);
         held.push_back(it->second);
     }
-    std::sort(wasAt.begin(), wasAt.end());
-    wasAt.erase(std::unique(wasAt.begin(), wasAt.end()), wasAt.end());
+    std::sort(k.wasAt.begin(), k.wasAt.end());
+    k.wasAt.erase(std::unique(k.wasAt.begin(), k.wasAt.end()), k.wasAt.end());
     std::vector<int> leaving;
-    leaving.reserve(wasAt.size());
-    for (const auto& w : wasAt)
+    leaving.reserve(k.wasAt.size());
+    for (const auto& w : k.wasAt)
         leaving.push_back(w.first);
     m_order.eraseMany(std::move(leaving));
     const auto where = readConditions();
-    std::vector<int> read;
     if (where) {
         const TableSql s = sql();
         // A window of keys takes in no row it did not hold.
@@ -759,45 +806,58 @@ Table::Reloaded Table::reloadKeys(const QList<qint64>& keys)
             const std::vector<int> got = m_windowLimit > 0
                                              ? readRows(m_conn, s, st, m_store, &byKey)
                                              : readOrAddRows(m_conn, s, st, m_store, into);
-            read.insert(read.end(), got.begin(), got.end());
+            k.read.insert(k.read.end(), got.begin(), got.end());
         }
     }
     // Every row read again has left the order: the search indexes hold none of them.
     std::vector<char> seen(size_t(m_store.slotCount()), 0);
-    for (int slot : read)
+    for (int slot : k.read)
         seen[size_t(slot)] = 1;
-    m_order.insertMany(read);
-    r.changed = int(read.size());
+    m_order.insertMany(k.read);
+    r.changed = int(k.read.size());
     for (int slot : held)
         if (!seen[size_t(slot)]) {
             ++r.removed;
             m_keySlots.erase(cell(slot, 0).toInt());
             r.currentRemoved = r.currentRemoved || slot == currentSlot;
         }
-    if (r.changed == 0 && r.removed == 0)
-        return r;
-    const int was = m_cur;
-    const int at = currentSlot < 0 || r.currentRemoved ? m_cur : m_order.rowOf(currentSlot);
-    setCurrent(at < 0 ? 0 : at, false);
-    std::vector<std::pair<int, int>> nowAt; // (row, slot) of the rows read
-    nowAt.reserve(read.size());
-    for (int slot : read)
-        nowAt.emplace_back(m_order.rowOf(slot), slot);
-    std::sort(nowAt.begin(), nowAt.end());
-    const std::vector<RowStep> steps = rowSteps(wasAt, nowAt);
-    for (DataSource* ds : m_sources)
-        emit ds->rowsReloaded(steps);
-    m_tellingSteps = true;
+    k.currentRead = currentSlot >= 0 && seen[size_t(currentSlot)];
+    return k;
+}
+
+bool Table::showStoredInsert(qint64 key)
+{
+    if (m_state != TableState::Insert)
+        notEditing();
+    const int pendingAt = m_cur;
+    m_pending.clear();
+    m_modified = false;
+    m_state = TableState::Browse;
+    setCurrent(m_curBeforeInsert, false);
+    Reloaded r;
     try {
-        notifyDataSet();
+        readKeysAgain({key}, m_cur >= 0 ? slotOf(m_cur) : -1, r);
     } catch (...) {
-        m_tellingSteps = false;
+        // Not read: the table is in browse state on the row it was on, as after Cancel.
+        notifyDataSet();
+        notifyState();
+        notifyMoved();
         throw;
     }
-    m_tellingSteps = false;
-    if (m_cur != was || r.currentRemoved || (currentSlot >= 0 && seen[size_t(currentSlot)]))
-        notifyMoved();
-    return r;
+    const auto it = m_keySlots.find(int(key));
+    const int row = it == m_keySlots.end() ? -1 : m_order.rowOf(it->second);
+    if (row >= 0) {
+        setCurrent(row, false);
+        // As many rows as with the pending one: only those from its place to the stored
+        // row's differ.
+        m_changedRows = {std::min(pendingAt, row), std::max(pendingAt, row)};
+    }
+    const auto done = qScopeGuard([this] { m_changedRows.reset(); });
+    notifyDataSet();
+    m_changedRows.reset();
+    notifyState();
+    notifyMoved();
+    return row >= 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -107,6 +107,15 @@ public:
     Reloaded reloadKeys(const QList<qint64>& keys);
     // While the data links hear of a reloadKeys whose steps they were told (rowsReloaded).
     bool tellsSteps() const { return m_tellingSteps; }
+    // While dataSetChanged is being told: when as many rows are shown as before and only
+    // those from `first` to `last` may show other values, that range; otherwise (anything
+    // may have changed) nullopt.
+    std::optional<std::pair<int, int>> changedRowsOnly() const { return m_changedRows; }
+    // The pending new row was stored by the caller's own statements under `key`: it leaves
+    // the pending state and the stored row is read by its key in its place and made current,
+    // notified as a post is. False when that row is not there to show (gone, or not of this
+    // table's rows): the table is then on the row it was on before the insert.
+    bool showStoredInsert(qint64 key);
     bool locate(const QString& column, const QVariant& value, LocateOptions options = {});
     // The row Locate would make current, without moving: -1 when none, or when the table
     // is closed or editing (its pending row is not searched).
@@ -164,6 +173,16 @@ private:
     // is (a detail table whose master has no row never reads the whole table).
     std::optional<std::vector<TableSql::ColumnValue>> readConditions() const;
     void readSnapshot();
+    // The rows of `keys` read again at their places (reloadKeys' reading, not notified): the
+    // places the rows held were at (row, slot), the slots read, and whether `currentSlot`'s
+    // row was among those read.
+    struct KeysRead
+    {
+        std::vector<std::pair<int, int>> wasAt;
+        std::vector<int> read;
+        bool currentRead = false;
+    };
+    KeysRead readKeysAgain(const QList<qint64>& keys, int currentSlot, Reloaded& r);
     void masterMoved();
     int columnIndex(const QString& column) const; // index into m_def->columns
     bool linkRestricted() const;
@@ -221,6 +240,11 @@ private:
     mutable std::unordered_map<int, int> m_keySlots;
     mutable bool m_keySlotsMade = false;
     bool m_tellingSteps = false;
+    // The master's value the rows were read for (invalid: not read for a master row).
+    QVariant m_readFor;
+    // While reloadKeys tells what it read.
+    bool m_keysReread = false;
+    std::optional<std::pair<int, int>> m_changedRows;
 };
 
 } // namespace varko

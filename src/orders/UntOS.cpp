@@ -766,16 +766,20 @@ void TFrmOS::readAgainIfNeeded()
 
 void TFrmOS::showItemStored(qint64 key)
 {
-    if (TbItemOS->isEditing())
-        TbItemOS->cancel();
     try {
-        // The order's row read again: its items follow, the new one among them.
-        TbOS->refresh();
+        // Only what the item changed is read again: its own row, shown in place of the one
+        // typed and made current, and the order's row with the total it raised.
+        if (TbItemOS->state() != TableState::Insert || !TbItemOS->showStoredInsert(key)) {
+            if (TbItemOS->isEditing())
+                TbItemOS->cancel();
+            TbItemOS->reloadKeys({key});
+            TbItemOS->locate("Cod_Iten_Ordem", QVariant(int(key)));
+        }
+        TbOS->reloadKeys({m_number});
     } catch (const DatabaseError&) {
         m_unread = true;
         throw;
     }
-    TbItemOS->locate("Cod_Iten_Ordem", QVariant(int(key)));
 }
 
 TFrmOS* TFrmOS::openOne()

@@ -137,8 +137,8 @@ public:
     // add-item dialog. The stored order is read first: while the server cannot be reached
     // nothing the form shows is dropped, and the error passes on.
     void readAgainIfNeeded();
-    // After an item was stored: the pending row is dropped and the order and its items are
-    // read again, the item `key` the current one.
+    // After an item was stored: the pending row gives way to the stored item `key`, read by
+    // its key and made current, and the order's row is read again for its total.
     void showItemStored(qint64 key);
 
     // The work form that is open, if any: only one is open at a time.

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <random>
 
 using namespace varko;
@@ -1309,6 +1310,90 @@ private slots:
         QCOMPARE(items.rowCount(), 1);
         orders.close();
         QCOMPARE(items.rowCount(), 0);
+    }
+
+    // An item the caller stored itself takes the pending row's place, read by key; a master
+    // row read again by key leaves its detail's rows and current row as they were.
+    void aStoredInsertIsShownByKey()
+    {
+        Connection& c = m_db->connection();
+        Table orders(c, "TBL_Ordem_Servico");
+        orders.addAllFields();
+        orders.setFilter("Cod_Ordem=1");
+        orders.setFiltered(true);
+        DataSource dsOrders(&orders);
+        Table items(c, "TBL_Itens_Ordem_Servico");
+        items.addAllFields();
+        items.setMasterSource(&dsOrders, "Cod_Ordem", "Cod_Ordem");
+        items.setIndexFieldNames("Cod_Ordem");
+        for (int o = 1; o <= 2; ++o)
+            c.exec("INSERT INTO \"TBL_Ordem_Servico\" (\"Cod_Cliente\") VALUES ('X')");
+        for (int i = 0; i < 3; ++i)
+            c.exec(
+                "INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Cod_Ordem\", \"Nome\") VALUES (1, ?)",
+                {QString("item %1").arg(i)});
+        items.open();
+        orders.open();
+        QCOMPARE(items.rowCount(), 3);
+        items.moveTo(1);
+        items.insert();
+        QCOMPARE(items.currentRow(), 1);
+        items.fieldByName("Nome").setText("digitado");
+        const auto storeItem = [&](int order, const QString& name) {
+            c.exec(
+                "INSERT INTO \"TBL_Itens_Ordem_Servico\" (\"Cod_Ordem\", \"Nome\") VALUES (?, ?)",
+                {order, name});
+            Rows q = c.select("SELECT max(\"Cod_Iten_Ordem\") FROM \"TBL_Itens_Ordem_Servico\"");
+            q.next();
+            return q.value(0).toLongLong();
+        };
+        const qint64 stored = storeItem(1, "gravado");
+        std::optional<std::pair<int, int>> told;
+        int resets = 0;
+        const auto watch = connect(&items, &Table::dataSetChanged, this, [&] {
+            ++resets;
+            told = items.changedRowsOnly();
+        });
+        QVERIFY(items.showStoredInsert(stored));
+        disconnect(watch);
+        QCOMPARE(items.state(), TableState::Browse);
+        QCOMPARE(names(items), QStringList({"item 0", "item 1", "item 2", "gravado"}));
+        QCOMPARE(items.currentRow(), 3);
+        QCOMPARE(items.fieldByName("Cod_Iten_Ordem").asInteger(), stored);
+        // One notice, naming the rows from the pending row's place to the stored row's.
+        QCOMPARE(resets, 1);
+        QVERIFY(told.has_value());
+        QCOMPARE(*told, std::make_pair(1, 3));
+        QVERIFY(!items.changedRowsOnly());
+
+        // A row that is not this table's (another order's item) is not shown: the table is
+        // back on the row it was on.
+        items.moveTo(2);
+        items.insert();
+        QVERIFY(!items.showStoredInsert(storeItem(2, "outra ordem")));
+        QCOMPARE(items.state(), TableState::Browse);
+        QCOMPARE(items.rowCount(), 4);
+        QCOMPARE(items.currentRow(), 2);
+        QCOMPARE(errorOf([&] { items.showStoredInsert(stored); }).isEmpty(), false);
+
+        // The order's total changed elsewhere: its row read again by key, the items keep
+        // their current row; a Refresh of the order reads them again.
+        {
+            Table other(c, "TBL_Ordem_Servico");
+            other.addAllFields();
+            other.open();
+            other.edit();
+            other.fieldByName("Valor_Nota_1").setText("5,00");
+            other.post();
+        }
+        c.exec(
+            "UPDATE \"TBL_Itens_Ordem_Servico\" SET \"Nome\" = 'mudado' WHERE \"Nome\" = 'item 0'");
+        QCOMPARE(orders.reloadKeys({1}).changed, 1);
+        QCOMPARE(orders.fieldByName("Valor_Nota_1").asMoney(), *Money::tryParse("5,00"));
+        QCOMPARE(items.currentRow(), 2);
+        QCOMPARE(names(items).first(), QString("item 0"));
+        orders.refresh();
+        QCOMPARE(names(items).first(), QString("mudado"));
     }
 
     void editsNeverLoseAnotherCopysChange()
