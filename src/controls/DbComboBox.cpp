@@ -131,7 +131,12 @@ void DbComboBox::applyFieldSettings()
 {
     const Field* f = m_link.field();
     if (QLineEdit* le = lineEdit()) {
-        le->setMaxLength(f && f->type() == ColumnType::Text && f->size() > 0 ? f->size() : 32767);
+        // Setting it sets the text again (cursor at its end, no selection): not done where
+        // that is already so, as it lays the text out and paints the box again.
+        const int most = f && f->type() == ColumnType::Text && f->size() > 0 ? f->size() : 32767;
+        if (le->maxLength() != most || le->cursorPosition() != le->text().size() ||
+            le->hasSelectedText())
+            le->setMaxLength(most);
         le->setReadOnly(!m_link.canModify());
     }
 }

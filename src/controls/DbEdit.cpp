@@ -140,9 +140,14 @@ void DbEdit::applyFieldSettings()
         m_appliedMask = mask;
         setInputMask(mask);
     }
-    if (mask.isEmpty())
-        setMaxLength(f && f->type() == ColumnType::Text && f->size() > 0 ? f->size() : 32767);
-    if (f)
+    // Setting the most letters sets the text again: the cursor goes to its end, with no
+    // selection. Not done again where that is already so, nor the alignment when it is the
+    // same: each lays the text out and paints the box again.
+    const int most = f && f->type() == ColumnType::Text && f->size() > 0 ? f->size() : 32767;
+    if (mask.isEmpty() &&
+        (maxLength() != most || cursorPosition() != text().size() || hasSelectedText()))
+        setMaxLength(most);
+    if (f && alignment() != (f->alignment() | Qt::AlignVCenter))
         setAlignment(f->alignment() | Qt::AlignVCenter);
     QLineEdit::setReadOnly(!m_link.canModify());
 }

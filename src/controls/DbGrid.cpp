@@ -10,8 +10,31 @@
 
 namespace varko {
 
+namespace {
+
+// The titles of a grid. Their sections never show the selection, so a row selected elsewhere
+// does not paint them all again (a whole row's selection spans every title).
+class GridTitles : public QHeaderView
+{
+public:
+    explicit GridTitles(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+    }
+
+protected:
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override
+    {
+        return highlightSections() ? QHeaderView::visualRegionForSelection(selection) : QRegion();
+    }
+};
+
+} // namespace
+
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
 {
+    setHorizontalHeader(new GridTitles(this));
     setModel(&m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -62,22 +85,29 @@ void DbGrid::fitChangedCells(const QModelIndex& topLeft, const QModelIndex& bott
 {
     if (!isVisible() || !topLeft.isValid() || !bottomRight.isValid())
         return;
-    // A move repaints the row left and the row reached: only their cells are measured, not
-    // every shown row at each key.
-    if (bottomRight.row() - topLeft.row() > 1) {
+    // A move repaints the row left and the row reached, a row written the rows it shifted:
+    // only their cells are measured, not every shown row at each key.
+    if (bottomRight.row() - topLeft.row() >= kMeasuredRows) {
         fitColumns();
         return;
     }
     const int lastColumn = std::min(bottomRight.column(), int(m_givenWidths.size()) - 1);
+    const QFontMetrics fm(font());
     for (int c = topLeft.column(); c <= lastColumn && c < m_model.columnCount(); ++c) {
         const Field* f = m_model.fieldAt(c);
         if (isColumnHidden(c) || !f || f->type() == ColumnType::Text ||
             f->type() == ColumnType::Memo)
             continue;
         int width = columnWidth(c);
-        for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
-            width = std::max(width,
-                             sizeHintForIndex(m_model.index(r, c)).width() + (showGrid() ? 1 : 0));
+        for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+            const QModelIndex at = m_model.index(r, c);
+            // A text well inside the column needs no measuring as the style lays it out.
+            if (fm.horizontalAdvance(m_model.data(at, Qt::DisplayRole).toString()) +
+                    kRoomAroundText <
+                width)
+                continue;
+            width = std::max(width, sizeHintForIndex(at).width() + (showGrid() ? 1 : 0));
+        }
         if (columnWidth(c) < width)
             setColumnWidth(c, width);
     }

@@ -37,7 +37,10 @@ private:
     // values of number, money and date columns, which are never cut. A column never gets
     // narrower than the width it was given, and a text column never wider for its values.
     void fitColumns();
-    // The same for the cells of a row or two whose values changed.
+    // The same for the cells of rows whose values changed, when they are few.
+    static constexpr int kMeasuredRows = 64;
+    // More than the margins, focus frame and grid line the style puts around a cell's text.
+    static constexpr int kRoomAroundText = 32;
     void fitChangedCells(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
     void selectedRowChanged(const QModelIndex& current);

@@ -24,6 +24,7 @@ void TableModel::setDataSource(DataSource* ds)
         connect(m_ds, &QObject::destroyed, this, &TableModel::reset);
     }
     m_lastCurrent = table() ? table()->currentRow() : -1;
+    m_shownRows = rowCount();
     endResetModel();
 }
 
@@ -130,11 +131,22 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
 
 void TableModel::reset()
 {
+    const Table* t = table();
     // A reload told row by row has been followed already.
-    if (const Table* t = table(); t && t->tellsSteps())
+    if (t && t->tellsSteps())
         return;
+    // As many rows as the views know, of which only some show other values: those are
+    // painted and measured again, not every shown row and the titles.
+    if (const auto rows = t && t->active() ? t->changedRowsOnly() : std::nullopt;
+        rows && m_shownRows == rowCount() && rows->first >= 0 && rows->second < m_shownRows &&
+        rows->first <= rows->second && !m_columns.empty()) {
+        m_lastCurrent = t->currentRow();
+        emit dataChanged(index(rows->first, 0), index(rows->second, columnCount() - 1));
+        return;
+    }
     beginResetModel();
-    m_lastCurrent = table() ? table()->currentRow() : -1;
+    m_lastCurrent = t ? t->currentRow() : -1;
+    m_shownRows = rowCount();
     endResetModel();
 }
 
@@ -161,6 +173,7 @@ void TableModel::followSteps(const std::vector<RowStep>& steps)
         }
     }
     m_stepRows.reset();
+    m_shownRows = rowCount();
     const int last = columnCount() - 1;
     if (last >= 0)
         for (const RowStep& s : steps)

@@ -71,6 +71,7 @@ private:
     int m_lastCurrent = -1;
     // While the steps of a reload are told: the rows the views hold at that step.
     std::optional<int> m_stepRows;
+    int m_shownRows = 0; // the rows the views were last told of
 };
 
 // Makes a shown row current (Table::moveTo). Settling the pending row on the way may drop

@@ -244,6 +244,56 @@ private slots:
         QCOMPARE(s.grid.currentIndex().row(), 0);
     }
 
+    // A new row its form stored itself is read by key in place of the pending one: the
+    // rows between are told as changed, nothing is read or laid out again, and a value
+    // wider than its column still widens it. A move never paints the titles again.
+    void aStoredNewRowShowsInPlaceOfThePendingOne()
+    {
+        ServiceTypes s(m_db->connection());
+        s.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.grid));
+        s.table->open();
+        s.table->moveTo(1);
+        s.table->insert(); // Backup, (new), Formatação, Limpeza
+        QSignalSpy resets(s.grid.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(s.grid.model(), &QAbstractItemModel::dataChanged);
+        addService(m_db->connection(), "Reparo de placa", 99999999990000LL);
+        Rows q =
+            m_db->connection().select("SELECT max(\"Cod_Servico\") FROM \"TBL_Servicos_Tipos\"");
+        QVERIFY(q.next());
+        QVERIFY(s.table->showStoredInsert(q.value(0).toLongLong()));
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(!changed.isEmpty());
+        const auto first = changed.first();
+        QCOMPARE(first.at(0).toModelIndex().row(), 1);
+        QCOMPARE(first.at(1).toModelIndex().row(), 3);
+        QCOMPARE(s.grid.model()->rowCount(), 4);
+        for (const auto& [row, name] : std::initializer_list<std::pair<int, const char*>>{
+                 {0, "Backup"}, {1, "Formatação"}, {2, "Limpeza"}, {3, "Reparo de placa"}})
+            QCOMPARE(s.cell(row, 1), QString::fromUtf8(name));
+        QCOMPARE(s.cell(3, 3), "R$9.999.999.999,00");
+        QCOMPARE(s.grid.currentIndex().row(), 3);
+        QVERIFY(s.grid.selectionModel()->isRowSelected(3, QModelIndex()));
+        QVERIFY(s.grid.columnWidth(3) >= s.grid.valuesWidth(3));
+
+        struct Paints : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } titles;
+        QCoreApplication::processEvents();
+        s.grid.horizontalHeader()->viewport()->installEventFilter(&titles);
+        s.grid.selectRow(0);
+        QTest::keyClick(&s.grid, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.table->currentRow(), 1);
+        QCOMPARE(titles.count, 0);
+    }
+
     void aHundredThousandRowsOpenAndScrollWithoutAWidgetPerRow()
     {
         Connection& c = m_db->connection();
