@@ -20,6 +20,17 @@ int StatusPanels::addPanel(int width, const QString& text)
     return int(m_panels.size()) - 1;
 }
 
+int StatusPanels::addStretchPanel()
+{
+    auto* l = new QLabel(this);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setProperty("stretchPanel", true);
+    addWidget(l, 1);
+    m_panels.push_back(l);
+    return int(m_panels.size()) - 1;
+}
+
 QString StatusPanels::panelText(int index) const
 {
     if (index < 0 || index >= panelCount())
@@ -32,7 +43,10 @@ void StatusPanels::setPanelText(int index, const QString& text)
     if (index >= 0 && index < panelCount()) {
         QLabel* l = m_panels[size_t(index)];
         l->setText(text);
-        fit(l);
+        if (l->property("stretchPanel").toBool())
+            l->setToolTip(text);
+        else
+            fit(l);
     }
 }
 

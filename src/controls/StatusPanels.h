@@ -18,6 +18,10 @@ public:
     // Adds a panel of that width in pixels with a fixed text. A panel grows when its text
     // does not fit.
     int addPanel(int width, const QString& text = QString());
+    // Adds a panel that takes the room left at the end of the bar. A text longer than that
+    // room is cut at its edge and shown whole in the panel's tip: the panel never widens
+    // the window.
+    int addStretchPanel();
     int panelCount() const { return int(m_panels.size()); }
     QString panelText(int index) const;
     void setPanelText(int index, const QString& text);

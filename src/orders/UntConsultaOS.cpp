@@ -392,7 +392,7 @@ TFrmConsultaOS::TFrmConsultaOS(QWidget* parent)
     StatusBar->addPanel(120);
     StatusBar->addPanel(400,
                         "Enter: abrir/visualizar   F3: visualizar   F4: etapa   F6/F7: 2ª via");
-    StatusBar->addPanel(400); // what another copy's change took out of the list
+    StatusBar->addStretchPanel(); // what another copy's change took out of the list
 
     LblGarantia = new QLabel(this);
     LblGarantia->setObjectName("LblGarantia");
