@@ -34,8 +34,9 @@ def centre_of(d, wid, colour):
     return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
 
-def export_pdf(d, name):
-    """With a receipt's preview on top: exports it to the documents folder; its text."""
+def export_pdf_file(d, name):
+    """With a receipt's preview on top: exports it to the documents folder and closes the
+    preview; the file's path."""
     preview = d.wait_top(RECEIPT)
     pdf = d.wait(lambda: centre_of(d, preview, PDF_RED), "the PDF button's own picture")
     d.click(preview, *pdf)
@@ -47,8 +48,35 @@ def export_pdf(d, name):
     d.wait_top(RECEIPT)
     d.key("Escape")
     d.wait_gone(RECEIPT)
+    return path
+
+
+def export_pdf(d, name):
+    """With a receipt's preview on top: exports it to the documents folder; its text."""
+    path = export_pdf_file(d, name)
     return subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True,
                           check=True).stdout.split()
+
+
+def pay_in_cash(d, received):
+    """With the work form on top: the items opened and left with Esc (as at the counter), the
+    order confirmed ("Sim"), then paid "A VISTA" with `received` typed as the amount; the
+    receipt's preview follows."""
+    d.wait_top(WORK)
+    d.key("F2")  # "Confirmar Ordem" follows "Incluir", as at the counter
+    d.wait_top("...::: VARKO - Incluir Itens :::...")
+    d.key("Escape")
+    d.wait_top(WORK)
+    d.key("F3")
+    question = d.wait_top(BOX)
+    d.key("alt+s")
+    d.wait(lambda: d.find(BOX) not in (None, question), "the information after the question")
+    d.key("Return")
+    d.wait_top(PAYMENT)
+    d.type("A VISTA")
+    d.key("Return", "Return", "Return", "ctrl+a")
+    d.type(received)
+    d.key("F2")
 
 
 def stages(d, number):
@@ -116,21 +144,7 @@ def road(d):
 
     # Enter opens its work form; it is confirmed and paid, the receipt exported as printed.
     d.key("Return")
-    d.wait_top(WORK)
-    d.key("F2")  # "Confirmar Ordem" follows "Incluir", as at the counter
-    d.wait_top("...::: VARKO - Incluir Itens :::...")
-    d.key("Escape")
-    d.wait_top(WORK)
-    d.key("F3")
-    question = d.wait_top(BOX)
-    d.key("alt+s")
-    d.wait(lambda: d.find(BOX) not in (None, question), "the information after the question")
-    d.key("Return")
-    d.wait_top(PAYMENT)
-    d.type("A VISTA")
-    d.key("Return", "Return", "Return", "ctrl+a")
-    d.type("100")
-    d.key("F2")
+    pay_in_cash(d, "100")
     first = export_pdf(d, "Recibo da OS 00001")
     d.wait_gone(PAYMENT)
     d.wait_gone(WORK)

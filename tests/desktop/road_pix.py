@@ -7,16 +7,10 @@ import os
 import subprocess
 
 from desktop import MAIN, run
-from shots import Shot
+from road_desk import BOX, export_pdf_file, pay_in_cash
 
 SETTINGS = "Configurações"
 PROMPT = "...::: VARKO - Conclusão de OS :::..."
-WORK = "...::: VARKO - Ordem de Serviço :::..."
-PAYMENT = "...::: VARKO - Formas de Pagamento :::..."
-RECEIPT = "...::: VARKO - Recibo de Abertura de Ordem de Serviço :::..."
-EXPORT = "Exportar para PDF"
-BOX = "Talvex Software"
-PDF_RED = (200, 16, 16)  # the band of the preview's own PDF picture
 
 
 def crc16(data):
@@ -39,16 +33,6 @@ def br_code(key, name, city, amount, txid):
          field("52", "0000") + field("53", "986") + field("54", amount) + field("58", "BR") +
          field("59", name) + field("60", city) + field("62", field("05", txid)) + "6304")
     return p + "%04X" % crc16(p.encode("ascii"))
-
-
-def centre_of(d, wid, colour):
-    shot = Shot.take(d, wid)
-    points = [(x, y) for y in range(0, min(80, shot.height)) for x in range(shot.width)
-              if shot.pixel(x, y) == colour]
-    if not points:
-        return None
-    xs, ys = [p[0] for p in points], [p[1] for p in points]
-    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
 
 def road(d):
@@ -96,32 +80,8 @@ def road(d):
     d.wait_top(PROMPT)
     d.type("1")
     d.key("alt+c")
-    d.wait_top(WORK)
-    d.key("F2")
-    d.wait_top("...::: VARKO - Incluir Itens :::...")
-    d.key("Escape")
-    d.wait_top(WORK)
-    d.key("F3")
-    question = d.wait_top(BOX)
-    d.key("alt+s")
-    d.wait(lambda: d.find(BOX) not in (None, question), "the information after the question")
-    d.key("Return")
-    d.wait_top(PAYMENT)
-    d.type("A VISTA")
-    d.key("Return", "Return", "Return", "ctrl+a")
-    d.type("1300")
-    d.key("F2")
-    preview = d.wait_top(RECEIPT)
-    pdf_button = d.wait(lambda: centre_of(d, preview, PDF_RED), "the PDF button's own picture")
-    d.click(preview, *pdf_button)
-    d.wait_top(EXPORT)
-    d.key("Return")
-    d.wait_gone(EXPORT)
-    pdf = os.path.join(d.env["HOME"], "Documents", "Recibo da OS 00001.pdf")
-    d.wait(lambda: os.path.isfile(pdf) and os.path.getsize(pdf) > 0, "the PDF at " + pdf)
-    d.wait_top(RECEIPT)
-    d.key("Escape")
-    d.wait_gone(RECEIPT)
+    pay_in_cash(d, "1300")
+    pdf = export_pdf_file(d, "Recibo da OS 00001")
     d.wait(lambda: d.sql("SELECT Confirma FROM TBL_Ordem_Servico") == [(1,)], "order 1 paid")
 
     png = os.path.join(d.work, "receipt")

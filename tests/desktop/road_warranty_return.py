@@ -11,7 +11,7 @@ import os
 import subprocess
 
 from desktop import run
-from road_desk import BOX, DESK, PAYMENT, WORK, export_pdf, search
+from road_desk import BOX, DESK, PAYMENT, WORK, export_pdf, pay_in_cash, search
 
 
 def months_later(day, months):
@@ -93,21 +93,7 @@ def road(d):
     # The return is paid like any order; its receipt says until when the screen is covered.
     search(d, "2")
     d.key("Return")
-    d.wait_top(WORK)
-    d.key("F2")
-    d.wait_top("...::: VARKO - Incluir Itens :::...")
-    d.key("Escape")
-    d.wait_top(WORK)
-    d.key("F3")
-    question = d.wait_top(BOX)
-    d.key("alt+s")
-    d.wait(lambda: d.find(BOX) not in (None, question), "the information after the question")
-    d.key("Return")
-    d.wait_top(PAYMENT)
-    d.type("A VISTA")
-    d.key("Return", "Return", "Return", "ctrl+a")
-    d.type("0")
-    d.key("F2")
+    pay_in_cash(d, "0")
     words = export_pdf(d, "Recibo da OS 00002")
     d.wait_gone(PAYMENT)
     d.wait_gone(WORK)
