@@ -9,30 +9,18 @@ import shutil
 import subprocess
 
 from desktop import MAIN, run
+from road_desk import export_pdf_file
 from shots import Shot
 
 OPENING = "...::: VARKO - Abertura de Ordem de Serviço :::..."
 PICKER = "...::: VARKO - Listagem de Cliente :::..."
-RECEIPT = "...::: VARKO - Recibo de Abertura de Ordem de Serviço :::..."
 DESK = "...::: VARKO - Consultar Ordens :::..."
 WORK = "...::: VARKO - Ordem de Serviço :::..."
 LAUDO = "...::: VARKO - Laudo da OS 00001 :::..."
-EXPORT = "Exportar para PDF"
 BOX = "Talvex Software"
-PDF_RED = (200, 16, 16)  # the band of the preview's own PDF picture
 CLIENT = "MARIA CONCEICAO"
 SERIAL = "5CG1234XYZ"
 MM = 72 / 25.4  # PDF points in a millimetre
-
-
-def centre_of(d, wid, colour):
-    shot = Shot.take(d, wid)
-    points = [(x, y) for y in range(0, min(80, shot.height)) for x in range(shot.width)
-              if shot.pixel(x, y) == colour]
-    if not points:
-        return None
-    xs, ys = [p[0] for p in points], [p[1] for p in points]
-    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
 
 def bar_buttons(d, wid):
@@ -82,21 +70,6 @@ def at(words, word, near=None):
     if near and found:
         found.sort(key=lambda p: abs(p[0] - near[0]) + abs(p[1] - near[1]))
     return found[0] if found else None
-
-
-def export_pdf(d, name):
-    preview = d.wait_top(RECEIPT)
-    pdf = d.wait(lambda: centre_of(d, preview, PDF_RED), "the PDF button's own picture")
-    d.click(preview, *pdf)
-    d.wait_top(EXPORT)
-    d.key("Return")
-    d.wait_gone(EXPORT)
-    path = os.path.join(d.env["HOME"], "Documents", name + ".pdf")
-    d.wait(lambda: os.path.isfile(path) and os.path.getsize(path) > 0, "the PDF at " + path)
-    d.wait_top(RECEIPT)
-    d.key("Escape")
-    d.wait_gone(RECEIPT)
-    return path
 
 
 def new_order(d, equipment, problem):
@@ -166,7 +139,7 @@ def road(d):
     buttons = d.wait(lambda: len(bar_buttons(d, opening)) >= 3 and bar_buttons(d, opening),
                      "the three buttons of the bar")
     d.click(opening, *buttons[2])
-    path = export_pdf(d, "Recibo da OS 00001")
+    path = export_pdf_file(d, "Recibo da OS 00001")
     words = words_with_boxes(path)
     if os.environ.get("VARKO_ROAD_SHOTS"):
         shutil.copy(path, os.environ["VARKO_ROAD_SHOTS"])
