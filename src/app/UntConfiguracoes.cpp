@@ -43,17 +43,10 @@ TFrmConfiguracoes::TFrmConfiguracoes(QWidget* parent, Connection& connection)
         TabPaginas->addTab(p, p->title());
     }
 
-    BdcOk = new QPushButton(QStringLiteral("&Ok"), this);
-    BdcOk->setObjectName("BdcOk");
-    BdcOk->setAutoDefault(false);
-    BdcCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BdcCancelar->setObjectName("BdcCancelar");
-    BdcCancelar->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BdcOk);
-    buttons->addWidget(BdcCancelar);
+    const OkCancelRow okCancel = okCancelRow(this, false);
+    BdcOk = okCancel.ok;
+    BdcCancelar = okCancel.cancel;
+    QHBoxLayout* buttons = okCancel.row;
     auto* v = new QVBoxLayout(this);
     v->addWidget(TabPaginas, 1);
     v->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -130,6 +131,24 @@ void Form::emitClosed()
         return;
     m_closedSent = true;
     emit closed();
+}
+
+OkCancelRow okCancelRow(QWidget* dialog, bool okIsDefault)
+{
+    auto* ok = new QPushButton(QStringLiteral("&Ok"), dialog);
+    ok->setObjectName("BdcOk");
+    if (okIsDefault)
+        ok->setDefault(true);
+    else
+        ok->setAutoDefault(false);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), dialog);
+    cancel->setObjectName("BdcCancelar");
+    cancel->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return {ok, cancel, row};
 }
 
 } // namespace varko

@@ -10,10 +10,24 @@
 #include <QPointer>
 #include <memory>
 
+class QHBoxLayout;
+class QPushButton;
+
 namespace varko {
 
 // Puts a window in the middle of its screen's available area.
 void centreOnScreen(QWidget* window);
+
+// A dialog's "&Ok" (BdcOk) and "&Cancelar" (BdcCancelar) buttons, at the right of a row of
+// their own. Ok is the button Enter presses when `okIsDefault`; otherwise neither is pressed
+// by Enter.
+struct OkCancelRow
+{
+    QPushButton* ok;
+    QPushButton* cancel;
+    QHBoxLayout* row;
+};
+OkCancelRow okCancelRow(QWidget* dialog, bool okIsDefault);
 
 class Form : public QDialog
 {

@@ -35,17 +35,10 @@ TFrmEtapaOS::TFrmEtapaOS(QWidget* parent, Connection& connection, int order, con
     TxtObs->setObjectName("TxtObs");
     TxtObs->setMaxLength(255);
     LblObs->setBuddy(TxtObs);
-    BdcOk = new QPushButton(QStringLiteral("&Ok"), this);
-    BdcOk->setObjectName("BdcOk");
-    BdcOk->setDefault(true); // Enter in the list or the note confirms
-    BdcCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BdcCancelar->setObjectName("BdcCancelar");
-    BdcCancelar->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BdcOk);
-    buttons->addWidget(BdcCancelar);
+    const OkCancelRow okCancel = okCancelRow(this, true); // Enter in the list or the note confirms
+    BdcOk = okCancel.ok;
+    BdcCancelar = okCancel.cancel;
+    QHBoxLayout* buttons = okCancel.row;
     auto* v = new QVBoxLayout(this);
     v->addWidget(LblAtual);
     v->addWidget(LblEtapa);

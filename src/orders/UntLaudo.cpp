@@ -34,17 +34,10 @@ TFrmLaudo::TFrmLaudo(QWidget* parent, Connection& connection, int order, OrderWr
     LblLaudo = new QLabel(QStringLiteral("Defeito constatado / &laudo técnico"), this);
     LblLaudo->setObjectName("LblLaudo");
     LblLaudo->setBuddy(TxtLaudo);
-    BdcOk = new QPushButton(QStringLiteral("&Ok"), this);
-    BdcOk->setObjectName("BdcOk");
-    BdcOk->setAutoDefault(false);
-    BdcCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BdcCancelar->setObjectName("BdcCancelar");
-    BdcCancelar->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BdcOk);
-    buttons->addWidget(BdcCancelar);
+    const OkCancelRow okCancel = okCancelRow(this, false);
+    BdcOk = okCancel.ok;
+    BdcCancelar = okCancel.cancel;
+    QHBoxLayout* buttons = okCancel.row;
     auto* v = new QVBoxLayout(this);
     v->addWidget(GrpEquipamento);
     v->addWidget(LblLaudo);

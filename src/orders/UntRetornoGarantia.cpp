@@ -41,17 +41,10 @@ TFrmRetornoGarantia::TFrmRetornoGarantia(QWidget* parent, Connection& connection
     TxtProb->setPlainText(
         QStringLiteral("Retorno em garantia da OS %1. ").arg(orderNumberText(order)));
     LblProb->setBuddy(TxtProb);
-    BdcOk = new QPushButton(QStringLiteral("&Ok"), this);
-    BdcOk->setObjectName("BdcOk");
-    BdcOk->setDefault(true);
-    BdcCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    BdcCancelar->setObjectName("BdcCancelar");
-    BdcCancelar->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BdcOk);
-    buttons->addWidget(BdcCancelar);
+    const OkCancelRow okCancel = okCancelRow(this, true);
+    BdcOk = okCancel.ok;
+    BdcCancelar = okCancel.cancel;
+    QHBoxLayout* buttons = okCancel.row;
     auto* v = new QVBoxLayout(this);
     v->addWidget(LblOrigem);
     v->addWidget(LblItens);
