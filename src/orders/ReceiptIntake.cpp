@@ -1,5 +1,6 @@
 #include "orders/ReceiptIntake.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "data/Intake.h"
@@ -33,9 +34,13 @@ void addIntakeBands(TQRAbertOS& receipt, ReportModel& model, double printableWid
         return [shown, member] { return (*shown).*member; };
     };
 
-    // After the order block: a group header of the same group, printed once, also on the
-    // receipt of an order without items (the opening one).
-    Band& equipment = model.addBand(band("QRBandEquipamento", BandKind::GroupHeader, 42.0));
+    // After the order's texts, before the heading of its items where the layout has one: a
+    // group header of the same group, printed once, also on the receipt of an order without
+    // items (the opening one).
+    const auto heading = std::find_if(model.bands.begin(), model.bands.end(),
+                                      [](const Band& b) { return b.name == "QRGroupServicos"; });
+    Band& equipment =
+        *model.bands.insert(heading, band("QRBandEquipamento", BandKind::GroupHeader, 42.0));
     equipment.groupExpression = "TbPrintPedComp.IdPedidoCompraItem";
     equipment.reprintOnNewPage = false;
     equipment.printWhenEmpty = true;

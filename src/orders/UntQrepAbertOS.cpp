@@ -100,7 +100,7 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     pageHeader.add(label(1.6, 17.5, "Recibo de Ordem de Serviço", small, true));
     pageHeader.add(dataText(1.6, 61.6, kOrder, "Cod_Ordem", small, true));
 
-    Band& order = m.addBand(band("QRGroupOS", BandKind::GroupHeader, 99.5));
+    Band& order = m.addBand(band("QRGroupOS", BandKind::GroupHeader, 92.5));
     order.groupExpression = "TbPrintPedComp.IdPedidoCompraItem";
     order.reprintOnNewPage = false;
     // A receipt printed from the opening form has no items yet; without its order block it
@@ -127,9 +127,16 @@ TQRAbertOS::TQRAbertOS(Connection& connection, const BusinessInfo& business, QOb
     order.add(text(63.5, 1.3, "Descrição do Problema"));
     order.add(richText(69.3, 2.1, 61.7, 17.2, kOrder, "Desc_Prob", small));
     order.add(dashes(88.9, 0));
-    order.add(text(93.1, 1.3, "Serviços"));
-    order.add(text(93.1, 63.5, "Valor"));
-    order.add(dashes(96.3, 2.1));
+    // The block's last lines, the heading of the items, are a band of their own right under
+    // it: together they print as one block, and a band that belongs between the order's
+    // texts and its items goes between the two.
+    Band& services = m.addBand(band("QRGroupServicos", BandKind::GroupHeader, 99.5 - 92.5));
+    services.groupExpression = "TbPrintPedComp.IdPedidoCompraItem";
+    services.reprintOnNewPage = false;
+    services.printWhenEmpty = true;
+    services.add(text(93.1 - 92.5, 1.3, "Serviços"));
+    services.add(text(93.1 - 92.5, 63.5, "Valor"));
+    services.add(dashes(96.3 - 92.5, 2.1));
 
     Band& item = m.addBand(band("QRBandDetalhe", BandKind::Detail, 6.35));
     item.add(boxed(dataText(0.8, 1.9, kItem, "Nome", small), 57.7));

@@ -144,12 +144,14 @@ def road(d):
     if os.environ.get("VARKO_ROAD_SHOTS"):
         shutil.copy(path, os.environ["VARKO_ROAD_SHOTS"])
     # The order block where the receipt puts it: 10 mm margin, 19.8 mm title band, then the
-    # block's own offsets; the intake after the block (99.5 mm).
+    # block's own offsets down to the problem's text (92.5 mm); the intake after it (42 mm),
+    # then the items' heading, moved down by the intake.
     block = 10 + 19.8
+    intake = block + 92.5
     expected = {"Cliente": (10 + 1.3, block + 13.8), "End.:": (10 + 1.3, block + 18.3),
-                "Fone:": (10 + 1.3, block + 28.6), "Serviços": (10 + 1.3, block + 93.1),
-                "Valor": (10 + 63.5, block + 93.1), "Equipamento": (10 + 1.3, block + 99.5 + 0.8),
-                SERIAL: (10 + 18.5, block + 99.5 + 16.0), "Inspiron": (10 + 18.5, block + 99.5 + 12.2),
+                "Fone:": (10 + 1.3, block + 28.6), "Serviços": (10 + 1.3, block + 42 + 93.1),
+                "Valor": (10 + 63.5, block + 42 + 93.1), "Equipamento": (10 + 1.3, intake + 0.8),
+                SERIAL: (10 + 18.5, intake + 16.0), "Inspiron": (10 + 18.5, intake + 12.2),
                 "trincado": None, "preta": None}
     for word, place in expected.items():
         got = at(words, word, place)
@@ -157,8 +159,8 @@ def road(d):
         if place:
             d.expect(abs(got[0] - place[0]) < 1.5 and abs(got[1] - place[1]) < 3,
                      "%r at %.1f,%.1f mm, not at %.1f,%.1f" % (word, got[0], got[1], *place))
-    d.expect(at(words, "recebido")[1] > at(words, "Serviços")[1] and at(words, "recebido")[1] < at(words, "Total")[1],
-             "the intake after the order block, before the total")
+    d.expect(at(words, "Problema")[1] < at(words, "recebido")[1] < at(words, "Serviços")[1],
+             "the intake after the problem's text, before the items' heading")
     d.wait_top(OPENING)
     d.key("Escape")
     d.wait_gone(OPENING)

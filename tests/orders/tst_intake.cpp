@@ -434,11 +434,12 @@ private slots:
             }
         }
 
-        // Opening receipt with intake: every text of the order block as the Part places it,
-        // the intake after it, and what follows moved down by the band's height.
+        // Opening receipt with intake: every text of the order block as the Part places it down
+        // to the problem's text, the intake after it, and what follows (the items' heading,
+        // the items, the total) moved down by the band's height.
         const ProducedPage with = produced(*QRAbertOS, taken, ReceiptKind::Opening).pages.at(0);
         const ProducedPage without = produced(part, taken, ReceiptKind::Opening).pages.at(0);
-        const double blockEnd = 10 + 19.8 + 99.5;
+        const double blockEnd = 10 + 19.8 + 92.5;
         const double band = QRAbertOS->model().findBand("QRBandEquipamento")->height;
         QStringList before, after, beforeWithout, afterWithout;
         for (const PageText& t : with.texts)
@@ -462,6 +463,7 @@ private slots:
             QVERIFY2(at, qPrintable(t));
             QVERIFY(at->box.top() >= blockEnd && at->box.top() < blockEnd + band);
         }
+        QVERIFY(findText(with, "Serviços")->box.top() > findText(with, "Tipo:")->box.top());
         // The payment receipt prints no intake, and the report only once there is one.
         const ProducedPage paid = produced(*QRAbertOS, taken, ReceiptKind::Payment).pages.at(0);
         QVERIFY(!findText(paid, "Equipamento recebido"));
