@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <type_traits>
 
 #include "app/DbCommands.h"
 #include "app/FirstRun.h"
@@ -116,35 +115,24 @@ BusinessInfo businessInfoFromSettings()
 void createStartupForms()
 {
     const StartupInstances scope;
-    // What the hand-over needs, and the reports, whose start-up instances are the ones used
-    // for the whole run.
+    // The start-up instances other than the splash are never shown: each window is opened
+    // later as a fresh instance.
     FrmLogin = new TFrmLogin;
+    FrmPrincipal = new TFrmPrincipal;
+    FrmUsuario = new TFrmUsuario;
+    FrmCadCliente = new TFrmCadCliente;
+    FrmCadTS = new TFrmCadTS;
+    FrmAbrtOS = new TFrmAbrtOS;
+    FrmListCli = new TFrmListCli;
     QRAbertOS = new TQRAbertOS(Conect(), businessInfoFromSettings(), FrmInicial);
+    FrmConclusaoOS = new TFrmConclusaoOS;
+    FrmOS = new TFrmOS;
+    FrmIncluirItenComp = new TFrmIncluirItenComp;
+    FrmFormaPgto = new TFrmFormaPgto;
+    // The reports' start-up instances are the ones used for the whole run.
     QRepPrinCli = new TQRepPrinCli(Conect(), businessInfoFromSettings(), FrmInicial);
     QRepPrinTS = new TQRepPrinTS(Conect(), businessInfoFromSettings(), FrmInicial);
-}
-
-void createHiddenStartupForms()
-{
-    const StartupInstances scope;
-    // Never shown: each window is opened later as a fresh instance, which this never
-    // replaces.
-    const auto make = [](auto& ref) {
-        using F = std::remove_reference_t<decltype(*ref)>;
-        if (!ref)
-            ref = new F;
-    };
-    make(FrmPrincipal);
-    make(FrmUsuario);
-    make(FrmCadCliente);
-    make(FrmCadTS);
-    make(FrmAbrtOS);
-    make(FrmListCli);
-    make(FrmConclusaoOS);
-    make(FrmOS);
-    make(FrmIncluirItenComp);
-    make(FrmFormaPgto);
-    make(FrmAbout);
+    FrmAbout = new TFrmAbout;
 }
 
 int startUp(const StartOptions& options)

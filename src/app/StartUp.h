@@ -1,6 +1,5 @@
 // The program's start: settings, the database, the first run, and the forms created once,
-// hidden, in their fixed order, the splash form first (those the login does not need after it
-// is painted).
+// hidden, in their fixed order, the splash form first.
 #pragma once
 
 #include <QString>
@@ -24,12 +23,7 @@ int startUp(const StartOptions& options);
 // The business lines and logo of the reports, from the settings.
 BusinessInfo businessInfoFromSettings();
 
-// Creates, after the splash form, the start-up instances the hand-over and the whole run
-// use: the login form's and the three reports'.
+// Creates the start-up instances of the forms, in their order, after the splash form.
 void createStartupForms();
-// The other start-up instances, in their order, hidden and never shown: made once the login
-// form has been painted, so that the person does not wait for them. A reference that already
-// holds a form keeps it.
-void createHiddenStartupForms();
 
 } // namespace varko

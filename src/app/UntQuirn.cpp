@@ -1,49 +1,14 @@
 #include "app/UntQuirn.h"
 
-#include <QEvent>
 #include <QFont>
-#include <QTimer>
-#include <functional>
 #include <QVBoxLayout>
 
-#include "app/StartUp.h"
 #include "app/UntLogin.h"
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "data/ProcessConnection.h"
 
 namespace varko {
-
-namespace {
-
-// Runs `then` once, when the event loop turns after the window's first painting.
-class AfterFirstPaint : public QObject
-{
-public:
-    AfterFirstPaint(QWidget* window, std::function<void()> then)
-        : QObject(window), m_then(std::move(then))
-    {}
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
-            o->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                guarded(m_then);
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-    bool m_seen = false;
-};
-
-} // namespace
 
 QPointer<TFrmInicial> FrmInicial;
 
@@ -156,8 +121,6 @@ void TFrmInicial::TempoTimer()
         return;
     m_handedOver = true;
     TFrmLogin* login = createForm(FrmLogin);
-    // The start-up instances the login does not need are made once it has been painted.
-    login->installEventFilter(new AfterFirstPaint(login, [] { createHiddenStartupForms(); }));
     hide();
     showModeless(login);
     Tempo->stop();

@@ -384,12 +384,7 @@ private slots:
         QVERIFY(password::isHash(stored));
         QVERIFY(password::verify("SEGREDO", stored));
         QVERIFY(FrmInicial && FrmInicial->isVisible());
-        // The hidden start-up instances: the login's at once, the others once the login
-        // shown at the hand-over has been painted.
-        QVERIFY(FrmLogin);
-        FrmInicial->TempoTimer();
-        QTRY_VERIFY_WITH_TIMEOUT(FrmPrincipal && FrmListCli, 10000);
-        QVERIFY(!FrmPrincipal->isVisible() && !FrmListCli->isVisible());
+        QVERIFY(FrmLogin && FrmPrincipal); // the hidden start-up instances
         // They read no rows: nobody sees them; a fresh picker reads its clients.
         QVERIFY(FrmListCli && !FrmListCli->TbListCliente->active());
         QVERIFY(QRepPrinCli && !QRepPrinCli->TbPrintForn->active());
