@@ -15,6 +15,7 @@
 #include "data/Formats.h"
 #include "data/ProcessConnection.h"
 #include "data/Clock.h"
+#include "data/Intake.h"
 #include "orders/OrderStages.h"
 #include "orders/Warranty.h"
 
@@ -96,6 +97,47 @@ TFrmVisualizaOS::TFrmVisualizaOS(QWidget* parent)
     header->addWidget(TxtEquip, 4, 0, 1, 2);
     header->addWidget(TxtProb, 4, 2, 1, 2);
 
+    GroupBoxEquip = new QGroupBox("Equipamento recebido", this);
+    GroupBoxEquip->setObjectName("GroupBoxEquip");
+    auto line = [this](const char* name) {
+        auto* e = new QLineEdit(GroupBoxEquip);
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+        return e;
+    };
+    auto text = [this](const char* name) {
+        auto* m = new QPlainTextEdit(GroupBoxEquip);
+        m->setObjectName(name);
+        m->setReadOnly(true);
+        m->setFocusPolicy(Qt::ClickFocus);
+        m->setMaximumHeight(54);
+        return m;
+    };
+    TxtTipoEquip = line("TxtTipoEquip");
+    TxtMarca = line("TxtMarca");
+    TxtModelo = line("TxtModelo");
+    TxtSerie = line("TxtSerie");
+    TxtAcessorios = line("TxtAcessorios");
+    TxtEstado = text("TxtEstado");
+    TxtLaudo = text("TxtLaudo");
+    auto* equip = new QGridLayout(GroupBoxEquip);
+    equip->addWidget(new QLabel("Tipo", GroupBoxEquip), 0, 0);
+    equip->addWidget(TxtTipoEquip, 0, 1);
+    equip->addWidget(new QLabel("Marca", GroupBoxEquip), 0, 2);
+    equip->addWidget(TxtMarca, 0, 3);
+    equip->addWidget(new QLabel("Modelo", GroupBoxEquip), 1, 0);
+    equip->addWidget(TxtModelo, 1, 1);
+    equip->addWidget(new QLabel("Série/IMEI", GroupBoxEquip), 1, 2);
+    equip->addWidget(TxtSerie, 1, 3);
+    equip->addWidget(new QLabel("Acessórios", GroupBoxEquip), 2, 0);
+    equip->addWidget(TxtAcessorios, 2, 1, 1, 3);
+    equip->addWidget(new QLabel("Estado na entrada", GroupBoxEquip), 3, 0, 1, 2);
+    equip->addWidget(new QLabel("Defeito constatado / laudo técnico", GroupBoxEquip), 3, 2, 1, 2);
+    equip->addWidget(TxtEstado, 4, 0, 1, 2);
+    equip->addWidget(TxtLaudo, 4, 2, 1, 2);
+    GroupBoxEquip->hide();
+
     LblGarantia = new QLabel(this);
     LblGarantia->setObjectName("LblGarantia");
     LblGarantia->setWordWrap(true);
@@ -157,6 +199,7 @@ TFrmVisualizaOS::TFrmVisualizaOS(QWidget* parent)
     buttons->addWidget(BdcFechar);
     auto* v = new QVBoxLayout(this);
     v->addWidget(GroupBox1);
+    v->addWidget(GroupBoxEquip);
     v->addWidget(LblGarantia);
     v->addLayout(middle, 1);
     v->addWidget(GroupBox4, 1);
@@ -176,6 +219,17 @@ void TFrmVisualizaOS::showNumber(int number)
     TbVisOS->open();
     setWindowTitle(
         QString("...::: VARKO - Ordem de Serviço %1 :::...").arg(number, 5, 10, QLatin1Char('0')));
+    // The intake, read with the order; an order without one shows no box for it.
+    const intake::StoredIntake taken = intake::readIntake(Conect(), number);
+    const intake::Intake& in = taken.intake;
+    TxtTipoEquip->setText(in.type);
+    TxtMarca->setText(in.brand);
+    TxtModelo->setText(in.model);
+    TxtSerie->setText(in.serial);
+    TxtAcessorios->setText(in.accessoriesText());
+    TxtEstado->setPlainText(in.condition);
+    TxtLaudo->setPlainText(in.report);
+    GroupBoxEquip->setVisible(taken.found && !in.isEmpty());
     const QStringList warranty = warrantyLines(Conect(), number, Clock::today());
     LblGarantia->setText(warranty.join(QLatin1Char('\n')));
     LblGarantia->setVisible(!warranty.isEmpty());

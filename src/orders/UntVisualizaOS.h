@@ -1,5 +1,6 @@
 // The read-only view of one service order TFrmVisualizaOS: its header, equipment and problem,
-// its items, its payment (option, travel charge, total, amount received, change) and every
+// the equipment as taken in and the technician's report when the order has an intake, its
+// items, its payment (option, travel charge, total, amount received, change) and every
 // stage it went through, with who recorded it and when. Nothing in it writes.
 #pragma once
 
@@ -12,6 +13,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -44,6 +47,16 @@ public:
     DbMemo* TxtProb;
     // Its warranty returns, and for a paid order the items still under warranty today.
     QLabel* LblGarantia;
+    // The equipment taken in and the technician's report, shown only for an order with an
+    // intake.
+    QGroupBox* GroupBoxEquip;
+    QLineEdit* TxtTipoEquip;
+    QLineEdit* TxtMarca;
+    QLineEdit* TxtModelo;
+    QLineEdit* TxtSerie;
+    QLineEdit* TxtAcessorios;
+    QPlainTextEdit* TxtEstado;
+    QPlainTextEdit* TxtLaudo;
     QGroupBox* GroupBox2;
     DbGrid* GridItens;
     QGroupBox* GroupBox3;

@@ -13,6 +13,7 @@
 #include "controls/FormRef.h"
 #include "controls/HandlerGuard.h"
 #include "data/Connection.h"
+#include "data/Intake.h"
 #include "orders/OrderStages.h"
 #include "orders/UntConclusaoOS.h"
 #include "orders/UntConsultaOS.h"
@@ -341,6 +342,46 @@ private slots:
         });
         QTest::keyClick(desk->GridOrdens, Qt::Key_Return);
         QVERIFY(viewed);
+        QVERIFY(!FrmOS);
+    }
+
+    // The view shows the equipment taken in and the technician's report, read with the order
+    // (written after the desk read it); an order without an intake shows no box for it.
+    void theViewShowsTheIntakeOfAnOrderThatHasOne()
+    {
+        intake::Intake taken;
+        taken.type = "Notebook";
+        taken.brand = "Dell";
+        taken.model = "Inspiron 15";
+        taken.serial = "SN-4471";
+        taken.accessories = QStringList{"carregador", "bolsa"};
+        taken.otherAccessories = "mouse sem fio";
+        taken.condition = "Tampa riscada";
+        taken.report = "Conector de carga solto";
+        TFrmConsultaOS* desk = openDesk();
+        intake::writeIntake(m_fx->db->connection(), 1, {}, taken);
+        const auto view = [&](int number) {
+            desk->TxtBusca->clear();
+            type(desk->TxtBusca, QString::number(number));
+            QStringList shown;
+            QTimer::singleShot(0, [&] {
+                QTRY_VERIFY(FrmVisualizaOS && FrmVisualizaOS->isVisible());
+                TFrmVisualizaOS* v = FrmVisualizaOS;
+                if (v->GroupBoxEquip->isVisible())
+                    shown << v->TxtTipoEquip->text() << v->TxtMarca->text() << v->TxtModelo->text()
+                          << v->TxtSerie->text() << v->TxtAcessorios->text()
+                          << v->TxtEstado->toPlainText() << v->TxtLaudo->toPlainText();
+                shown << v->TxtCodOS->text();
+                v->close();
+            });
+            QTest::keyClick(desk->GridOrdens, Qt::Key_Return);
+            return shown;
+        };
+        QCOMPARE(view(1), QStringList({"Notebook", "Dell", "Inspiron 15", "SN-4471",
+                                       "carregador, bolsa; mouse sem fio", "Tampa riscada",
+                                       "Conector de carga solto", "00001"}));
+        // The next view of another order leaves nothing of the first one's intake.
+        QCOMPARE(view(4), QStringList({"00004"}));
         QVERIFY(!FrmOS);
     }
 
