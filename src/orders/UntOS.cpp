@@ -84,6 +84,11 @@ const QString TFrmOS::kDeletedElsewhereBy =
     QStringLiteral("A Ordem de Serviço %1 foi excluída em outro computador por %2.");
 const QString TFrmOS::kCancelledElsewhereBy =
     QStringLiteral("A Ordem de Serviço %1 foi cancelada em outro computador por %2.");
+const QString TFrmOS::kCancellationUndoneElsewhere =
+    QStringLiteral("O cancelamento da Ordem de Serviço %1 foi desfeito em outro computador.");
+const QString TFrmOS::kCancellationUndoneElsewhereBy =
+    QStringLiteral("O cancelamento da Ordem de Serviço %1 foi desfeito em outro computador por "
+                   "%2.");
 
 QString orderNumberText(qint64 number)
 {
@@ -718,15 +723,44 @@ QString TFrmOS::lastStageUser() const
 void TFrmOS::StageChangedElsewhere()
 {
     showStage();
-    if (currentStage(Conect(), int(m_number)) != Stage::Cancelado)
+    const bool cancelled = currentStage(Conect(), int(m_number)) == Stage::Cancelado;
+    if (!cancelled && !m_lockedByCancellation)
         return;
     QString who = Conect().changes().author(kCurrentStageTable, m_number);
     if (who.isEmpty())
         who = lastStageUser();
     const QString number = orderNumberText(m_number);
-    lockWrites();
-    LblOutraCopia->setText(who.isEmpty() ? kCancelledElsewhere.arg(number)
-                                         : kCancelledElsewhereBy.arg(number, who));
+    if (cancelled) {
+        if (!m_lockedByCancellation) {
+            m_beforeCancellation.clear();
+            for (QAction* a :
+                 {Inserir, Salvar, Cancelar, OpodePagamento, ExcluirServio1, ExcluirServio})
+                m_beforeCancellation.emplace_back(a, a->isEnabled());
+            m_beforeCancellation.emplace_back(nullptr, BdcLaudo->isEnabled());
+            m_removalShownBeforeCancellation = ExcluirServio->isVisible();
+            m_lockedByCancellation = true;
+        }
+        lockWrites();
+        LblOutraCopia->setText(who.isEmpty() ? kCancelledElsewhere.arg(number)
+                                             : kCancelledElsewhereBy.arg(number, who));
+        LblOutraCopia->show();
+        return;
+    }
+    // The cancellation was taken back: the order is written to again as before it, unless
+    // it is no longer open as the form last read it.
+    m_lockedByCancellation = false;
+    if (orderOpen()) {
+        for (const auto& [action, enabled] : m_beforeCancellation) {
+            if (action)
+                action->setEnabled(enabled);
+            else
+                BdcLaudo->setEnabled(enabled);
+        }
+        ExcluirServio->setVisible(m_removalShownBeforeCancellation);
+    }
+    m_beforeCancellation.clear();
+    LblOutraCopia->setText(who.isEmpty() ? kCancellationUndoneElsewhere.arg(number)
+                                         : kCancellationUndoneElsewhereBy.arg(number, who));
     LblOutraCopia->show();
 }
 

@@ -110,7 +110,8 @@ public:
     // or deleted elsewhere takes no more writes.
     void OrderChangedElsewhere(Table* table);
     // Another copy changed the order's stage: shown, and a cancelled order takes no more
-    // writes.
+    // writes; when its cancellation is taken back, the writes it had before are enabled
+    // again (for an order still open) and the line says so.
     void StageChangedElsewhere();
     QString lastStageUser() const;
 
@@ -165,6 +166,8 @@ public:
     static const QString kPaidElsewhereBy;
     static const QString kDeletedElsewhereBy;
     static const QString kCancelledElsewhereBy;
+    static const QString kCancellationUndoneElsewhere;
+    static const QString kCancellationUndoneElsewhereBy;
     // The 18 lines of the shortcut help, joined by "\r".
     static QString helpText();
 
@@ -182,6 +185,11 @@ private:
     // when even that reading fails.
     void showRefused();
     bool m_shown = false;
+    // The writes enabled when another copy cancelled the order, for when it takes the
+    // cancellation back; empty while the form is not locked by a cancellation.
+    std::vector<std::pair<QAction*, bool>> m_beforeCancellation;
+    bool m_removalShownBeforeCancellation = false;
+    bool m_lockedByCancellation = false;
     qint64 m_number = 0;
     bool m_unread = false;
 };

@@ -200,6 +200,42 @@ private slots:
         QVERIFY(!r["f3"].toBool() && !r["f6"].toBool());
     }
 
+    // Another copy takes back the cancellation of the order A has open: A shows the stage it
+    // returned to, says so, and takes writes again as they were before the cancellation (the
+    // order confirmed).
+    void workFormFollowsACancellationTakenBackElsewhere()
+    {
+        Connection& c = db->connection();
+        QVERIFY((*a)({"open", QString::number(n)})["f2"].toBool());
+        (*a)({"f2"});
+        QVERIFY(errorsOf((*a)({"add", "LIMPEZA", "1"})).isEmpty());
+        QJsonObject r = (*a)({"esc"});
+        QVERIFY(r["f3"].toBool() && !r["f6"].toBool());
+        const QJsonObject before = (*a)({"look"});
+        changeStage(c, n, Stage::Cancelado, "ANA", kAdvancedLevel);
+        QVERIFY(showsWithinASecond([](const QJsonObject& s) { return !s["f3"].toBool(); }));
+        QCOMPARE(a->last["stage"].toString(), QString("Etapa: Cancelado"));
+        QVERIFY(!a->last["f2"].toBool());
+
+        const std::optional<Stage> back = stageBeforeCancellation(c, n);
+        QVERIFY(back.has_value());
+        changeStage(c, n, *back, "BETO", kAdvancedLevel);
+        QVERIFY(showsWithinASecond([](const QJsonObject& s) { return s["f3"].toBool(); }));
+        r = a->last;
+        QCOMPARE(r["stage"].toString(), QString("Etapa: %1").arg(stageText(*back)));
+        QCOMPARE(r["note"].toString(),
+                 QString("O cancelamento da Ordem de Serviço %1 foi desfeito em outro computador "
+                         "por BETO.")
+                     .arg(orderNumberText(n)));
+        for (const char* key : {"f2", "f3", "f6"})
+            QCOMPARE(r[key].toBool(), before[key].toBool());
+        QVERIFY(r["orderOpen"].toBool());
+        // The write is carried out: the order confirmed, on to its payment.
+        r = (*a)({"f3"});
+        QVERIFY2(errorsOf(r).isEmpty(), qPrintable(errorsOf(r).join(" | ")));
+        QCOMPARE(r["paymentTotal"].toString(), QString("R$25,50"));
+    }
+
     // The desk, on the open orders of a client searched by name, follows what the other
     // copies commit: a stage changed, an order added, a total changed; an order paid leaves
     // the list with a note naming who; the search typed, the chosen order and the focus stay.
