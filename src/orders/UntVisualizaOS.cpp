@@ -217,6 +217,9 @@ void TFrmVisualizaOS::showNumber(int number)
     TbVisOS->setFilter(QString("Cod_Ordem=%1").arg(number));
     TbVisOS->setFiltered(true);
     TbVisOS->open();
+    // The order's services, read for the order now shown.
+    TbVisItemOS->close();
+    TbVisItemOS->open();
     setWindowTitle(
         QString("...::: VARKO - Ordem de Serviço %1 :::...").arg(number, 5, 10, QLatin1Char('0')));
     // The intake, read with the order; an order without one shows no box for it.

@@ -285,21 +285,32 @@ private slots:
         FrmOS->close();
         QTRY_VERIFY(!FrmOS);
 
-        // A paid order: the view, read-only, with its stages and their users.
+        // A paid order: the view, read-only, with its services, its stages and their users.
+        addRow(m_fx->db->connection(), "TBL_Itens_Ordem_Servico",
+               {{"Cod_Ordem", "1"},
+                {"Nome", "TROCA DE TELA"},
+                {"Val_Unit", "50"},
+                {"Qtd", "1"},
+                {"Sub_Total", "50"},
+                {"Garantia", "3 meses"}});
         desk->TxtBusca->clear();
         type(desk->TxtBusca, "1");
         QVERIFY(!desk->BdcAbrir->isEnabled());
-        QStringList stages;
+        QStringList stages, services;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(FrmVisualizaOS && FrmVisualizaOS->isVisible());
             for (int r = 0; r < FrmVisualizaOS->GridEtapas->rowCount(); ++r)
                 stages << FrmVisualizaOS->GridEtapas->item(r, 0)->text() + " " +
                               FrmVisualizaOS->GridEtapas->item(r, 2)->text();
             stages << FrmVisualizaOS->TxtCodOS->text() << FrmVisualizaOS->TxtCliente->text();
+            const QAbstractItemModel* items = FrmVisualizaOS->GridItens->model();
+            for (int r = 0; r < items->rowCount(); ++r)
+                services << items->index(r, 0).data().toString();
             FrmVisualizaOS->close();
         });
         QTest::keyClick(desk->TxtBusca, Qt::Key_Return);
         QCOMPARE(stages, QStringList({"Entregue ANA", "00001", "MARIA CONCEIÇÃO"}));
+        QCOMPARE(services, QStringList({"TROCA DE TELA"}));
         QVERIFY(!FrmOS);
     }
 
