@@ -189,7 +189,7 @@ void TFrmAbrtOS::buildControls()
     setTabOrder(TxtCliente, BdcSalvar);
     setTabOrder(BdcSalvar, BdcNovo);
     setTabOrder(BdcNovo, BdcImprimir);
-    // The intake's boxes come after the button bar: Tab from the Part's boxes goes on as
+    // The intake's boxes come after the button bar: Tab from the order's own boxes goes on as
     // before.
     QWidget* last = BdcImprimir;
     for (QWidget* w : GrpEquipamento->tabOrder()) {

@@ -743,7 +743,7 @@ private slots:
         QCOMPARE(column(m_db->connection(), "VELHO", "ConfSenha"), stored);
     }
 
-    // "Consultar Ordens" sits after the Part's entries of "&Movimento", with F9, open to every
+    // "Consultar Ordens" sits after the menu's own entries of "&Movimento", with F9, open to every
     // level; a second F9 brings the open desk to the front instead of a second one. The client
     // register's "Ordens do cliente" opens it on that client. (It comes before the tests that
     // end the program: a modal form opened after one of them would return at once.)

@@ -77,7 +77,7 @@ ProducedReport produced(TQRAbertOS& receipt, int order, ReceiptKind kind)
     return *r;
 }
 
-// The receipt as the Part lays it out: without the bands of the intake.
+// The receipt's own layout: without the bands of the intake.
 void withoutIntakeBands(TQRAbertOS& receipt)
 {
     auto& bands = receipt.model().bands;
@@ -272,7 +272,7 @@ private slots:
     }
 
     // The opening form: the intake stored with the order, the IMEI checked before, the
-    // client's earlier machine offered and taken; the Part's boxes keep their tab order.
+    // client's earlier machine offered and taken; the order's own boxes keep their tab order.
     void openingFormStoresTheIntake()
     {
         Connection& c = fx->db->connection();
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(filled.condition, QString("Sem riscos"));
         QVERIFY(filled.accessories.isEmpty());
 
-        // Tab from the Part's boxes goes as before; the intake follows the button bar.
+        // Tab from the order's own boxes goes as before; the intake follows the button bar.
         const QList<QWidget*> part{f->TxtCodOS,     f->TxtDtEntrada, f->TxtLocTOS,
                                    f->TxtDescEquip, f->TxtDescProb,  f->TxtCliente,
                                    f->BdcSalvar,    f->BdcNovo,      f->BdcImprimir};
@@ -361,7 +361,7 @@ private slots:
         f->close();
     }
 
-    // Esc with a started order stores it as typed (the Part's rule), its intake with it.
+    // Esc with a started order stores it as typed (the form's own rule), its intake with it.
     void escStoresTheIntakeTypedWithTheOrder()
     {
         Connection& c = fx->db->connection();
@@ -411,7 +411,7 @@ private slots:
         os->close();
     }
 
-    // The order without intake prints as the Part's receipt does, text for text, on both
+    // The order without intake prints as the receipt's own layout does, text for text, on both
     // receipts; with intake the order block stays where it is and the intake follows it.
     void receipts()
     {
@@ -434,9 +434,9 @@ private slots:
             }
         }
 
-        // Opening receipt with intake: every text of the order block as the Part places it down
-        // to the problem's text, the intake after it, and what follows (the items' heading,
-        // the items, the total) moved down by the band's height.
+        // Opening receipt with intake: every text of the order block as the receipt's own layout
+        // places it down to the problem's text, the intake after it, and what follows (the items'
+        // heading, the items, the total) moved down by the band's height.
         const ProducedPage with = produced(*QRAbertOS, taken, ReceiptKind::Opening).pages.at(0);
         const ProducedPage without = produced(part, taken, ReceiptKind::Opening).pages.at(0);
         const double blockEnd = 10 + 19.8 + 92.5;

@@ -95,7 +95,7 @@ private slots:
         QVERIFY(pix);
         QCOMPARE(pix->payload, expected);
 
-        // The band follows the Part's summary, whole on the page, the QR code a square.
+        // The band follows the receipt's own summary, whole on the page, the QR code a square.
         const ProducedPage& page = r.pages[0];
         const PageImage* qr = qrOf(r);
         QVERIFY(qr);
